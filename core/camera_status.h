@@ -1,0 +1,11 @@
+// Turns a driver status code into its one line of text on a message sink.
+#ifndef TAVIK_CORE_CAMERA_STATUS_H
+#define TAVIK_CORE_CAMERA_STATUS_H
+
+#include "message_sink.h"
+#include "qcam_driver.h"
+
+// Prints nothing and answers 0 for success; prints one message and answers 1 for any other code.
+int reportCameraStatus(MessageSink sink, QCam_Err status);
+
+#endif

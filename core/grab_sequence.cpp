@@ -1,0 +1,106 @@
+// Load the driver, list the cameras, open the first, ask the image size, grab one frame, close.
+#include "grab_sequence.h"
+
+#include "camera_status.h"
+
+namespace {
+
+// The camera must not stay locked when the grab is abandoned after it was opened.
+void closeCameraReporting(const GrabFrontEnd *frontEnd, QCam_Handle handle, QCam_Err *closeStatus) {
+    QCam_Err status = QCam_CloseCamera(handle);
+    if (reportCameraStatus(frontEnd->sink, status) != 0) {
+        frontEnd->sink("%s", "tavik_grab: Failed to close camera.\n");
+    }
+    if (closeStatus != nullptr) {
+        *closeStatus = status;
+    }
+}
+
+bool endWithFailure(const GrabFrontEnd *frontEnd, const char *message, GrabOutcome *outcome) {
+    outcome->end = grabEndedByFailure;
+    frontEnd->fail(message);
+    return false;
+}
+
+}  // namespace
+
+bool runGrabSequence(const GrabFrontEnd *frontEnd, CameraFrame *frame, GrabOutcome *outcome) {
+    GrabOutcome unused{};
+    if (outcome == nullptr) {
+        outcome = &unused;
+    }
+    *outcome = GrabOutcome{grabEndedByFailure, 0, qerrSuccess, qerrSuccess};
+    MessageSink sink = frontEnd->sink;
+
+    sink("%s", "tavik_grab\n");
+
+    QCam_Err status = QCam_LoadDriver();
+    if (status == qerrDriverAlreadyLoaded && frontEnd->acceptLoadedDriver) {
+        sink("%s", "QCamDriver already loaded...\n");
+    } else if (reportCameraStatus(sink, status) != 0) {
+        return endWithFailure(frontEnd, "tavik_grab: Failed to load camera driver.\n", outcome);
+    }
+
+    CameraListEntry cameras[qcamListCapacity] = {};
+    uint32_t cameraCount = qcamListCapacity;
+    status = QCam_ListCameras(cameras, &cameraCount);
+    if (reportCameraStatus(sink, status) != 0) {
+        return endWithFailure(frontEnd, "tavik_grab: Failed to list available cameras.\n", outcome);
+    }
+
+    sink("Found %d cameras.\n", static_cast<int>(cameraCount));
+    // A driver may claim more cameras than the list holds; only the entries it could fill are read.
+    uint32_t listedCount = cameraCount < qcamListCapacity ? cameraCount : static_cast<uint32_t>(qcamListCapacity);
+    for (uint32_t index = 0; index < listedCount; ++index) {
+        const CameraListEntry &entry = cameras[index];
+        sink("Found camera (%d)\n cameraId: %d\n cameraType: %d\n uniqueId: %d\n isOpen: %d\n\n",
+             static_cast<int>(index), entry.cameraId, entry.cameraType, entry.uniqueId, entry.isOpen);
+    }
+
+    if (cameraCount == 0) {
+        outcome->end = grabNoCamera;
+        return false;
+    }
+    if (cameras[0].isOpen != 0) {
+        sink("%s", "tavikmex_grab: Camera seems to be in use.");
+        outcome->end = grabCameraInUse;
+        return false;
+    }
+
+    QCam_Handle handle = 0;
+    status = QCam_OpenCamera(cameras[0].cameraId, &handle);
+    if (reportCameraStatus(sink, status) != 0) {
+        return endWithFailure(frontEnd, "tavik_grab: Failed to open camera.\n", outcome);
+    }
+
+    uint32_t imageSize = 0;
+    status = QCam_GetInfo(handle, qcamInfoImageSize, &imageSize);
+    if (reportCameraStatus(sink, status) != 0) {
+        closeCameraReporting(frontEnd, handle, nullptr);
+        return endWithFailure(frontEnd, "tavik_grab: Failed to get camera info.\n", outcome);
+    }
+
+    void *buffer = frontEnd->allocZeroed(imageSize);
+    if (buffer == nullptr) {
+        closeCameraReporting(frontEnd, handle, nullptr);
+        return endWithFailure(frontEnd, "tavik_grab: Failed to allocate frame buffer.\n", outcome);
+    }
+    frame->pBuffer = buffer;
+    frame->bufferSize = imageSize;
+    outcome->allocatedSize = imageSize;
+
+    outcome->grabStatus = QCam_GrabFrame(handle, frame);
+    if (reportCameraStatus(sink, outcome->grabStatus) != 0) {
+        sink("%s", "tavik_grab: Failed to grab frame.\n");
+    }
+    // The buffer is the front end's to read and release: a driver that rewrote the pointer must not
+    // make it free or read memory it never allocated.
+    if (frame->pBuffer != buffer) {
+        sink("%s", "tavik_grab: The driver changed the frame buffer address; the buffer it was given is kept.\n");
+        frame->pBuffer = buffer;
+    }
+    closeCameraReporting(frontEnd, handle, &outcome->closeStatus);
+
+    outcome->end = grabFrameHandedBack;
+    return true;
+}

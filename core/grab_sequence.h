@@ -1,0 +1,36 @@
+// The grab that both deliverables run, parameterised by the front end that calls it.
+#ifndef TAVIK_CORE_GRAB_SEQUENCE_H
+#define TAVIK_CORE_GRAB_SEQUENCE_H
+
+#include "message_sink.h"
+#include "qcam_driver.h"
+
+// What a front end hands the grab: where text goes, how the pixel buffer is allocated, what a
+// failure that ends the grab does, and whether a driver found already loaded is acceptable.
+struct GrabFrontEnd {
+    MessageSink sink;
+    void *(*allocZeroed)(uint32_t byteCount);  // exactly byteCount bytes, all zero; null when none
+    void (*fail)(const char *message);         // may return (console) or not (the plug-in's host error)
+    bool acceptLoadedDriver;
+};
+
+// How a run ended, for front ends that want more than the yes/no of runGrabSequence.
+enum GrabEnd {
+    grabEndedByFailure,   // load, listing, open, information query or allocation failed
+    grabNoCamera,
+    grabCameraInUse,
+    grabFrameHandedBack   // the grab was attempted; grabStatus and closeStatus say how it went
+};
+
+struct GrabOutcome {
+    GrabEnd end;
+    uint32_t allocatedSize;  // bytes of the buffer from allocZeroed, whatever the driver leaves in bufferSize
+    QCam_Err grabStatus;
+    QCam_Err closeStatus;
+};
+
+// Runs one grab. True: frame holds the record as the driver left it, pBuffer is the zeroed buffer
+// from allocZeroed and the caller now owns it. False: nothing was allocated and nothing is left to do.
+bool runGrabSequence(const GrabFrontEnd *frontEnd, CameraFrame *frame, GrabOutcome *outcome = nullptr);
+
+#endif

@@ -1,0 +1,213 @@
+// A simulated QCamDriver: the six driver operations over cameras described by QCAM_SIM.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "qcam_driver.h"
+#include "sim_config.h"
+#include "sim_image.h"
+
+namespace {
+
+enum {
+    qerrBadSettings = 3,
+    qerrInvalidValue = 2,
+    qerrNotSupported = 1,
+    qerrDriverNotLoaded = 8,
+    qerrInvalidCameraId = 11,
+    qerrBufferTooSmall = 18,
+    qerrOutOfMemory = 19,
+    qerrAccessDenied = 29,
+    simFormatMono8 = 2,
+    simFormatMono16 = 3,
+    simCameraType = 12,
+    simUniqueIdBase = 170000,
+    simFramePeriodMs = 50
+};
+
+struct SimDriverState {
+    bool loaded;
+    SimConfig config;
+    bool opened[qcamListCapacity];
+    uint16_t frameNumber;
+    uint32_t grabCount;
+};
+
+SimDriverState state;
+
+uint32_t listedCameraCount() {
+    return state.config.cameraCount < qcamListCapacity ? state.config.cameraCount : uint32_t{qcamListCapacity};
+}
+
+// Handles are a camera's list index plus one, so that 0 never names a camera.
+bool openCameraIndex(QCam_Handle handle, uint32_t *index) {
+    if (handle == 0 || handle > listedCameraCount() || !state.opened[handle - 1]) {
+        return false;
+    }
+    *index = handle - 1;
+    return true;
+}
+
+bool failingOperation(SimOperation operation, QCam_Err *status) {
+    if (!state.config.failSet[operation]) {
+        return false;
+    }
+    *status = state.config.failStatus[operation];
+    return true;
+}
+
+uint64_t frameBytes() {
+    const SimConfig &config = state.config;
+    uint64_t width = config.width > 0 ? static_cast<uint64_t>(config.width) : 0;
+    uint64_t height = config.height > 0 ? static_cast<uint64_t>(config.height) : 0;
+    return width * height * simBytesPerPixel(config.bits);
+}
+
+}  // namespace
+
+extern "C" {
+
+QCAM_EXPORT QCam_Err QCAM_API QCam_LoadDriver(void) {
+    if (state.loaded) {
+        return qerrDriverAlreadyLoaded;
+    }
+    SimConfig config;
+    char error[simConfigErrorSize];
+    if (!parseSimConfig(getenv("QCAM_SIM"), &config, error, sizeof error)) {
+        fprintf(stderr, "QCamDriver (simulated): QCAM_SIM: %s\n", error);
+        return qerrBadSettings;
+    }
+    if (config.failSet[simLoad]) {
+        return config.failStatus[simLoad];
+    }
+    state = SimDriverState{};
+    state.config = config;
+    state.loaded = true;
+    return qerrSuccess;
+}
+
+QCAM_EXPORT QCam_Err QCAM_API QCam_ListCameras(CameraListEntry *list, uint32_t *count) {
+    QCam_Err status;
+    if (!state.loaded) {
+        return qerrDriverNotLoaded;
+    }
+    if (failingOperation(simList, &status)) {
+        return status;
+    }
+    if (list == nullptr || count == nullptr) {
+        return qerrInvalidValue;
+    }
+    uint32_t written = state.config.cameraCount < *count ? state.config.cameraCount : *count;
+    for (uint32_t index = 0; index < written; ++index) {
+        CameraListEntry entry{};
+        entry.cameraId = static_cast<int32_t>(index + 1);
+        entry.cameraType = simCameraType;
+        entry.uniqueId = static_cast<int32_t>(simUniqueIdBase + index);
+        bool open = index < qcamListCapacity && (state.config.inUse[index] || state.opened[index]);
+        entry.isOpen = open ? 1 : 0;
+        list[index] = entry;
+    }
+    *count = state.config.cameraCount;
+    return qerrSuccess;
+}
+
+QCAM_EXPORT QCam_Err QCAM_API QCam_OpenCamera(int32_t cameraId, QCam_Handle *handle) {
+    QCam_Err status;
+    if (!state.loaded) {
+        return qerrDriverNotLoaded;
+    }
+    if (failingOperation(simOpen, &status)) {
+        return status;
+    }
+    if (handle == nullptr) {
+        return qerrInvalidValue;
+    }
+    if (cameraId < 1 || static_cast<uint32_t>(cameraId) > listedCameraCount()) {
+        return qerrInvalidCameraId;
+    }
+    uint32_t index = static_cast<uint32_t>(cameraId) - 1;
+    if (state.config.inUse[index] || state.opened[index]) {
+        return qerrAccessDenied;
+    }
+    state.opened[index] = true;
+    *handle = index + 1;
+    return qerrSuccess;
+}
+
+QCAM_EXPORT QCam_Err QCAM_API QCam_GetInfo(QCam_Handle handle, uint32_t key, uint32_t *value) {
+    QCam_Err status;
+    uint32_t index;
+    if (!state.loaded) {
+        return qerrDriverNotLoaded;
+    }
+    if (failingOperation(simInfo, &status)) {
+        return status;
+    }
+    if (!openCameraIndex(handle, &index) || value == nullptr) {
+        return qerrInvalidValue;
+    }
+    if (key != qcamInfoImageSize) {
+        return qerrNotSupported;
+    }
+    *value = state.config.imageSize;
+    return qerrSuccess;
+}
+
+QCAM_EXPORT QCam_Err QCAM_API QCam_GrabFrame(QCam_Handle handle, CameraFrame *frame) {
+    QCam_Err status;
+    uint32_t index;
+    if (!state.loaded) {
+        return qerrDriverNotLoaded;
+    }
+    if (failingOperation(simGrab, &status)) {
+        return status;
+    }
+    if (!openCameraIndex(handle, &index) || frame == nullptr || frame->pBuffer == nullptr) {
+        return qerrInvalidValue;
+    }
+    const SimConfig &config = state.config;
+    if (frame->bufferSize < frameBytes()) {
+        return qerrBufferTooSmall;
+    }
+    uint32_t width = config.width > 0 ? static_cast<uint32_t>(config.width) : 0;
+    uint32_t height = config.height > 0 ? static_cast<uint32_t>(config.height) : 0;
+    if (!fillTestImage(static_cast<uint8_t *>(frame->pBuffer), width, height, simBytesPerPixel(config.bits),
+                       config.bits)) {
+        return qerrOutOfMemory;
+    }
+    ++state.frameNumber;
+    ++state.grabCount;
+    frame->format = config.bits > 8 ? simFormatMono16 : simFormatMono8;
+    frame->width = config.width;
+    frame->height = config.height;
+    frame->size = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(width) * height));
+    frame->bits = config.bits;
+    frame->frameNumber = state.frameNumber;
+    frame->bayerPattern = 0;
+    frame->errorCode = 0;
+    // Simulated time: a nominal frame period per grab, so that runs are reproducible.
+    frame->timeStamp = static_cast<int32_t>(state.grabCount * simFramePeriodMs);
+    if (config.returnSizeSet) {
+        frame->bufferSize = config.returnSize;
+    }
+    return qerrSuccess;
+}
+
+QCAM_EXPORT QCam_Err QCAM_API QCam_CloseCamera(QCam_Handle handle) {
+    QCam_Err status;
+    uint32_t index;
+    if (!state.loaded) {
+        return qerrDriverNotLoaded;
+    }
+    if (!openCameraIndex(handle, &index)) {
+        return qerrInvalidValue;
+    }
+    // The camera is released even when the close is told to fail, as a real camera would be
+    // after a fault; the status still reaches the caller.
+    state.opened[index] = false;
+    if (failingOperation(simClose, &status)) {
+        return status;
+    }
+    return qerrSuccess;
+}
+
+}  // extern "C"

@@ -1,0 +1,202 @@
+// Parses "key=value;key=value" settings of the simulated camera, refusing anything malformed.
+#include "sim_config.h"
+
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+
+const char *const operationNames[simOperationCount] = {"load", "list", "open", "info", "grab", "close"};
+
+struct Text {
+    const char *begin;
+    size_t length;
+};
+
+bool textIs(Text text, const char *word) {
+    return text.length == strlen(word) && memcmp(text.begin, word, text.length) == 0;
+}
+
+// Whole decimal numbers only: no sign unless allowed, no blanks, no other bases, no overflow.
+bool parseInteger(Text text, long long minimum, long long maximum, long long *value) {
+    size_t position = 0;
+    bool negative = false;
+    if (position < text.length && text.begin[position] == '-' && minimum < 0) {
+        negative = true;
+        ++position;
+    }
+    if (position == text.length) {
+        return false;
+    }
+    unsigned long long magnitude = 0;
+    for (; position < text.length; ++position) {
+        char c = text.begin[position];
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
+        if (magnitude > (1ULL << 33)) {
+            return false;
+        }
+    }
+    long long signedValue = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+    if (signedValue < minimum || signedValue > maximum) {
+        return false;
+    }
+    *value = signedValue;
+    return true;
+}
+
+// Splits text at separator; false when no piece is left.
+bool nextPiece(Text *rest, char separator, Text *piece) {
+    if (rest->length == 0) {
+        return false;
+    }
+    const char *end = static_cast<const char *>(memchr(rest->begin, separator, rest->length));
+    size_t pieceLength = end ? static_cast<size_t>(end - rest->begin) : rest->length;
+    *piece = Text{rest->begin, pieceLength};
+    size_t consumed = end ? pieceLength + 1 : pieceLength;
+    *rest = Text{rest->begin + consumed, rest->length - consumed};
+    return true;
+}
+
+struct ParseError {
+    char *text;
+    size_t size;
+};
+
+bool refuse(ParseError error, Text setting, const char *reason) {
+    snprintf(error.text, error.size, "setting '%.*s': %s", static_cast<int>(setting.length > 60 ? 60 : setting.length),
+             setting.begin, reason);
+    return false;
+}
+
+bool parseInUse(Text value, SimConfig *config, ParseError error, Text setting) {
+    Text piece;
+    while (nextPiece(&value, ',', &piece)) {
+        long long index;
+        if (!parseInteger(piece, 0, qcamListCapacity - 1, &index)) {
+            return refuse(error, setting, "expected camera indices from 0 to 9, separated by commas");
+        }
+        config->inUse[index] = true;
+    }
+    return true;
+}
+
+bool parseFailures(Text value, SimConfig *config, ParseError error, Text setting) {
+    Text piece;
+    if (value.length == 0) {
+        return refuse(error, setting, "expected operation:status, e.g. fail=grab:18");
+    }
+    while (nextPiece(&value, ',', &piece)) {
+        const char *colon = static_cast<const char *>(memchr(piece.begin, ':', piece.length));
+        if (colon == nullptr) {
+            return refuse(error, setting, "expected operation:status, e.g. fail=grab:18");
+        }
+        Text name{piece.begin, static_cast<size_t>(colon - piece.begin)};
+        Text statusText{colon + 1, piece.length - name.length - 1};
+        int operation = -1;
+        for (int candidate = 0; candidate < simOperationCount; ++candidate) {
+            if (textIs(name, operationNames[candidate])) {
+                operation = candidate;
+            }
+        }
+        if (operation < 0) {
+            return refuse(error, setting, "the operation is one of load, list, open, info, grab, close");
+        }
+        long long status;
+        if (!parseInteger(statusText, INT32_MIN, INT32_MAX, &status)) {
+            return refuse(error, setting, "the status is a whole number from -2147483648 to 2147483647");
+        }
+        config->failSet[operation] = true;
+        config->failStatus[operation] = static_cast<QCam_Err>(status);
+    }
+    return true;
+}
+
+}  // namespace
+
+uint32_t simBytesPerPixel(uint16_t bits) {
+    return bits == 0 ? 1u : (static_cast<uint32_t>(bits) + 7u) / 8u;
+}
+
+bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t errorSize) {
+    // A scientific camera's default: one free camera, 1392 x 1040 pixels of 12-bit data in 16-bit words.
+    *config = SimConfig{};
+    config->cameraCount = 1;
+    config->width = 1392;
+    config->height = 1040;
+    config->bits = 12;
+    bool imageSizeSet = false;
+    ParseError error{errorText, errorSize};
+
+    Text rest{text ? text : "", text ? strlen(text) : 0};
+    Text setting;
+    while (nextPiece(&rest, ';', &setting)) {
+        if (setting.length == 0) {
+            continue;
+        }
+        const char *equals = static_cast<const char *>(memchr(setting.begin, '=', setting.length));
+        if (equals == nullptr) {
+            return refuse(error, setting, "expected key=value");
+        }
+        Text key{setting.begin, static_cast<size_t>(equals - setting.begin)};
+        Text value{equals + 1, setting.length - key.length - 1};
+        long long number = 0;
+        if (textIs(key, "cameras")) {
+            if (!parseInteger(value, 0, UINT32_MAX, &number)) {
+                return refuse(error, setting, "expected a whole number from 0 to 4294967295");
+            }
+            config->cameraCount = static_cast<uint32_t>(number);
+        } else if (textIs(key, "inuse")) {
+            if (!parseInUse(value, config, error, setting)) {
+                return false;
+            }
+        } else if (textIs(key, "width") || textIs(key, "height")) {
+            if (!parseInteger(value, INT32_MIN, INT32_MAX, &number)) {
+                return refuse(error, setting, "expected a whole number from -2147483648 to 2147483647");
+            }
+            (textIs(key, "width") ? config->width : config->height) = static_cast<int32_t>(number);
+        } else if (textIs(key, "bits")) {
+            if (!parseInteger(value, 0, UINT16_MAX, &number)) {
+                return refuse(error, setting, "expected a whole number from 0 to 65535");
+            }
+            config->bits = static_cast<uint16_t>(number);
+        } else if (textIs(key, "imagesize") || textIs(key, "returnsize")) {
+            if (!parseInteger(value, 0, UINT32_MAX, &number)) {
+                return refuse(error, setting, "expected a whole number from 0 to 4294967295");
+            }
+            if (textIs(key, "imagesize")) {
+                imageSizeSet = true;
+                config->imageSize = static_cast<uint32_t>(number);
+            } else {
+                config->returnSizeSet = true;
+                config->returnSize = static_cast<uint32_t>(number);
+            }
+        } else if (textIs(key, "fail")) {
+            if (!parseFailures(value, config, error, setting)) {
+                return false;
+            }
+        } else {
+            return refuse(error, setting,
+                          "unknown key; the keys are cameras, inuse, width, height, bits, imagesize, returnsize, fail");
+        }
+    }
+
+    if (!imageSizeSet) {
+        // A negative dimension holds no pixels; the frame is what the buffer must hold.
+        unsigned long long pixels = static_cast<unsigned long long>(config->width > 0 ? config->width : 0) *
+                                    static_cast<unsigned long long>(config->height > 0 ? config->height : 0);
+        unsigned long long bytes = pixels * simBytesPerPixel(config->bits);
+        if (pixels != 0 && bytes / pixels != simBytesPerPixel(config->bits)) {
+            bytes = UINT64_MAX;
+        }
+        if (bytes > UINT32_MAX) {
+            snprintf(errorText, errorSize,
+                     "width x height x bytes per pixel is over 4294967295 bytes; make the frame smaller or set imagesize");
+            return false;
+        }
+        config->imageSize = static_cast<uint32_t>(bytes);
+    }
+    return true;
+}

@@ -1,0 +1,34 @@
+// The simulated camera's settings and the parser of the QCAM_SIM environment variable.
+#ifndef TAVIK_QCAMSIM_SIM_CONFIG_H
+#define TAVIK_QCAMSIM_SIM_CONFIG_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "qcam_driver.h"
+
+enum SimOperation { simLoad, simList, simOpen, simInfo, simGrab, simClose, simOperationCount };
+
+struct SimConfig {
+    uint32_t cameraCount;            // what the listing reports; only the list's capacity is written
+    bool inUse[qcamListCapacity];    // listed as open by another program
+    int32_t width;
+    int32_t height;
+    uint16_t bits;
+    uint32_t imageSize;              // the answer to information key 10
+    bool returnSizeSet;              // write returnSize into bufferSize after a grab
+    uint32_t returnSize;
+    bool failSet[simOperationCount]; // answer failStatus for that operation instead of working
+    QCam_Err failStatus[simOperationCount];
+};
+
+enum { simConfigErrorSize = 256 };
+
+// Bytes a pixel takes in the frame: the depth rounded up to whole bytes, at least one.
+uint32_t simBytesPerPixel(uint16_t bits);
+
+// Fills config from text (null or empty: the defaults). False, with a one-line reason in error,
+// when a setting is malformed; config is then unusable.
+bool parseSimConfig(const char *text, SimConfig *config, char *error, size_t errorSize);
+
+#endif

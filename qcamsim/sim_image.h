@@ -1,0 +1,13 @@
+// The simulated camera's test picture.
+#ifndef TAVIK_QCAMSIM_SIM_IMAGE_H
+#define TAVIK_QCAMSIM_SIM_IMAGE_H
+
+#include <stdint.h>
+
+// Writes width x height pixels of bytesPerPixel bytes each, row after row, little-endian, values
+// below 2^bits: a left-to-right ramp over bands that alternate down the image, with a full-scale
+// square in the first rows' first pixels, so that a flipped or transposed picture shows.
+// False when the working row cannot be allocated.
+bool fillTestImage(uint8_t *buffer, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint32_t bits);
+
+#endif

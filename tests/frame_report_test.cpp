@@ -1,0 +1,60 @@
+// The console's frame report: every field, its signedness, and the pointer's written form.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "capture_sink.h"
+#include "frame_report.h"
+
+namespace {
+
+TEST(FormatPointer, FullWidthLowercaseHexOrNull) {
+    char text[pointerTextSize];
+    formatPointer(nullptr, text);
+    EXPECT_STREQ(text, "(null)");
+
+    formatPointer(reinterpret_cast<void *>(static_cast<uintptr_t>(0xA0B1C)), text);
+    std::string expected = "0x" + std::string(2 * sizeof(void *) - 5, '0') + "a0b1c";
+    EXPECT_EQ(std::string(text), expected);
+
+    formatPointer(reinterpret_cast<void *>(~static_cast<uintptr_t>(0)), text);
+    EXPECT_EQ(std::string(text), "0x" + std::string(2 * sizeof(void *), 'f'));
+}
+
+TEST(PrintFrameReport, EveryFieldInOrderWithItsSignedness) {
+    CameraFrame frame{};
+    frame.pBuffer = reinterpret_cast<void *>(static_cast<uintptr_t>(0x1234));
+    frame.bufferSize = 0xFFFFFFFFu;
+    frame.format = 3;
+    frame.width = 1392;
+    frame.height = 1040;
+    frame.size = 1447680;
+    frame.bits = 12;
+    frame.frameNumber = 0xFFFF;
+    frame.bayerPattern = -1;
+    frame.errorCode = INT32_MIN;
+    frame.timeStamp = INT32_MAX;
+    capturedText.clear();
+    printFrameReport(captureSink, &frame);
+    EXPECT_EQ(capturedText, "tavikmex_grab -\n"
+                            " origFrame.pBuffer: @0x" + std::string(2 * sizeof(void *) - 4, '0') + "1234\n"
+                            " origFrame.bufferSize: -1 [bytes]\n"
+                            " origFrame.format: 3\n"
+                            " origFrame.width: 1392 [pixels]\n"
+                            " origFrame.height: 1040 [pixels]\n"
+                            " origFrame.size: 1447680 [pixels]\n"
+                            " origFrame.bits: 12 [bits/pixel]\n"
+                            " origFrame.frameNumber: 65535\n"
+                            " origFrame.bayerPattern: -1\n"
+                            " origFrame.errorCode: -2147483648\n"
+                            " origFrame.timeStamp: 2147483647\n\n");
+
+    frame.pBuffer = nullptr;
+    frame.bits = 0xFFFF;
+    capturedText.clear();
+    printFrameReport(captureSink, &frame);
+    EXPECT_NE(capturedText.find(" origFrame.pBuffer: @(null)\n"), std::string::npos);
+    EXPECT_NE(capturedText.find(" origFrame.bits: 65535 [bits/pixel]\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// fork/exec with both output pipes drained together, so that neither can fill up and stall the child.
+#include "run_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+
+ProcessResult runProcess(const std::vector<std::string> &arguments,
+                         const std::vector<std::pair<std::string, const char *>> &environment) {
+    std::vector<std::string> words;
+    if (const char *wrapper = getenv("TAVIK_TEST_WRAPPER")) {
+        std::istringstream stream(wrapper);
+        for (std::string word; stream >> word;) {
+            words.push_back(word);
+        }
+    }
+    words.insert(words.end(), arguments.begin(), arguments.end());
+
+    ProcessResult result;
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+        return result;
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        for (const auto &variable : environment) {
+            if (variable.second) {
+                setenv(variable.first.c_str(), variable.second, 1);
+            } else {
+                unsetenv(variable.first.c_str());
+            }
+        }
+        int devNull = open("/dev/null", O_RDONLY);
+        dup2(devNull, 0);
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        close(outPipe[0]);
+        close(errPipe[0]);
+        std::vector<char *> argv;
+        for (std::string &word : words) {
+            argv.push_back(&word[0]);
+        }
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string *sinks[2] = {&result.standardOutput, &result.standardError};
+    int open = 2;
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
+                char chunk[4096];
+                ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
+                if (got > 0) {
+                    sinks[i]->append(chunk, static_cast<size_t>(got));
+                } else {
+                    close(fds[i].fd);
+                    fds[i].fd = -1;
+                    --open;
+                }
+            }
+        }
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}

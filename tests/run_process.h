@@ -1,0 +1,20 @@
+// Runs a program as a child process and collects its standard output, standard error and exit status.
+#ifndef TAVIK_TESTS_RUN_PROCESS_H
+#define TAVIK_TESTS_RUN_PROCESS_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ProcessResult {
+    std::string standardOutput;
+    std::string standardError;
+    int exitStatus = -1;  // -1 when the child did not exit normally
+};
+
+// environment: variables set (or, with a null value, removed) on top of this process's own.
+// The words of TAVIK_TEST_WRAPPER, when set (say "valgrind --error-exitcode=99"), go before the program.
+ProcessResult runProcess(const std::vector<std::string> &arguments,
+                         const std::vector<std::pair<std::string, const char *>> &environment);
+
+#endif

@@ -1,0 +1,94 @@
+// The simulated camera's settings: what each key sets, and the refusal of every malformed form.
+#include <gtest/gtest.h>
+
+#include "sim_config.h"
+
+namespace {
+
+bool parse(const char *text, SimConfig *config, std::string *error = nullptr) {
+    char message[simConfigErrorSize] = "";
+    bool ok = parseSimConfig(text, config, message, sizeof message);
+    if (error) {
+        *error = message;
+    }
+    return ok;
+}
+
+TEST(SimConfig, DefaultsAreOneFreeTwelveBitCamera) {
+    for (const char *text : {static_cast<const char *>(nullptr), "", ";;"}) {
+        SimConfig config;
+        ASSERT_TRUE(parse(text, &config));
+        EXPECT_EQ(config.cameraCount, 1u);
+        EXPECT_FALSE(config.inUse[0]);
+        EXPECT_EQ(config.width, 1392);
+        EXPECT_EQ(config.height, 1040);
+        EXPECT_EQ(config.bits, 12);
+        EXPECT_EQ(config.imageSize, 1392u * 1040u * 2u);
+    }
+}
+
+TEST(SimConfig, EveryKeySetsItsValue) {
+    SimConfig config;
+    ASSERT_TRUE(parse("cameras=12;inuse=0,9;width=4;height=3;bits=24;returnsize=99;fail=grab:18,close:-5", &config));
+    EXPECT_EQ(config.cameraCount, 12u);
+    EXPECT_TRUE(config.inUse[0]);
+    EXPECT_FALSE(config.inUse[1]);
+    EXPECT_TRUE(config.inUse[9]);
+    EXPECT_EQ(config.imageSize, 36u);  // 4 x 3 pixels of 3 bytes
+    EXPECT_TRUE(config.returnSizeSet);
+    EXPECT_EQ(config.returnSize, 99u);
+    EXPECT_TRUE(config.failSet[simGrab]);
+    EXPECT_EQ(config.failStatus[simGrab], 18);
+    EXPECT_EQ(config.failStatus[simClose], -5);
+    EXPECT_FALSE(config.failSet[simLoad]);
+
+    ASSERT_TRUE(parse("cameras=4294967295;width=-1;height=0;bits=65535;imagesize=4294967295;fail=load:-2147483648",
+                      &config));
+    EXPECT_EQ(config.cameraCount, 4294967295u);
+    EXPECT_EQ(config.width, -1);
+    EXPECT_EQ(config.bits, 65535);
+    EXPECT_EQ(config.imageSize, 4294967295u);
+    EXPECT_EQ(config.failStatus[simLoad], INT32_MIN);
+}
+
+TEST(SimConfig, BytesPerPixelRoundUp) {
+    EXPECT_EQ(simBytesPerPixel(0), 1u);
+    EXPECT_EQ(simBytesPerPixel(8), 1u);
+    EXPECT_EQ(simBytesPerPixel(9), 2u);
+    EXPECT_EQ(simBytesPerPixel(64), 8u);
+    EXPECT_EQ(simBytesPerPixel(65535), 8192u);
+}
+
+TEST(SimConfig, MalformedSettingsAreRefusedWithTheirName) {
+    struct Case {
+        const char *text;
+        const char *mentions;
+    } cases[] = {
+        {"cameras", "'cameras'"},
+        {"cameras=", "'cameras='"},
+        {"cameras=-1", "'cameras=-1'"},
+        {"cameras=4294967296", "0 to 4294967295"},
+        {"cameras=1x", "'cameras=1x'"},
+        {"cameras= 1", "'cameras= 1'"},
+        {"width=2147483648", "'width=2147483648'"},
+        {"bits=65536", "0 to 65535"},
+        {"inuse=10", "0 to 9"},
+        {"inuse=0,,1", "'inuse=0,,1'"},
+        {"fail=grab", "operation:status"},
+        {"fail=snap:1", "load, list, open"},
+        {"fail=grab:2147483648", "-2147483648 to 2147483647"},
+        {"fail=", "operation:status"},
+        {"colour=red", "unknown key"},
+        {"width=65536;height=65536;bits=16", "over 4294967295"},
+        {"width=2147483647;height=2147483647;bits=65535", "over 4294967295"},
+    };
+    for (const Case &c : cases) {
+        SimConfig config;
+        std::string error;
+        EXPECT_FALSE(parse(c.text, &config, &error)) << c.text;
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << c.text << " -> " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << c.text;
+    }
+}
+
+}  // namespace
