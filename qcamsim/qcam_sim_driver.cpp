@@ -30,9 +30,11 @@ struct SimDriverState {
     bool opened[qcamListCapacity];
     uint16_t frameNumber;
     uint32_t grabCount;
+    uint32_t failuresServed[simOperationCount];
 };
 
 SimDriverState state;
+uint32_t loadFailuresServed;
 
 uint32_t listedCameraCount() {
     return state.config.cameraCount < qcamListCapacity ? state.config.cameraCount : uint32_t{qcamListCapacity};
@@ -48,10 +50,17 @@ bool openCameraIndex(QCam_Handle handle, uint32_t *index) {
 }
 
 bool failingOperation(SimOperation operation, QCam_Err *status) {
-    if (!state.config.failSet[operation]) {
+    const SimConfig &config = state.config;
+    if (!config.failSet[operation]) {
         return false;
     }
-    *status = state.config.failStatus[operation];
+    if (config.failTimes[operation] != 0) {
+        if (state.failuresServed[operation] == config.failTimes[operation]) {
+            return false;
+        }
+        ++state.failuresServed[operation];
+    }
+    *status = config.failStatus[operation];
     return true;
 }
 
@@ -76,7 +85,9 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_LoadDriver(void) {
         fprintf(stderr, "QCamDriver (simulated): QCAM_SIM: %s\n", error);
         return qerrBadSettings;
     }
-    if (config.failSet[simLoad]) {
+    // A load that fails leaves the driver unloaded, so its count of failures must outlive it.
+    if (config.failSet[simLoad] && (config.failTimes[simLoad] == 0 || loadFailuresServed < config.failTimes[simLoad])) {
+        ++loadFailuresServed;
         return config.failStatus[simLoad];
     }
     state = SimDriverState{};
@@ -170,8 +181,10 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_GrabFrame(QCam_Handle handle, CameraFrame *fr
     }
     uint32_t width = config.width > 0 ? static_cast<uint32_t>(config.width) : 0;
     uint32_t height = config.height > 0 ? static_cast<uint32_t>(config.height) : 0;
-    if (!fillTestImage(static_cast<uint8_t *>(frame->pBuffer), width, height, simBytesPerPixel(config.bits),
-                       config.bits)) {
+    uint8_t *pixels = static_cast<uint8_t *>(frame->pBuffer);
+    if (config.pattern == simPatternIndex) {
+        fillIndexPattern(pixels, frameBytes());
+    } else if (!fillTestImage(pixels, width, height, simBytesPerPixel(config.bits), config.bits)) {
         return qerrOutOfMemory;
     }
     ++state.frameNumber;

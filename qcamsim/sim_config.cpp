@@ -86,15 +86,21 @@ bool parseInUse(Text value, SimConfig *config, ParseError error, Text setting) {
 bool parseFailures(Text value, SimConfig *config, ParseError error, Text setting) {
     Text piece;
     if (value.length == 0) {
-        return refuse(error, setting, "expected operation:status, e.g. fail=grab:18");
+        return refuse(error, setting, "expected operation:status[:calls], e.g. fail=grab:18");
     }
     while (nextPiece(&value, ',', &piece)) {
         const char *colon = static_cast<const char *>(memchr(piece.begin, ':', piece.length));
         if (colon == nullptr) {
-            return refuse(error, setting, "expected operation:status, e.g. fail=grab:18");
+            return refuse(error, setting, "expected operation:status[:calls], e.g. fail=grab:18");
         }
         Text name{piece.begin, static_cast<size_t>(colon - piece.begin)};
         Text statusText{colon + 1, piece.length - name.length - 1};
+        Text timesText{nullptr, 0};
+        const char *secondColon = static_cast<const char *>(memchr(statusText.begin, ':', statusText.length));
+        if (secondColon != nullptr) {
+            timesText = Text{secondColon + 1, static_cast<size_t>(statusText.begin + statusText.length - secondColon - 1)};
+            statusText.length = static_cast<size_t>(secondColon - statusText.begin);
+        }
         int operation = -1;
         for (int candidate = 0; candidate < simOperationCount; ++candidate) {
             if (textIs(name, operationNames[candidate])) {
@@ -108,8 +114,13 @@ bool parseFailures(Text value, SimConfig *config, ParseError error, Text setting
         if (!parseInteger(statusText, INT32_MIN, INT32_MAX, &status)) {
             return refuse(error, setting, "the status is a whole number from -2147483648 to 2147483647");
         }
+        long long times = 0;
+        if (timesText.begin != nullptr && !parseInteger(timesText, 1, UINT32_MAX, &times)) {
+            return refuse(error, setting, "the number of failing calls is a whole number from 1 to 4294967295");
+        }
         config->failSet[operation] = true;
         config->failStatus[operation] = static_cast<QCam_Err>(status);
+        config->failTimes[operation] = static_cast<uint32_t>(times);
     }
     return true;
 }
@@ -173,13 +184,21 @@ bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t
                 config->returnSizeSet = true;
                 config->returnSize = static_cast<uint32_t>(number);
             }
+        } else if (textIs(key, "pattern")) {
+            if (textIs(value, "picture")) {
+                config->pattern = simPatternPicture;
+            } else if (textIs(value, "index")) {
+                config->pattern = simPatternIndex;
+            } else {
+                return refuse(error, setting, "the pattern is picture or index");
+            }
         } else if (textIs(key, "fail")) {
             if (!parseFailures(value, config, error, setting)) {
                 return false;
             }
         } else {
             return refuse(error, setting,
-                          "unknown key; the keys are cameras, inuse, width, height, bits, imagesize, returnsize, fail");
+                          "unknown key; the keys are cameras, inuse, width, height, bits, pattern, imagesize, returnsize, fail");
         }
     }
 

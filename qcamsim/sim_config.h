@@ -7,6 +7,10 @@
 
 #include "qcam_driver.h"
 
+// The picture is the orientation test image; "index" makes byte k of the frame hold k mod 256,
+// so that a test can tell where every byte went.
+enum SimPattern { simPatternPicture, simPatternIndex };
+
 enum SimOperation { simLoad, simList, simOpen, simInfo, simGrab, simClose, simOperationCount };
 
 struct SimConfig {
@@ -15,11 +19,13 @@ struct SimConfig {
     int32_t width;
     int32_t height;
     uint16_t bits;
+    SimPattern pattern;
     uint32_t imageSize;              // the answer to information key 10
     bool returnSizeSet;              // write returnSize into bufferSize after a grab
     uint32_t returnSize;
     bool failSet[simOperationCount]; // answer failStatus for that operation instead of working
     QCam_Err failStatus[simOperationCount];
+    uint32_t failTimes[simOperationCount];  // only the first failTimes calls fail; 0: every call
 };
 
 enum { simConfigErrorSize = 256 };

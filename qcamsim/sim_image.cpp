@@ -51,3 +51,9 @@ bool fillTestImage(uint8_t *buffer, uint32_t width, uint32_t height, uint32_t by
     free(templates);
     return true;
 }
+
+void fillIndexPattern(uint8_t *buffer, uint64_t byteCount) {
+    for (uint64_t k = 0; k < byteCount; ++k) {
+        buffer[k] = static_cast<uint8_t>(k);
+    }
+}

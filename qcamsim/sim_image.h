@@ -10,4 +10,7 @@
 // False when the working row cannot be allocated.
 bool fillTestImage(uint8_t *buffer, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint32_t bits);
 
+// Byte k holds k mod 256.
+void fillIndexPattern(uint8_t *buffer, uint64_t byteCount);
+
 #endif

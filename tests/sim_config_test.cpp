@@ -29,7 +29,9 @@ TEST(SimConfig, DefaultsAreOneFreeTwelveBitCamera) {
 
 TEST(SimConfig, EveryKeySetsItsValue) {
     SimConfig config;
-    ASSERT_TRUE(parse("cameras=12;inuse=0,9;width=4;height=3;bits=24;returnsize=99;fail=grab:18,close:-5", &config));
+    ASSERT_TRUE(parse("cameras=12;inuse=0,9;width=4;height=3;bits=24;pattern=index;returnsize=99;fail=grab:18,close:-5",
+                      &config));
+    EXPECT_EQ(config.pattern, simPatternIndex);
     EXPECT_EQ(config.cameraCount, 12u);
     EXPECT_TRUE(config.inUse[0]);
     EXPECT_FALSE(config.inUse[1]);
@@ -40,7 +42,11 @@ TEST(SimConfig, EveryKeySetsItsValue) {
     EXPECT_TRUE(config.failSet[simGrab]);
     EXPECT_EQ(config.failStatus[simGrab], 18);
     EXPECT_EQ(config.failStatus[simClose], -5);
+    EXPECT_EQ(config.failTimes[simGrab], 0u);
     EXPECT_FALSE(config.failSet[simLoad]);
+    ASSERT_TRUE(parse("fail=info:1:3", &config));
+    EXPECT_EQ(config.failStatus[simInfo], 1);
+    EXPECT_EQ(config.failTimes[simInfo], 3u);
 
     ASSERT_TRUE(parse("cameras=4294967295;width=-1;height=0;bits=65535;imagesize=4294967295;fail=load:-2147483648",
                       &config));
@@ -78,7 +84,11 @@ TEST(SimConfig, MalformedSettingsAreRefusedWithTheirName) {
         {"fail=snap:1", "load, list, open"},
         {"fail=grab:2147483648", "-2147483648 to 2147483647"},
         {"fail=", "operation:status"},
+        {"fail=info:1:0", "1 to 4294967295"},
+        {"fail=info:1:", "1 to 4294967295"},
+        {"fail=info:1:2:3", "1 to 4294967295"},
         {"colour=red", "unknown key"},
+        {"pattern=stripes", "picture or index"},
         {"width=65536;height=65536;bits=16", "over 4294967295"},
         {"width=2147483647;height=2147483647;bits=65535", "over 4294967295"},
     };

@@ -1,0 +1,33 @@
+// The pure rules of the output matrix: class by bit depth, data size, and how many bytes to copy.
+#ifndef TAVIK_MATLAB_MATRIX_LAYOUT_H
+#define TAVIK_MATLAB_MATRIX_LAYOUT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+// The host's signed integer class numbers, and the class of the empty matrix for an unsupported depth.
+enum {
+    matrixClassInt8 = 8,
+    matrixClassInt16 = 10,
+    matrixClassInt32 = 12,
+    matrixClassInt64 = 14,
+    matrixClassUnsupportedDepth = matrixClassInt32
+};
+
+struct MatrixClassChoice {
+    bool supported;        // false above 64 bits
+    int classNumber;
+    uint32_t elementSize;  // bytes; 0 when unsupported
+};
+
+MatrixClassChoice chooseMatrixClass(uint32_t bits);
+
+// width x height x elementSize in bytes. False for a negative dimension or a size that no
+// allocation could have (over SIZE_MAX); dataSize is then untouched.
+bool matrixDataSize(int32_t width, int32_t height, uint32_t elementSize, size_t *dataSize);
+
+// The bytes to copy into the matrix: never past the buffer that was allocated, never past the
+// matrix, and no more than the driver says it wrote.
+size_t copyLength(uint32_t bufferSizeAfterGrab, uint32_t allocatedSize, size_t dataSize);
+
+#endif

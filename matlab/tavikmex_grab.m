@@ -1,0 +1,50 @@
+%TAVIKMEX_GRAB Grab one still frame from the first camera of the QCamDriver camera list.
+%   FRAME = TAVIKMEX_GRAB loads the camera driver (a driver already loaded
+%   in this session is fine), lists the attached cameras in the command
+%   window, opens the first camera of the list, grabs one frame, closes the
+%   camera and returns the frame's pixels. Any arguments are ignored.
+%
+%   FRAME is WIDTH-by-HEIGHT: one column per image row, so it is the image
+%   transposed. Its class follows the frame's bit depth and is signed:
+%       0 to  8 bits   int8
+%       9 to 16 bits   int16
+%      17 to 32 bits   int32
+%      33 to 64 bits   int64
+%   The pixel bytes are copied exactly as the driver delivered them, with
+%   no conversion. Values below the sign bit (10-, 12- or 14-bit pixels in
+%   int16) read unchanged; a pixel with its top bit set reads negative
+%   (an 8-bit pixel of 200 reads -56).
+%
+%   The image in its usual orientation and as unsigned values:
+%       frame = tavikmex_grab;
+%       c = class(frame);
+%       image = typecast(frame(:), ['u' c]);
+%       image = reshape(image, size(frame)).';
+%       imagesc(image); axis image; colormap gray
+%
+%   Failures:
+%     - Loading the driver, listing the cameras, opening the camera, asking
+%       its image size or allocating the frame buffer fails: the driver's
+%       message is printed and TAVIKMEX_GRAB raises an error with the
+%       step's message. The camera is closed before the error whenever it
+%       was opened.
+%     - No camera found, or the first camera of the list in use: the list is
+%       printed and no output is returned (FRAME = TAVIKMEX_GRAB then fails
+%       with an "undefined" error of the host's own).
+%     - The grab or the close fails: the messages are printed and FRAME is
+%       still returned, built from what the driver left in the frame record
+%       (an empty matrix when it filled in nothing).
+%     - A bit depth above 64: FRAME is an empty 0-by-0 int32 and
+%       "tavik_grab: Unsupported bit depth: N" is printed.
+%     - A negative frame size, or one no matrix could hold: FRAME is an
+%       empty 0-by-0 matrix of the depth's class and
+%       "tavik_grab: Invalid frame size: W x H" is printed.
+%     - A frame buffer shorter than the matrix fills only the matrix's
+%       leading elements; the rest stay zero. Bytes beyond the matrix, or
+%       beyond the buffer that was allocated, are never copied.
+%
+%   See also TYPECAST, RESHAPE, IMAGESC.
+
+% The grab itself is the compiled plug-in beside this file (tavikmex_grab.mex
+% for GNU Octave, tavikmex_grab.mexa64 or .mexw32 for MATLAB); this file holds
+% only its help text.

@@ -1,0 +1,50 @@
+// The host's plug-in interface as the stand-in host provides it: the six operations the plug-in calls.
+#ifndef TAVIK_MEXHOST_MEX_H
+#define TAVIK_MEXHOST_MEX_H
+
+#include <stddef.h>
+
+typedef struct StandInMatrix mxArray;
+typedef size_t mwSize;
+
+typedef enum {
+    mxUNKNOWN_CLASS = 0,
+    mxDOUBLE_CLASS = 6,
+    mxINT8_CLASS = 8,
+    mxUINT8_CLASS,
+    mxINT16_CLASS,
+    mxUINT16_CLASS,
+    mxINT32_CLASS,
+    mxUINT32_CLASS,
+    mxINT64_CLASS,
+    mxUINT64_CLASS
+} mxClassID;
+
+typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
+
+#if defined(_WIN32) && !defined(STAND_IN_HOST_BUILDING)
+#  define STAND_IN_HOST_API __declspec(dllimport)
+#elif defined(_WIN32)
+#  define STAND_IN_HOST_API __declspec(dllexport)
+#else
+#  define STAND_IN_HOST_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+STAND_IN_HOST_API int mexPrintf(const char *format, ...);
+STAND_IN_HOST_API void mexErrMsgTxt(const char *message);
+STAND_IN_HOST_API void *mxCalloc(size_t count, size_t elementSize);
+STAND_IN_HOST_API mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity flag);
+STAND_IN_HOST_API double *mxGetPr(const mxArray *matrix);
+STAND_IN_HOST_API void mxFree(void *block);
+
+void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxArray *inputs[]);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,210 @@
+// The plug-in's gateway in the stand-in host: order of host calls, one release of every buffer,
+// the matrix handed back, and nothing left behind when the host's error ends the call.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "scripted_driver.h"
+#include "stand_in_host.h"
+
+namespace {
+
+// The host's events without the prints, which tests compare as text.
+std::string hostCalls() {
+    std::string calls;
+    for (const char *event = standInLastCall()->events; *event; ++event) {
+        if (*event != 'P') {
+            calls += *event;
+        }
+    }
+    return calls;
+}
+
+bool endsWith(const std::string &text, const std::string &tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+class GatewayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetScriptedDriver();
+        driverScript.loadStatus = 7;  // the already-loaded path a long session takes
+    }
+    void TearDown() override {
+        standInDestroyMatrix(outputs[0] == untouched ? nullptr : outputs[0]);
+    }
+
+    // Frames of width x height x bytes, bytes 0, 1, 2, ... as the driver writes them.
+    void driverWrites(int32_t width, int32_t height, uint16_t bits, uint32_t imageSize) {
+        driverScript.imageSize = imageSize;
+        driverScript.onGrab = [width, height, bits](CameraFrame *frame) {
+            frame->width = width;
+            frame->height = height;
+            frame->bits = bits;
+            unsigned char *bytes = static_cast<unsigned char *>(frame->pBuffer);
+            for (uint32_t k = 0; k < frame->bufferSize; ++k) {
+                bytes[k] = static_cast<unsigned char>(k);
+            }
+        };
+    }
+
+    bool call() { return standInCallGateway(mexFunction, 1, outputs, 0, nullptr) != 0; }
+    const StandInRecord &record() { return *standInLastCall(); }
+    void expectBufferReleasedOnce() {
+        EXPECT_EQ(record().allocations, 1);
+        EXPECT_EQ(record().releases, 1);
+        EXPECT_EQ(record().invalidReleases, 0);
+        EXPECT_EQ(record().liveBlocks, 0);
+    }
+
+    mxArray *const untouched = reinterpret_cast<mxArray *>(&sentinel);
+    int sentinel = 0;
+    mxArray *outputs[2] = {untouched, untouched};
+};
+
+TEST_F(GatewayTest, CompleteCallInTheHostsOrder) {
+    driverWrites(4, 3, 8, 12);
+    ASSERT_TRUE(call());
+    EXPECT_EQ(hostCalls(), "CMGF");
+    EXPECT_EQ(record().lastCallocCount, 12u);
+    expectBufferReleasedOnce();
+    ASSERT_NE(outputs[0], untouched);
+    EXPECT_EQ(outputs[1], untouched);
+    EXPECT_EQ(standInMatrixClass(outputs[0]), 8);
+    EXPECT_EQ(standInMatrixRows(outputs[0]), 4u);
+    EXPECT_EQ(standInMatrixColumns(outputs[0]), 3u);
+    const unsigned char *data = standInMatrixData(outputs[0]);
+    for (unsigned k = 0; k < 12; ++k) {
+        EXPECT_EQ(data[k], k);
+    }
+    EXPECT_EQ(std::string(record().printed).rfind("QCamDriver already loaded...\n"), strlen("tavik_grab\n"));
+}
+
+TEST_F(GatewayTest, UnsupportedDepthPrintsAfterTheEmptyMatrixAndCopiesNothing) {
+    driverWrites(4, 3, 65535, 12);
+    ASSERT_TRUE(call());
+    EXPECT_STREQ(strrchr(record().events, 'M'), "MPF");
+    EXPECT_EQ(hostCalls(), "CMF");
+    expectBufferReleasedOnce();
+    EXPECT_EQ(standInMatrixClass(outputs[0]), 12);
+    EXPECT_EQ(standInMatrixBytes(outputs[0]), 0u);
+    EXPECT_TRUE(endsWith(record().printed, "tavik_grab: Unsupported bit depth: 65535\n")) << record().printed;
+}
+
+// Bad geometry from the driver never reaches the host as a size.
+TEST_F(GatewayTest, NegativeOrOverflowingGeometryGivesAnEmptyMatrix) {
+    struct Case {
+        int32_t width, height;
+        uint16_t bits;
+        const char *message;
+    } cases[] = {
+        {-4, 3, 8, "tavik_grab: Invalid frame size: -4 x 3\n"},
+        {2, INT32_MIN, 16, "tavik_grab: Invalid frame size: 2 x -2147483648\n"},
+        {INT32_MAX, INT32_MAX, 64, "tavik_grab: Invalid frame size: 2147483647 x 2147483647\n"},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        standInDestroyMatrix(outputs[0] == untouched ? nullptr : outputs[0]);
+        outputs[0] = untouched;
+        driverWrites(c.width, c.height, c.bits, 12);
+        ASSERT_TRUE(call());
+        EXPECT_EQ(hostCalls(), "CMF") << c.message;
+        expectBufferReleasedOnce();
+        EXPECT_EQ(standInMatrixBytes(outputs[0]), 0u);
+        EXPECT_NE(std::string(record().printed).find(c.message), std::string::npos) << c.message;
+    }
+}
+
+TEST_F(GatewayTest, ShortBufferAndRaisedBufferSizeAreBounded) {
+    driverWrites(4, 3, 24, 36);  // 36 bytes into a 48-byte matrix
+    ASSERT_TRUE(call());
+    const unsigned char *data = standInMatrixData(outputs[0]);
+    for (unsigned k = 0; k < 48; ++k) {
+        EXPECT_EQ(data[k], k < 36 ? k : 0u) << k;
+    }
+    standInDestroyMatrix(outputs[0]);
+    outputs[0] = untouched;
+
+    SetUp();
+    driverWrites(4, 3, 8, 12);
+    auto fill = driverScript.onGrab;
+    driverScript.onGrab = [fill](CameraFrame *frame) {
+        fill(frame);
+        frame->bufferSize = 0xFFFFFFFFu;
+    };
+    ASSERT_TRUE(call());  // under the sanitizers, a read past the 12-byte buffer would stop here
+    EXPECT_EQ(standInMatrixBytes(outputs[0]), 12u);
+    expectBufferReleasedOnce();
+}
+
+TEST_F(GatewayTest, FailedGrabOrCloseStillBuildsTheMatrixAndReleasesOnce) {
+    for (bool grabFails : {true, false}) {
+        SetUp();
+        standInDestroyMatrix(outputs[0] == untouched ? nullptr : outputs[0]);
+        outputs[0] = untouched;
+        driverWrites(4, 3, 8, 12);
+        (grabFails ? driverScript.grabStatus : driverScript.closeStatus) = 15;
+        ASSERT_TRUE(call());
+        EXPECT_EQ(hostCalls(), "CMGF");
+        expectBufferReleasedOnce();
+        EXPECT_EQ(driverRecord.calls.back(), "close");
+    }
+}
+
+TEST_F(GatewayTest, EndingFailuresRaiseTheHostErrorHoldingNothing) {
+    struct Case {
+        QCam_Err DriverScript::*status;
+        const char *message;
+        const char *calls;
+    } cases[] = {
+        {&DriverScript::loadStatus, "tavik_grab: Failed to load camera driver.\n", "E"},
+        {&DriverScript::listStatus, "tavik_grab: Failed to list available cameras.\n", "E"},
+        {&DriverScript::openStatus, "tavik_grab: Failed to open camera.\n", "E"},
+        {&DriverScript::infoStatus, "tavik_grab: Failed to get camera info.\n", "E"},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        driverScript.*c.status = 13;
+        EXPECT_FALSE(call());
+        EXPECT_STREQ(record().errorText, c.message);
+        EXPECT_EQ(hostCalls(), c.calls);
+        EXPECT_EQ(record().allocations, 0);
+        EXPECT_EQ(outputs[0], untouched);
+    }
+    // The camera of a failed query was closed before the error ended the call.
+    EXPECT_EQ(driverRecord.calls.back(), "close");
+}
+
+TEST_F(GatewayTest, HostOutOfMemory) {
+    standInRefuseNextCalloc();
+    driverWrites(4, 3, 8, 12);
+    EXPECT_FALSE(call());
+    EXPECT_STREQ(record().errorText, "tavik_grab: Failed to allocate frame buffer.\n");
+    EXPECT_EQ(driverRecord.calls, (std::vector<std::string>{"load", "list", "open", "info", "close"}));
+    EXPECT_EQ(outputs[0], untouched);
+
+    SetUp();
+    standInRefuseNextMatrix();
+    driverWrites(4, 3, 8, 12);
+    EXPECT_FALSE(call());
+    EXPECT_EQ(hostCalls(), "CMFE");  // released before the error that ends the call
+    expectBufferReleasedOnce();
+    EXPECT_EQ(outputs[0], untouched);
+}
+
+TEST_F(GatewayTest, NoCameraOrCameraInUseLeavesTheOutputUnassigned) {
+    driverScript.cameraCount = 0;
+    EXPECT_TRUE(call());
+    EXPECT_EQ(hostCalls(), "");
+    EXPECT_EQ(outputs[0], untouched);
+
+    SetUp();
+    driverScript.entries[0].isOpen = 1;
+    EXPECT_TRUE(call());
+    EXPECT_EQ(hostCalls(), "");
+    EXPECT_EQ(outputs[0], untouched);
+    EXPECT_TRUE(endsWith(record().printed, "tavikmex_grab: Camera seems to be in use.")) << record().printed;
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+## The matrix a user receives: class by depth, shape, byte placement, signedness, short buffers.
+1;
+
+## Depth to class at every bound; above 64 bits an empty int32 and the message with the depth.
+depths  = {0, 8, 9, 16, 17, 32, 33, 64};
+classes = {"int8", "int8", "int16", "int16", "int32", "int32", "int64", "int64"};
+for i = 1:numel (depths)
+  [f, printed, errorText] = grab_with (sprintf ("width=4;height=3;bits=%d", depths{i}));
+  expect_equal (errorText, "", sprintf ("error at %d bits", depths{i}));
+  expect_equal (class (f), classes{i}, sprintf ("class at %d bits", depths{i}));
+  expect_equal (size (f), [4 3], sprintf ("size at %d bits", depths{i}));
+end
+for bits = [65 65535]
+  [f, printed] = grab_with (sprintf ("width=4;height=3;bits=%d", bits));
+  expect_equal (f, zeros (0, 0, "int32"), sprintf ("matrix at %d bits", bits));
+  message = sprintf ("tavik_grab: Unsupported bit depth: %d\n", bits);
+  expect_equal (printed(end - numel (message) + 1:end), message, sprintf ("last message at %d bits", bits));
+end
+
+## Byte k of the buffer lands at row mod(k, 4) + 1, column floor(k / 4) + 1.
+f = grab_with ("width=4;height=3;bits=8;pattern=index");
+expect_equal (f, int8 (reshape (0:11, 4, 3)), "8-bit frame");
+
+## 12-bit pixels arrive in int16, two buffer bytes an element, low byte first.
+f = grab_with ("width=4;height=3;bits=12;pattern=index");
+expect_equal (f, reshape (typecast (uint8 (0:23), "int16"), 4, 3), "12-bit frame");
+
+## Signed classes: an 8-bit pixel of 200 reads -56.
+f = grab_with ("width=256;height=1;bits=8;pattern=index");
+expect_equal (f(201), int8 (-56), "pixel 200");
+
+## The picture itself: 12-bit values, the mark in the top-left corner of the image only.
+f = grab_with ("");
+expect_equal (size (f), [1392 1040], "default frame size");
+expect_equal ([min(f(:)) max(f(:))], int16 ([0 4095]), "12-bit range");
+expect_equal (f(1, 1), int16 (4095), "corner mark");
+assert (f(end, 1) < 4095 && f(1, end) < 4095 && f(end, end) < 4095, "only the top-left corner is marked");
+
+## A buffer shorter than the matrix fills its leading bytes; the rest stay zero.
+f = grab_with ("width=4;height=3;bits=24;pattern=index");
+expect_equal (class (f), "int32", "24-bit class");
+expect_equal (typecast (f(:), "uint8")', uint8 ([0:35 zeros(1, 12)]), "short buffer");
+
+## A driver that claims more bytes than it was given: nothing past the buffer or the matrix.
+f = grab_with ("width=4;height=3;bits=8;pattern=index;returnsize=100000");
+expect_equal (f, int8 (reshape (0:11, 4, 3)), "raised bufferSize");
+f = grab_with ("width=4;height=3;bits=8;pattern=index;returnsize=5");
+expect_equal (f, int8 (reshape ([0:4 zeros(1, 7)], 4, 3)), "lowered bufferSize");
+
+## Zero width and a negative one.
+f = grab_with ("width=0;height=3;bits=12");
+expect_equal (f, zeros (0, 3, "int16"), "zero width");
+[f, printed] = grab_with ("width=-4;height=3;bits=8");
+expect_equal (f, zeros (0, 0, "int8"), "negative width");
+assert (! isempty (strfind (printed, "tavik_grab: Invalid frame size: -4 x 3\n")), printed);
+
+disp ("matrix output: ok");
