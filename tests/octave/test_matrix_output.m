@@ -42,8 +42,8 @@ expect_equal (class (f), "int32", "24-bit class");
 expect_equal (typecast (f(:), "uint8")', uint8 ([0:35 zeros(1, 12)]), "short buffer");
 
 ## A driver that claims more bytes than it was given: nothing past the buffer or the matrix.
-f = grab_with ("width=4;height=3;bits=8;pattern=index;returnsize=100000");
-expect_equal (f, int8 (reshape (0:11, 4, 3)), "raised bufferSize");
+f = grab_with ("width=4;height=3;bits=24;pattern=index;returnsize=100000");
+expect_equal (typecast (f(:), "uint8")', uint8 ([0:35 zeros(1, 12)]), "raised bufferSize");
 f = grab_with ("width=4;height=3;bits=8;pattern=index;returnsize=5");
 expect_equal (f, int8 (reshape ([0:4 zeros(1, 7)], 4, 3)), "lowered bufferSize");
 
