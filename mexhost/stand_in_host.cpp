@@ -22,6 +22,7 @@ StandInRecord record;
 jmp_buf *errorReturn = nullptr;
 bool refuseNextMatrix = false;
 bool refuseNextCalloc = false;
+size_t matrixByteLimit = SIZE_MAX;
 
 enum { maxTrackedBlocks = 64 };
 void *liveBlocks[maxTrackedBlocks];
@@ -132,6 +133,9 @@ mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, m
         return nullptr;
     }
     size_t bytes = rows * columns * elementSize;
+    if (bytes > matrixByteLimit) {
+        return nullptr;
+    }
     unsigned char *data = static_cast<unsigned char *>(calloc(bytes > 0 ? bytes : 1, 1));
     StandInMatrix *matrix = static_cast<StandInMatrix *>(malloc(sizeof(StandInMatrix)));
     if (data == nullptr || matrix == nullptr) {
@@ -195,6 +199,10 @@ void standInRefuseNextMatrix(void) {
 
 void standInRefuseNextCalloc(void) {
     refuseNextCalloc = true;
+}
+
+void standInLimitMatrixBytes(size_t limit) {
+    matrixByteLimit = limit;
 }
 
 }  // extern "C"

@@ -47,6 +47,9 @@ STAND_IN_HOST_API void standInDestroyMatrix(mxArray *matrix);
 STAND_IN_HOST_API void standInRefuseNextMatrix(void);
 STAND_IN_HOST_API void standInRefuseNextCalloc(void);
 
+// Matrices larger than this many bytes are refused (yield nothing), as a host short of memory would.
+STAND_IN_HOST_API void standInLimitMatrixBytes(size_t limit);
+
 #ifdef __cplusplus
 }
 #endif
