@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "qcam_driver.h"
+#include "qcam_sim_control.h"
 #include "sim_config.h"
 #include "sim_image.h"
 
@@ -77,7 +78,8 @@ extern "C" {
 
 QCAM_EXPORT QCam_Err QCAM_API QCam_LoadDriver(void) {
     if (state.loaded) {
-        return qerrDriverAlreadyLoaded;
+        QCam_Err status;
+        return failingOperation(simLoad, &status) ? status : qerrDriverAlreadyLoaded;
     }
     SimConfig config;
     char error[simConfigErrorSize];
@@ -219,6 +221,23 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_CloseCamera(QCam_Handle handle) {
     state.opened[index] = false;
     if (failingOperation(simClose, &status)) {
         return status;
+    }
+    return qerrSuccess;
+}
+
+QCAM_EXPORT QCam_Err QCAM_API QCamSim_Configure(const char *settings) {
+    if (!state.loaded) {
+        return qerrDriverNotLoaded;
+    }
+    SimConfig config;
+    char error[simConfigErrorSize];
+    if (!parseSimConfig(settings, &config, error, sizeof error)) {
+        fprintf(stderr, "QCamDriver (simulated): %s\n", error);
+        return qerrBadSettings;
+    }
+    state.config = config;
+    for (uint32_t &served : state.failuresServed) {
+        served = 0;
     }
     return qerrSuccess;
 }

@@ -7,7 +7,19 @@ octave_cli=(octave-cli --no-gui --norc --no-history)
 # The build itself, the tests and benchmarks, and GNU Octave as the plug-in's host.
 base_packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev octave liboctave-dev)
 
+# configure_and_build_in DIR [CMAKE OPTIONS...]: configures DIR with warnings as errors and builds it.
+configure_and_build_in() {
+  local dir="$1"
+  shift
+  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" >/dev/null
+  # Warnings are errors, so a good build has nothing to say; a failed one shows its whole log.
+  if ! cmake --build "$dir" -j "$jobs" >"$dir/build.log" 2>&1; then
+    cat "$dir/build.log"
+    echo "build failed in $dir" >&2
+    return 1
+  fi
+}
+
 configure_and_build() {
-  cmake -S "$top" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" >/dev/null
-  cmake --build "$build_dir" -j "$jobs"
+  configure_and_build_in "$build_dir" "$@"
 }

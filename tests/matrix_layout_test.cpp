@@ -32,8 +32,6 @@ TEST(MatrixDataSize, ExactOrRefusedNeverWrapped) {
     EXPECT_EQ(size, 48u);
     EXPECT_TRUE(matrixDataSize(0, INT32_MAX, 8, &size));
     EXPECT_EQ(size, 0u);
-    EXPECT_TRUE(matrixDataSize(65536, 65536, 1, &size));
-    EXPECT_EQ(static_cast<uint64_t>(size), uint64_t{1} << 32);
 
     size = 7;
     EXPECT_FALSE(matrixDataSize(-1, 3, 1, &size));
@@ -42,9 +40,12 @@ TEST(MatrixDataSize, ExactOrRefusedNeverWrapped) {
     // (2^31 - 1)^2 x 8 is over 2^64: refused rather than wrapped to a small size.
     EXPECT_FALSE(matrixDataSize(INT32_MAX, INT32_MAX, 8, &size));
     if (sizeof(size_t) == 8) {
+        EXPECT_TRUE(matrixDataSize(65536, 65536, 1, &size));
+        EXPECT_EQ(static_cast<uint64_t>(size), uint64_t{1} << 32);
         EXPECT_TRUE(matrixDataSize(INT32_MAX, INT32_MAX, 1, &size));
         EXPECT_EQ(static_cast<uint64_t>(size), uint64_t{INT32_MAX} * uint64_t{INT32_MAX});
     } else {
+        // Where size_t is 32 bits, 2^32 bytes could never be allocated.
         EXPECT_FALSE(matrixDataSize(65536, 65536, 1, &size));
     }
 }

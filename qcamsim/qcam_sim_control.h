@@ -1,0 +1,20 @@
+// An entry of the simulated driver only: change its settings while it stays loaded.
+#ifndef TAVIK_QCAMSIM_QCAM_SIM_CONTROL_H
+#define TAVIK_QCAMSIM_QCAM_SIM_CONTROL_H
+
+#include "qcam_driver.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Replaces the settings (as in QCAM_SIM) of the loaded driver; open cameras, the frame number and
+// the time stamp carry on. 8 when the driver is not loaded, 3 for a malformed setting (and a line
+// on standard error), else 0.
+QCAM_EXPORT QCam_Err QCAM_API QCamSim_Configure(const char *settings);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
