@@ -73,6 +73,8 @@ BENCHMARK(memoryFloor)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->
 // The usual console table, then each size's plug-in time as a ratio to the floor.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}  // plain text, for logs and the README
+
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         // With repetitions, the median stands for the size; a single run stands for itself.

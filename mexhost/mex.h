@@ -22,24 +22,35 @@ typedef enum {
 
 typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
 
-#if defined(_WIN32) && !defined(STAND_IN_HOST_BUILDING)
-#  define STAND_IN_HOST_API __declspec(dllimport)
-#elif defined(_WIN32)
-#  define STAND_IN_HOST_API __declspec(dllexport)
+// On Windows the matrix operations live in libmx.dll and the plug-in operations in libmex.dll.
+#if defined(_WIN32)
+#  define STAND_IN_IMPORT __declspec(dllimport)
+#  define STAND_IN_EXPORT __declspec(dllexport)
 #else
-#  define STAND_IN_HOST_API __attribute__((visibility("default")))
+#  define STAND_IN_IMPORT
+#  define STAND_IN_EXPORT __attribute__((visibility("default")))
+#endif
+#ifdef STAND_IN_MX_BUILDING
+#  define STAND_IN_MX_API STAND_IN_EXPORT
+#else
+#  define STAND_IN_MX_API STAND_IN_IMPORT
+#endif
+#ifdef STAND_IN_MEX_BUILDING
+#  define STAND_IN_MEX_API STAND_IN_EXPORT
+#else
+#  define STAND_IN_MEX_API STAND_IN_IMPORT
 #endif
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-STAND_IN_HOST_API int mexPrintf(const char *format, ...);
-STAND_IN_HOST_API void mexErrMsgTxt(const char *message);
-STAND_IN_HOST_API void *mxCalloc(size_t count, size_t elementSize);
-STAND_IN_HOST_API mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity flag);
-STAND_IN_HOST_API double *mxGetPr(const mxArray *matrix);
-STAND_IN_HOST_API void mxFree(void *block);
+STAND_IN_MEX_API int mexPrintf(const char *format, ...);
+STAND_IN_MEX_API void mexErrMsgTxt(const char *message);
+STAND_IN_MX_API void *mxCalloc(size_t count, size_t elementSize);
+STAND_IN_MX_API mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity flag);
+STAND_IN_MX_API double *mxGetPr(const mxArray *matrix);
+STAND_IN_MX_API void mxFree(void *block);
 
 void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxArray *inputs[]);
 

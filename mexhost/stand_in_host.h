@@ -31,24 +31,29 @@ struct StandInRecord {
 
 // Calls the gateway with the given slots and no inputs beyond those given; true when it returned
 // normally, false when it raised the host's error (which ends it at once, as MATLAB does).
-STAND_IN_HOST_API int standInCallGateway(MexGateway gateway, int outputCount, mxArray *outputs[], int inputCount,
+STAND_IN_MEX_API int standInCallGateway(MexGateway gateway, int outputCount, mxArray *outputs[], int inputCount,
                                          const mxArray *inputs[]);
-STAND_IN_HOST_API const struct StandInRecord *standInLastCall(void);
+STAND_IN_MX_API const struct StandInRecord *standInLastCall(void);
 
 // What the host knows of a matrix it made; the caller owns the matrix until standInDestroyMatrix.
-STAND_IN_HOST_API int standInMatrixClass(const mxArray *matrix);
-STAND_IN_HOST_API size_t standInMatrixRows(const mxArray *matrix);
-STAND_IN_HOST_API size_t standInMatrixColumns(const mxArray *matrix);
-STAND_IN_HOST_API size_t standInMatrixBytes(const mxArray *matrix);
-STAND_IN_HOST_API const unsigned char *standInMatrixData(const mxArray *matrix);
-STAND_IN_HOST_API void standInDestroyMatrix(mxArray *matrix);
+STAND_IN_MX_API int standInMatrixClass(const mxArray *matrix);
+STAND_IN_MX_API size_t standInMatrixRows(const mxArray *matrix);
+STAND_IN_MX_API size_t standInMatrixColumns(const mxArray *matrix);
+STAND_IN_MX_API size_t standInMatrixBytes(const mxArray *matrix);
+STAND_IN_MX_API const unsigned char *standInMatrixData(const mxArray *matrix);
+STAND_IN_MX_API void standInDestroyMatrix(mxArray *matrix);
 
 // Makes the next mxCreateNumericMatrix or mxCalloc yield nothing, as a host out of memory might.
-STAND_IN_HOST_API void standInRefuseNextMatrix(void);
-STAND_IN_HOST_API void standInRefuseNextCalloc(void);
+STAND_IN_MX_API void standInRefuseNextMatrix(void);
+STAND_IN_MX_API void standInRefuseNextCalloc(void);
+
+// For the host's own two halves: the record being written, and adding to it.
+STAND_IN_MX_API struct StandInRecord *standInRecordInProgress(void);
+STAND_IN_MX_API void standInAddEvent(char event);
+STAND_IN_MX_API void standInAppendText(char *text, const char *piece);
 
 // Matrices larger than this many bytes are refused (yield nothing), as a host short of memory would.
-STAND_IN_HOST_API void standInLimitMatrixBytes(size_t limit);
+STAND_IN_MX_API void standInLimitMatrixBytes(size_t limit);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 // tavik_grab as a user runs it, against the simulated camera: whole output, error output, exit status.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
 
 #include "run_process.h"
@@ -10,6 +11,27 @@
 #endif
 
 namespace {
+
+// The same cases serve another build of the program (the 32-bit Windows one, under wine):
+// TAVIK_GRAB_PROGRAM names it, TAVIK_TARGET_POINTER_BYTES gives its pointer size, and
+// TAVIK_TEST_CRLF=1 accepts the line ends of a Windows console's text mode.
+std::string programUnderTest() {
+    const char *program = getenv("TAVIK_GRAB_PROGRAM");
+    return program ? program : TAVIK_GRAB_PATH;
+}
+
+int targetPointerBytes() {
+    const char *bytes = getenv("TAVIK_TARGET_POINTER_BYTES");
+    return bytes ? atoi(bytes) : static_cast<int>(sizeof(void *));
+}
+
+std::string withUnixLineEnds(const std::string &text) {
+    const char *crlf = getenv("TAVIK_TEST_CRLF");
+    if (crlf == nullptr || std::string(crlf) != "1") {
+        return text;
+    }
+    return std::regex_replace(text, std::regex("\r\n"), "\n");
+}
 
 const std::string banner = "tavik_grab\n";
 const std::string defaultCamera =
@@ -32,14 +54,17 @@ const std::string untouchedFields =
 
 // The buffer's address differs from run to run; its form does not.
 std::string withPointerMasked(const std::string &text) {
-    static const std::regex pointer("@0x[0-9a-f]{" + std::to_string(2 * sizeof(void *)) + "}\n");
+    static const std::regex pointer("@0x[0-9a-f]{" + std::to_string(2 * targetPointerBytes()) + "}\n");
     return std::regex_replace(text, pointer, "@<pointer>\n");
 }
 
 ProcessResult runConsole(const char *settings, std::vector<std::string> extraArguments = {}) {
-    std::vector<std::string> arguments{TAVIK_GRAB_PATH};
+    std::vector<std::string> arguments{programUnderTest()};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-    return runProcess(arguments, {{"QCAM_SIM", settings}});
+    ProcessResult result = runProcess(arguments, {{"QCAM_SIM", settings}});
+    result.standardOutput = withUnixLineEnds(result.standardOutput);
+    result.standardError = withUnixLineEnds(result.standardError);
+    return result;
 }
 
 struct ConsoleCase {

@@ -1,9 +1,7 @@
-// A small host of our own for the plug-in: zeroed matrices, recorded printing, allocation counts,
-// and an error call that ends the gateway through longjmp, as the real host's does not return.
+// The stand-in host's matrix half (libmx): zeroed matrices, tracked allocations, and the record of
+// a call that both halves write.
 #include "stand_in_host.h"
 
-#include <setjmp.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -19,28 +17,12 @@ struct StandInMatrix {
 namespace {
 
 StandInRecord record;
-jmp_buf *errorReturn = nullptr;
 bool refuseNextMatrix = false;
 bool refuseNextCalloc = false;
 size_t matrixByteLimit = SIZE_MAX;
 
 enum { maxTrackedBlocks = 64 };
 void *liveBlocks[maxTrackedBlocks];
-
-void addEvent(char event) {
-    if (record.eventCount < standInMaxEvents) {
-        record.events[record.eventCount++] = event;
-        record.events[record.eventCount] = '\0';
-    }
-}
-
-void appendText(char *text, const char *piece) {
-    size_t used = strlen(text);
-    size_t room = standInMaxText - 1 - used;
-    size_t length = strlen(piece);
-    memcpy(text + used, piece, length < room ? length : room);
-    text[used + (length < room ? length : room)] = '\0';
-}
 
 size_t elementSizeOf(mxClassID classId) {
     switch (classId) {
@@ -62,31 +44,27 @@ size_t elementSizeOf(mxClassID classId) {
 
 extern "C" {
 
-int mexPrintf(const char *format, ...) {
-    char piece[standInMaxText];
-    va_list arguments;
-    va_start(arguments, format);
-    int length = vsnprintf(piece, sizeof piece, format, arguments);
-    va_end(arguments);
-    addEvent('P');
-    appendText(record.printed, piece);
-    return length;
+StandInRecord *standInRecordInProgress(void) {
+    return &record;
 }
 
-void mexErrMsgTxt(const char *message) {
-    addEvent('E');
-    record.raisedError = 1;
-    appendText(record.errorText, message);
-    if (errorReturn != nullptr) {
-        longjmp(*errorReturn, 1);
+void standInAddEvent(char event) {
+    if (record.eventCount < standInMaxEvents) {
+        record.events[record.eventCount++] = event;
+        record.events[record.eventCount] = '\0';
     }
-    // Outside a gateway call there is nothing to end; a real host would never get here.
-    fprintf(stderr, "stand-in host: error outside a gateway call: %s", message);
-    abort();
+}
+
+void standInAppendText(char *text, const char *piece) {
+    size_t used = strlen(text);
+    size_t room = standInMaxText - 1 - used;
+    size_t length = strlen(piece);
+    memcpy(text + used, piece, length < room ? length : room);
+    text[used + (length < room ? length : room)] = '\0';
 }
 
 void *mxCalloc(size_t count, size_t elementSize) {
-    addEvent('C');
+    standInAddEvent('C');
     record.lastCallocCount = count;
     if (refuseNextCalloc) {
         refuseNextCalloc = false;
@@ -112,18 +90,18 @@ void mxFree(void *block) {
         if (block != nullptr && slot == block) {
             slot = nullptr;
             free(block);
-            addEvent('F');
+            standInAddEvent('F');
             ++record.releases;
             --record.liveBlocks;
             return;
         }
     }
-    addEvent('X');
+    standInAddEvent('X');
     ++record.invalidReleases;
 }
 
 mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity) {
-    addEvent('M');
+    standInAddEvent('M');
     if (refuseNextMatrix) {
         refuseNextMatrix = false;
         return nullptr;
@@ -148,22 +126,8 @@ mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, m
 }
 
 double *mxGetPr(const mxArray *matrix) {
-    addEvent('G');
+    standInAddEvent('G');
     return reinterpret_cast<double *>(matrix->data);
-}
-
-int standInCallGateway(MexGateway gateway, int outputCount, mxArray *outputs[], int inputCount,
-                       const mxArray *inputs[]) {
-    record = StandInRecord{};
-    jmp_buf here;
-    errorReturn = &here;
-    if (setjmp(here) != 0) {
-        errorReturn = nullptr;
-        return 0;
-    }
-    gateway(outputCount, outputs, inputCount, inputs);
-    errorReturn = nullptr;
-    return 1;
 }
 
 const StandInRecord *standInLastCall(void) {

@@ -1,0 +1,81 @@
+// A built plug-in, loaded by path into the stand-in host program and called as a host would: the
+// frame byte for byte, the class by depth, the failures, and one release of the pixel buffer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+
+#include "run_process.h"
+
+#ifndef TAVIK_MEXHOST_COMMAND
+#error "TAVIK_MEXHOST_COMMAND is the host program and the plug-in it loads"
+#endif
+
+namespace {
+
+// Another build (the 32-bit Windows one, under wine) is named by TAVIK_MEXHOST_COMMAND in the
+// environment, and TAVIK_TEST_CRLF=1 accepts a Windows console's line ends.
+std::vector<std::string> hostCommand() {
+    const char *command = getenv("TAVIK_MEXHOST_COMMAND");
+    std::istringstream words(command ? command : TAVIK_MEXHOST_COMMAND);
+    std::vector<std::string> arguments;
+    for (std::string word; words >> word;) {
+        arguments.push_back(word);
+    }
+    return arguments;
+}
+
+std::string callPlugin(const char *settings, int *exitStatus) {
+    ProcessResult result = runProcess(hostCommand(), {{"QCAM_SIM", settings}});
+    *exitStatus = result.exitStatus;
+    EXPECT_EQ(result.standardError, "") << settings;
+    const char *crlf = getenv("TAVIK_TEST_CRLF");
+    if (crlf != nullptr && std::string(crlf) == "1") {
+        return std::regex_replace(result.standardOutput, std::regex("\r\n"), "\n");
+    }
+    return result.standardOutput;
+}
+
+// FNV-1a over bytes 0, 1, ..., count - 1: what the index pattern puts in a frame.
+std::string indexChecksum(unsigned count) {
+    uint32_t hash = 2166136261u;
+    for (unsigned k = 0; k < count; ++k) {
+        hash = (hash ^ static_cast<uint8_t>(k)) * 16777619u;
+    }
+    char text[16];
+    snprintf(text, sizeof text, "%08x", hash);
+    return text;
+}
+
+const std::string listing =
+    "tavik_grab\nFound 1 cameras.\nFound camera (0)\n cameraId: 1\n cameraType: 12\n uniqueId: 170000\n isOpen: 0\n\n";
+
+TEST(MexHostProcess, PluginCallsAsTheHostSeesThem) {
+    struct Case {
+        const char *settings;
+        std::string output;
+    } cases[] = {
+        {"width=4;height=3;bits=8;pattern=index",
+         listing + "output: class 8, 4 x 3, 12 bytes, checksum " + indexChecksum(12) +
+             "\nbuffers: 1 allocated, 1 released, 0 stray releases\n"},
+        {"width=4;height=3;bits=12;pattern=index",
+         listing + "output: class 10, 4 x 3, 24 bytes, checksum " + indexChecksum(24) +
+             "\nbuffers: 1 allocated, 1 released, 0 stray releases\n"},
+        {"width=4;height=3;bits=65;pattern=index",
+         listing + "tavik_grab: Unsupported bit depth: 65\noutput: class 12, 0 x 0, 0 bytes, checksum 811c9dc5\n"
+                   "buffers: 1 allocated, 1 released, 0 stray releases\n"},
+        {"fail=open:13",
+         listing + "QCam_Err: qerrHardwareFault\nerror: tavik_grab: Failed to open camera.\n"
+                   "buffers: 0 allocated, 0 released, 0 stray releases\n"},
+        {"cameras=0",
+         "tavik_grab\nFound 0 cameras.\noutput: none\nbuffers: 0 allocated, 0 released, 0 stray releases\n"},
+    };
+    for (const Case &c : cases) {
+        int exitStatus = -1;
+        EXPECT_EQ(callPlugin(c.settings, &exitStatus), c.output) << c.settings;
+        EXPECT_EQ(exitStatus, 0) << c.settings;
+    }
+}
+
+}  // namespace
