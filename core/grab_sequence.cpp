@@ -5,15 +5,14 @@
 
 namespace {
 
-// The camera must not stay locked when the grab is abandoned after it was opened.
-void closeCameraReporting(const GrabFrontEnd *frontEnd, QCam_Handle handle, QCam_Err *closeStatus) {
+// Used after the grab and also where the grab is abandoned after the open: a camera left open
+// stays locked for every later grab in the same host session.
+QCam_Err closeCameraReporting(const GrabFrontEnd *frontEnd, QCam_Handle handle) {
     QCam_Err status = QCam_CloseCamera(handle);
     if (reportCameraStatus(frontEnd->sink, status) != 0) {
         frontEnd->sink("%s", "tavik_grab: Failed to close camera.\n");
     }
-    if (closeStatus != nullptr) {
-        *closeStatus = status;
-    }
+    return status;
 }
 
 bool endWithFailure(const GrabFrontEnd *frontEnd, const char *message, GrabOutcome *outcome) {
@@ -76,13 +75,13 @@ bool runGrabSequence(const GrabFrontEnd *frontEnd, CameraFrame *frame, GrabOutco
     uint32_t imageSize = 0;
     status = QCam_GetInfo(handle, qcamInfoImageSize, &imageSize);
     if (reportCameraStatus(sink, status) != 0) {
-        closeCameraReporting(frontEnd, handle, nullptr);
+        closeCameraReporting(frontEnd, handle);
         return endWithFailure(frontEnd, "tavik_grab: Failed to get camera info.\n", outcome);
     }
 
     void *buffer = frontEnd->allocZeroed(imageSize);
     if (buffer == nullptr) {
-        closeCameraReporting(frontEnd, handle, nullptr);
+        closeCameraReporting(frontEnd, handle);
         return endWithFailure(frontEnd, "tavik_grab: Failed to allocate frame buffer.\n", outcome);
     }
     frame->pBuffer = buffer;
@@ -99,7 +98,7 @@ bool runGrabSequence(const GrabFrontEnd *frontEnd, CameraFrame *frame, GrabOutco
         sink("%s", "tavik_grab: The driver changed the frame buffer address; the buffer it was given is kept.\n");
         frame->pBuffer = buffer;
     }
-    closeCameraReporting(frontEnd, handle, &outcome->closeStatus);
+    outcome->closeStatus = closeCameraReporting(frontEnd, handle);
 
     outcome->end = grabFrameHandedBack;
     return true;
