@@ -5,7 +5,7 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 octave_cli=(octave-cli --no-gui --norc --no-history)
 
 # The build itself, the tests and benchmarks, and GNU Octave as the plug-in's host.
-base_packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev octave liboctave-dev)
+base_packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev)
 
 # configure_and_build_in DIR [CMAKE OPTIONS...]: configures DIR with warnings as errors and builds it.
 configure_and_build_in() {
