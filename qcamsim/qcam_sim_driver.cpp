@@ -65,11 +65,15 @@ bool failingOperation(SimOperation operation, QCam_Err *status) {
     return true;
 }
 
+// The bytes a frame takes; a size past 64 bits (possible with imagesize set by hand) counts as the
+// largest, so that no buffer is ever big enough for it and nothing is written.
 uint64_t frameBytes() {
     const SimConfig &config = state.config;
     uint64_t width = config.width > 0 ? static_cast<uint64_t>(config.width) : 0;
     uint64_t height = config.height > 0 ? static_cast<uint64_t>(config.height) : 0;
-    return width * height * simBytesPerPixel(config.bits);
+    uint64_t pixels = width * height;  // both below 2^31
+    uint64_t bytesPerPixel = simBytesPerPixel(config.bits);
+    return pixels > UINT64_MAX / bytesPerPixel ? UINT64_MAX : pixels * bytesPerPixel;
 }
 
 }  // namespace

@@ -101,6 +101,11 @@ TEST(ConsoleProcess, EveryPathPrintsExactlyItsText) {
          banner + defaultCamera + "QCam_Err: qerrBufferTooSmall\ntavik_grab: Failed to grab frame.\n" +
              report("100", untouchedFields),
          3},
+        // A frame past 2^64 bytes is too big for any buffer, not a small one after wrapping.
+        {"width=2147483647;height=2147483647;bits=65535;imagesize=100",
+         banner + defaultCamera + "QCam_Err: qerrBufferTooSmall\ntavik_grab: Failed to grab frame.\n" +
+             report("100", untouchedFields),
+         3},
         {"cameras=0", banner + "Found 0 cameras.\n", 2},
         {"inuse=0", banner + "Found 1 cameras.\nFound camera (0)\n cameraId: 1\n cameraType: 12\n uniqueId: 170000\n"
                              " isOpen: 1\n\ntavikmex_grab: Camera seems to be in use.",
