@@ -12,3 +12,12 @@ find_package_handle_standard_args(OctaveMex REQUIRED_VARS OctaveMex_MKOCTFILE Oc
 if(OctaveMex_FOUND)
   set(OctaveMex_INCLUDE_DIRS ${OctaveMex_MEX_H})
 endif()
+
+# octave_add_mex(NAME SOURCE...): a plug-in as Octave loads it: no "lib" prefix, the ".mex" suffix,
+# and only mexFunction exported. The host's own symbols stay undefined until Octave loads it.
+function(octave_add_mex name)
+  add_library(${name} MODULE ${ARGN})
+  target_include_directories(${name} PRIVATE ${OctaveMex_INCLUDE_DIRS})
+  target_link_options(${name} PRIVATE -Wl,--version-script=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/mexFunction.map)
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".mex")
+endfunction()

@@ -19,7 +19,7 @@ void *recordingAlloc(uint32_t byteCount) {
     if (allocatorGivesNothing) {
         return nullptr;
     }
-    // Dirty memory made zero by hand would hide a missing zeroing; calloc is what the front ends use.
+    // Zeroed as the front ends' allocators are: the driver must then get it untouched.
     return calloc(byteCount > 0 ? byteCount : 1, 1);
 }
 
