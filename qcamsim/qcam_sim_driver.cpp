@@ -65,17 +65,6 @@ bool failingOperation(SimOperation operation, QCam_Err *status) {
     return true;
 }
 
-// The bytes a frame takes; a size past 64 bits (possible with imagesize set by hand) counts as the
-// largest, so that no buffer is ever big enough for it and nothing is written.
-uint64_t frameBytes() {
-    const SimConfig &config = state.config;
-    uint64_t width = config.width > 0 ? static_cast<uint64_t>(config.width) : 0;
-    uint64_t height = config.height > 0 ? static_cast<uint64_t>(config.height) : 0;
-    uint64_t pixels = width * height;  // both below 2^31
-    uint64_t bytesPerPixel = simBytesPerPixel(config.bits);
-    return pixels > UINT64_MAX / bytesPerPixel ? UINT64_MAX : pixels * bytesPerPixel;
-}
-
 }  // namespace
 
 extern "C" {
@@ -182,14 +171,15 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_GrabFrame(QCam_Handle handle, CameraFrame *fr
         return qerrInvalidValue;
     }
     const SimConfig &config = state.config;
-    if (frame->bufferSize < frameBytes()) {
+    const uint64_t frameBytes = simFrameBytes(&config);
+    const uint32_t width = simPixelsAlong(config.width);
+    const uint32_t height = simPixelsAlong(config.height);
+    if (frame->bufferSize < frameBytes) {
         return qerrBufferTooSmall;
     }
-    uint32_t width = config.width > 0 ? static_cast<uint32_t>(config.width) : 0;
-    uint32_t height = config.height > 0 ? static_cast<uint32_t>(config.height) : 0;
     uint8_t *pixels = static_cast<uint8_t *>(frame->pBuffer);
     if (config.pattern == simPatternIndex) {
-        fillIndexPattern(pixels, frameBytes());
+        fillIndexPattern(pixels, frameBytes);
     } else if (!fillTestImage(pixels, width, height, simBytesPerPixel(config.bits), config.bits)) {
         return qerrOutOfMemory;
     }

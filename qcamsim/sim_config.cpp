@@ -131,6 +131,16 @@ uint32_t simBytesPerPixel(uint16_t bits) {
     return bits == 0 ? 1u : (static_cast<uint32_t>(bits) + 7u) / 8u;
 }
 
+uint32_t simPixelsAlong(int32_t dimension) {
+    return dimension > 0 ? static_cast<uint32_t>(dimension) : 0u;
+}
+
+uint64_t simFrameBytes(const SimConfig *config) {
+    uint64_t pixels = uint64_t{simPixelsAlong(config->width)} * simPixelsAlong(config->height);  // below 2^62
+    uint64_t bytesPerPixel = simBytesPerPixel(config->bits);
+    return pixels > UINT64_MAX / bytesPerPixel ? UINT64_MAX : pixels * bytesPerPixel;
+}
+
 bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t errorSize) {
     // A scientific camera's default: one free camera, 1392 x 1040 pixels of 12-bit data in 16-bit words.
     *config = SimConfig{};
@@ -203,13 +213,7 @@ bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t
     }
 
     if (!imageSizeSet) {
-        // A negative dimension holds no pixels; the frame is what the buffer must hold.
-        unsigned long long pixels = static_cast<unsigned long long>(config->width > 0 ? config->width : 0) *
-                                    static_cast<unsigned long long>(config->height > 0 ? config->height : 0);
-        unsigned long long bytes = pixels * simBytesPerPixel(config->bits);
-        if (pixels != 0 && bytes / pixels != simBytesPerPixel(config->bits)) {
-            bytes = UINT64_MAX;
-        }
+        uint64_t bytes = simFrameBytes(config);
         if (bytes > UINT32_MAX) {
             snprintf(errorText, errorSize,
                      "width x height x bytes per pixel is over 4294967295 bytes; make the frame smaller or set imagesize");

@@ -33,6 +33,13 @@ enum { simConfigErrorSize = 256 };
 // Bytes a pixel takes in the frame: the depth rounded up to whole bytes, at least one.
 uint32_t simBytesPerPixel(uint16_t bits);
 
+// Pixels along a dimension: a negative width or height holds none.
+uint32_t simPixelsAlong(int32_t dimension);
+
+// The bytes a frame of these settings takes; a size past 64 bits counts as UINT64_MAX, so that it
+// is too big for any buffer rather than small after wrapping.
+uint64_t simFrameBytes(const SimConfig *config);
+
 // Fills config from text (null or empty: the defaults). False, with a one-line reason in error,
 // when a setting is malformed; config is then unusable.
 bool parseSimConfig(const char *text, SimConfig *config, char *error, size_t errorSize);
