@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "matrix_layout.h"
+#include "pixel_buffer.h"
 
 static_assert(int{mxINT8_CLASS} == matrixClassInt8 && int{mxINT16_CLASS} == matrixClassInt16 &&
                   int{mxINT32_CLASS} == matrixClassInt32 && int{mxINT64_CLASS} == matrixClassInt64,
@@ -15,7 +16,7 @@ void outputFrameMatrix(const CameraFrame *frame, uint32_t allocatedSize, mxArray
     if (!choice.supported) {
         *outputSlot = mxCreateNumericMatrix(0, 0, classId, mxREAL);
         mexPrintf("tavik_grab: Unsupported bit depth: %d\n", static_cast<int>(frame->bits));
-        mxFree(frame->pBuffer);
+        releasePixelBuffer(frame->pBuffer);
         return;
     }
 
@@ -25,15 +26,16 @@ void outputFrameMatrix(const CameraFrame *frame, uint32_t allocatedSize, mxArray
         // as a huge size: the caller gets an empty matrix of the depth's class and the reason.
         *outputSlot = mxCreateNumericMatrix(0, 0, classId, mxREAL);
         mexPrintf("tavik_grab: Invalid frame size: %d x %d\n", frame->width, frame->height);
-        mxFree(frame->pBuffer);
+        releasePixelBuffer(frame->pBuffer);
         return;
     }
 
     mxArray *matrix = mxCreateNumericMatrix(static_cast<mwSize>(frame->width), static_cast<mwSize>(frame->height),
                                             classId, mxREAL);
     if (matrix == nullptr) {
-        // The host's error call does not return: the buffer is released first.
-        mxFree(frame->pBuffer);
+        // A host that returns no matrix instead of ending the call: the buffer is released before
+        // the error, which does not return.
+        releasePixelBuffer(frame->pBuffer);
         mexErrMsgTxt("tavik_grab: Failed to create the frame matrix.\n");
         return;
     }
@@ -42,5 +44,5 @@ void outputFrameMatrix(const CameraFrame *frame, uint32_t allocatedSize, mxArray
     if (length > 0) {
         memcpy(mxGetPr(matrix), frame->pBuffer, length);
     }
-    mxFree(frame->pBuffer);
+    releasePixelBuffer(frame->pBuffer);
 }

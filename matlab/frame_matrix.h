@@ -6,7 +6,8 @@
 #include "qcam_driver.h"
 
 // Stores a width-by-height signed matrix holding the buffer's leading bytes in outputSlot, then
-// frees frame->pBuffer with mxFree. allocatedSize is what the buffer really holds.
+// releases frame->pBuffer (from allocatePixelBuffer). allocatedSize is what the buffer really holds.
+// The host may end the call while it creates the matrix; the buffer then stays held for the next call.
 void outputFrameMatrix(const CameraFrame *frame, uint32_t allocatedSize, mxArray **outputSlot);
 
 #endif

@@ -1,17 +1,14 @@
-// The plug-in's gateway: one grab with the host's printing, allocation and error call.
+// The plug-in's gateway: one grab with the host's printing and error call and a pixel buffer of our own.
 #include "mex.h"
 
 #include "frame_matrix.h"
 #include "grab_sequence.h"
+#include "pixel_buffer.h"
 
 namespace {
 
-void *allocZeroedWithHost(uint32_t byteCount) {
-    return mxCalloc(byteCount, 1);
-}
-
-// Ends the call inside the host; nothing is held by then, since every failure that ends the grab
-// comes before the buffer is allocated.
+// Ends the call inside the host. The sequence has closed the camera by then, and the buffer, if
+// one was allocated, is held by the pixel buffer module for the next call or the unload.
 void failWithHostError(const char *message) {
     mexErrMsgTxt(message);
 }
@@ -20,9 +17,15 @@ void failWithHostError(const char *message) {
 
 // Inputs and the number of outputs requested are not read; only the first output slot is written.
 void mexFunction(int, mxArray *outputs[], int, const mxArray *[]) {
+    // A buffer left by a call that the host ended is freed here, or when the host unloads us.
+    releaseStrandedPixelBuffer();
+    mexAtExit(releaseStrandedPixelBuffer);
+
+    // From the open to the close only mexPrintf of the host is called: every other host call can
+    // end this call, and a camera left open stays locked for the whole session.
     GrabFrontEnd frontEnd{};
     frontEnd.sink = mexPrintf;
-    frontEnd.allocZeroed = allocZeroedWithHost;
+    frontEnd.allocZeroed = allocatePixelBuffer;
     frontEnd.fail = failWithHostError;
     frontEnd.acceptLoadedDriver = true;
 

@@ -1,4 +1,4 @@
-// The host's plug-in interface as the stand-in host provides it: the six operations the plug-in calls.
+// The host's plug-in interface as the stand-in host provides it: the operations the plug-in calls.
 #ifndef TAVIK_MEXHOST_MEX_H
 #define TAVIK_MEXHOST_MEX_H
 
@@ -47,7 +47,9 @@ extern "C" {
 
 STAND_IN_MEX_API int mexPrintf(const char *format, ...);
 STAND_IN_MEX_API void mexErrMsgTxt(const char *message);
+STAND_IN_MEX_API int mexAtExit(void (*atExit)(void));
 STAND_IN_MX_API void *mxCalloc(size_t count, size_t elementSize);
+STAND_IN_MX_API void *mxMalloc(size_t byteCount);
 STAND_IN_MX_API mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity flag);
 STAND_IN_MX_API double *mxGetPr(const mxArray *matrix);
 STAND_IN_MX_API void mxFree(void *block);

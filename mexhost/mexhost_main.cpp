@@ -1,8 +1,11 @@
-// mexhost PLUGIN: loads a plug-in, calls its gateway once with no inputs in the stand-in host, and
-// prints what it printed, then its error or its first output (class, shape, checksum of the bytes),
-// then how many buffers it allocated and released.
+// mexhost [--run-out-of-memory] PLUGIN: loads a plug-in, calls its gateway with no inputs in the
+// stand-in host (twice with the option, the host running out of memory at the first call's first
+// allocation),
+// and prints for each call what it printed, then its error or its first output (class, shape,
+// checksum of the bytes), then what it did with the host's memory; then unloads it as a host does.
 #include <stdio.h>
 #include <stdint.h>
+#include <string.h>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -45,18 +48,8 @@ uint32_t checksum(const unsigned char *bytes, size_t count) {
     return hash;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: mexhost PLUGIN\n");
-        return 2;
-    }
-    MexGateway gateway = findGateway(argv[1]);
-    if (gateway == nullptr) {
-        fprintf(stderr, "mexhost: %s has no gateway mexFunction\n", argv[1]);
-        return 2;
-    }
+// One call: what it printed, then its error or its first output, then the host's memory after it.
+bool callAndReport(MexGateway gateway) {
     mxArray *outputs[1] = {nullptr};
     int returned = standInCallGateway(gateway, 1, outputs, 0, nullptr);
     const StandInRecord *record = standInLastCall();
@@ -74,8 +67,33 @@ int main(int argc, char **argv) {
     } else {
         printf("output: none\n");
     }
-    printf("buffers: %d allocated, %d released, %d stray releases\n", record->allocations, record->releases,
-           record->invalidReleases);
-    bool released = record->liveBlocks == 0 && record->invalidReleases == 0;
-    return released ? 0 : 3;
+    printf("host memory: %d blocks allocated, %d released, %d stray releases, %d left, %d stray matrices\n",
+           record->allocations, record->releases, record->invalidReleases, record->liveBlocks, record->strayMatrices);
+    return record->liveBlocks == 0 && record->invalidReleases == 0 && record->strayMatrices == 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    bool runOutFirst = argc == 3 && strcmp(argv[1], "--run-out-of-memory") == 0;
+    if (argc != 2 && !runOutFirst) {
+        fprintf(stderr, "usage: mexhost [--run-out-of-memory] PLUGIN\n");
+        return 2;
+    }
+    const char *path = argv[argc - 1];
+    MexGateway gateway = findGateway(path);
+    if (gateway == nullptr) {
+        fprintf(stderr, "mexhost: %s has no gateway mexFunction\n", path);
+        return 2;
+    }
+    bool clean = true;
+    if (runOutFirst) {
+        // The host runs out of memory at the first call's first allocation; the second call follows.
+        standInRunOutAfter(0);
+        clean = callAndReport(gateway);
+        printf("--\n");
+    }
+    clean = callAndReport(gateway) && clean;
+    printf("unload: %s\n", standInUnloadPlugin() ? "exit function ran" : "no exit function");
+    return clean ? 0 : 3;
 }

@@ -12,28 +12,39 @@ extern "C" {
 
 typedef void (*MexGateway)(int, mxArray *[], int, const mxArray *[]);
 
-// The host's events in order: 'P' printed, 'E' error raised, 'C' mxCalloc, 'M' matrix created,
-// 'G' mxGetPr, 'F' mxFree of a live block, 'X' mxFree of anything else. A call starts a fresh record.
+// The host's events in order: 'P' printed, 'E' error raised by the plug-in, 'O' the host ran out of
+// memory and ended the call, 'C' mxCalloc, 'A' mxMalloc, 'M' matrix created, 'G' mxGetPr, 'F' mxFree
+// of a live block, 'X' mxFree of anything else, 'U' the plug-in's exit function run at its unload.
+// A call starts a fresh record; an unload adds to the last one.
 enum { standInMaxEvents = 64, standInMaxText = 4096 };
 
 struct StandInRecord {
     char events[standInMaxEvents + 1];
     int eventCount;
     char printed[standInMaxText];   // everything mexPrintf printed, cut at the buffer's end
-    char errorText[standInMaxText]; // the text given to mexErrMsgTxt
-    int raisedError;
-    int allocations;                // mxCalloc blocks handed out
+    char errorText[standInMaxText]; // the text of the error that ended the call
+    int raisedError;                // the plug-in raised its error
+    int ranOutOfMemory;             // the host ended the call, as a real host does when it cannot allocate
+    int allocations;                // mxCalloc and mxMalloc blocks handed out
     int releases;                   // mxFree calls on live blocks
     int invalidReleases;            // mxFree calls on anything else
-    int liveBlocks;                 // allocations not yet released
-    size_t lastCallocCount;
+    int liveBlocks;                 // blocks the plug-in had not released when the call ended
+    int strayMatrices;              // matrices made in the call and neither returned nor destroyed by it
+    size_t lastAllocationBytes;
 };
 
 // Calls the gateway with the given slots and no inputs beyond those given; true when it returned
-// normally, false when it raised the host's error (which ends it at once, as MATLAB does).
+// normally, false when the plug-in's error or the host's own out-of-memory error ended it at once
+// (no unwinding, as MATLAB may do). Like a real host, it then frees what the call left: its blocks,
+// the matrices it did not return, and on an error every matrix it made, with the output slots put
+// back as they were.
 STAND_IN_MEX_API int standInCallGateway(MexGateway gateway, int outputCount, mxArray *outputs[], int inputCount,
                                          const mxArray *inputs[]);
 STAND_IN_MX_API const struct StandInRecord *standInLastCall(void);
+
+// Unloads the plug-in as the host does (clear, or the host's exit): runs the function it gave
+// mexAtExit, if any. True when one ran.
+STAND_IN_MEX_API int standInUnloadPlugin(void);
 
 // What the host knows of a matrix it made; the caller owns the matrix until standInDestroyMatrix.
 STAND_IN_MX_API int standInMatrixClass(const mxArray *matrix);
@@ -43,17 +54,24 @@ STAND_IN_MX_API size_t standInMatrixBytes(const mxArray *matrix);
 STAND_IN_MX_API const unsigned char *standInMatrixData(const mxArray *matrix);
 STAND_IN_MX_API void standInDestroyMatrix(mxArray *matrix);
 
-// Makes the next mxCreateNumericMatrix or mxCalloc yield nothing, as a host out of memory might.
-STAND_IN_MX_API void standInRefuseNextMatrix(void);
-STAND_IN_MX_API void standInRefuseNextCalloc(void);
+// The host runs out of memory after this many more allocations (matrices, mxCalloc, mxMalloc): at
+// the next one it ends the call, as Octave and MATLAB do, instead of answering. Negative: never.
+STAND_IN_MX_API void standInRunOutAfter(int allocations);
 
-// For the host's own two halves: the record being written, and adding to it.
+// Called with every event as it happens, so that a test can check what the driver is doing then.
+STAND_IN_MX_API void standInObserveEvents(void (*observer)(char event));
+
+// Matrices larger than this many bytes are more than the host can allocate: asking for one ends the call.
+STAND_IN_MX_API void standInLimitMatrixBytes(size_t limit);
+
+// For the host's own two halves: the record being written and adding to it, and ending the call.
 STAND_IN_MX_API struct StandInRecord *standInRecordInProgress(void);
 STAND_IN_MX_API void standInAddEvent(char event);
 STAND_IN_MX_API void standInAppendText(char *text, const char *piece);
-
-// Matrices larger than this many bytes are refused (yield nothing), as a host short of memory would.
-STAND_IN_MX_API void standInLimitMatrixBytes(size_t limit);
+STAND_IN_MX_API void standInSetCallEnder(void (*endCall)(void));
+STAND_IN_MX_API void standInEndCallOutOfMemory(size_t bytes);
+STAND_IN_MX_API void standInBeginCall(void);
+STAND_IN_MX_API void standInFinishCall(int returned, int outputCount, mxArray *outputs[]);
 
 #ifdef __cplusplus
 }

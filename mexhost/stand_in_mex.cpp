@@ -1,5 +1,5 @@
-// The stand-in host's plug-in half (libmex): printing, and an error call that ends the gateway
-// through longjmp, as the real host's does not return.
+// The stand-in host's plug-in half (libmex): printing, the exit function, and the end of a call by
+// the plug-in's error or the host's own, through longjmp, since neither returns in a real host.
 #include <setjmp.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -9,7 +9,12 @@
 
 namespace {
 
-jmp_buf *errorReturn = nullptr;
+jmp_buf *callEnd = nullptr;
+void (*pluginAtExit)(void) = nullptr;
+
+[[noreturn]] void endTheCall() {
+    longjmp(*callEnd, 1);
+}
 
 }  // namespace
 
@@ -31,25 +36,55 @@ void mexErrMsgTxt(const char *message) {
     standInAddEvent('E');
     record->raisedError = 1;
     standInAppendText(record->errorText, message);
-    if (errorReturn != nullptr) {
-        longjmp(*errorReturn, 1);
+    if (callEnd != nullptr) {
+        endTheCall();
     }
     // Outside a gateway call there is nothing to end; a real host would never get here.
     fprintf(stderr, "stand-in host: error outside a gateway call: %s", message);
     abort();
 }
 
+int mexAtExit(void (*atExit)(void)) {
+    pluginAtExit = atExit;
+    return 0;
+}
+
+int standInUnloadPlugin(void) {
+    void (*atExit)(void) = pluginAtExit;
+    pluginAtExit = nullptr;
+    if (atExit == nullptr) {
+        return 0;
+    }
+    standInAddEvent('U');
+    atExit();
+    return 1;
+}
+
 int standInCallGateway(MexGateway gateway, int outputCount, mxArray *outputs[], int inputCount,
                        const mxArray *inputs[]) {
-    *standInRecordInProgress() = StandInRecord{};
+    enum { maxSlots = 16 };
+    mxArray *slotsBefore[maxSlots];
+    int savedSlots = outputCount < maxSlots ? outputCount : maxSlots;
+    for (int k = 0; k < savedSlots; ++k) {
+        slotsBefore[k] = outputs[k];
+    }
+    standInBeginCall();
     jmp_buf here;
-    errorReturn = &here;
+    callEnd = &here;
+    standInSetCallEnder(endTheCall);
     if (setjmp(here) != 0) {
-        errorReturn = nullptr;
+        callEnd = nullptr;
+        standInSetCallEnder(nullptr);
+        standInFinishCall(0, savedSlots, outputs);
+        for (int k = 0; k < savedSlots; ++k) {
+            outputs[k] = slotsBefore[k];
+        }
         return 0;
     }
     gateway(outputCount, outputs, inputCount, inputs);
-    errorReturn = nullptr;
+    callEnd = nullptr;
+    standInSetCallEnder(nullptr);
+    standInFinishCall(1, savedSlots, outputs);
     return 1;
 }
 

@@ -1,5 +1,5 @@
-// The stand-in host's matrix half (libmx): zeroed matrices, tracked allocations, and the record of
-// a call that both halves write.
+// The stand-in host's matrix half (libmx): zeroed matrices, tracked allocations that end the call
+// when memory runs out, and the record of a call that both halves write.
 #include "stand_in_host.h"
 
 #include <stdio.h>
@@ -17,12 +17,15 @@ struct StandInMatrix {
 namespace {
 
 StandInRecord record;
-bool refuseNextMatrix = false;
-bool refuseNextCalloc = false;
+int allocationsBeforeRunningOut = -1;
+void (*eventObserver)(char) = nullptr;
 size_t matrixByteLimit = SIZE_MAX;
+void (*endCall)(void) = nullptr;
 
-enum { maxTrackedBlocks = 64 };
-void *liveBlocks[maxTrackedBlocks];
+// What the current call holds of the host's memory, which the host takes back when the call ends.
+enum { maxTracked = 64 };
+void *liveBlocks[maxTracked];
+mxArray *callMatrices[maxTracked];
 
 size_t elementSizeOf(mxClassID classId) {
     switch (classId) {
@@ -40,6 +43,40 @@ size_t elementSizeOf(mxClassID classId) {
     }
 }
 
+bool track(void **table, void *item) {
+    for (int k = 0; k < maxTracked; ++k) {
+        if (table[k] == nullptr) {
+            table[k] = item;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every allocation the host is asked for passes here first.
+void runOutWhenDue(size_t bytes) {
+    record.lastAllocationBytes = bytes;
+    if (allocationsBeforeRunningOut == 0) {
+        allocationsBeforeRunningOut = -1;
+        standInEndCallOutOfMemory(bytes);
+    }
+    if (allocationsBeforeRunningOut > 0) {
+        --allocationsBeforeRunningOut;
+    }
+}
+
+void *allocateBlock(size_t bytes, bool zeroed) {
+    runOutWhenDue(bytes);
+    void *block = zeroed ? calloc(bytes > 0 ? bytes : 1, 1) : malloc(bytes > 0 ? bytes : 1);
+    if (block == nullptr || !track(liveBlocks, block)) {
+        free(block);
+        standInEndCallOutOfMemory(bytes);
+    }
+    ++record.allocations;
+    ++record.liveBlocks;
+    return block;
+}
+
 }  // namespace
 
 extern "C" {
@@ -49,6 +86,9 @@ StandInRecord *standInRecordInProgress(void) {
 }
 
 void standInAddEvent(char event) {
+    if (eventObserver != nullptr) {
+        eventObserver(event);
+    }
     if (record.eventCount < standInMaxEvents) {
         record.events[record.eventCount++] = event;
         record.events[record.eventCount] = '\0';
@@ -63,26 +103,62 @@ void standInAppendText(char *text, const char *piece) {
     text[used + (length < room ? length : room)] = '\0';
 }
 
+void standInSetCallEnder(void (*ender)(void)) {
+    endCall = ender;
+}
+
+// Octave's words for it; MATLAB says "Out of memory." Either way the call ends here.
+void standInEndCallOutOfMemory(size_t bytes) {
+    char text[96];
+    snprintf(text, sizeof text, "failed to allocate %lu bytes of memory\n", static_cast<unsigned long>(bytes));
+    standInAddEvent('O');
+    record.ranOutOfMemory = 1;
+    standInAppendText(record.errorText, text);
+    if (endCall != nullptr) {
+        endCall();
+    }
+    fprintf(stderr, "stand-in host: out of memory outside a gateway call: %s", text);
+    abort();
+}
+
+void standInBeginCall(void) {
+    record = StandInRecord{};
+}
+
+void standInFinishCall(int returned, int outputCount, mxArray *outputs[]) {
+    for (void *&block : liveBlocks) {
+        free(block);
+        block = nullptr;
+    }
+    for (mxArray *&matrix : callMatrices) {
+        if (matrix == nullptr) {
+            continue;
+        }
+        bool inSlot = false;
+        for (int k = 0; k < outputCount; ++k) {
+            inSlot = inSlot || outputs[k] == matrix;
+        }
+        if (!inSlot) {
+            ++record.strayMatrices;
+        }
+        if (!returned || !inSlot) {
+            standInDestroyMatrix(matrix);
+        }
+        matrix = nullptr;
+    }
+}
+
 void *mxCalloc(size_t count, size_t elementSize) {
     standInAddEvent('C');
-    record.lastCallocCount = count;
-    if (refuseNextCalloc) {
-        refuseNextCalloc = false;
-        return nullptr;
+    if (elementSize != 0 && count > SIZE_MAX / elementSize) {
+        standInEndCallOutOfMemory(SIZE_MAX);
     }
-    void *block = calloc(count > 0 ? count : 1, elementSize > 0 ? elementSize : 1);
-    if (block == nullptr) {
-        return nullptr;
-    }
-    for (void *&slot : liveBlocks) {
-        if (slot == nullptr) {
-            slot = block;
-            break;
-        }
-    }
-    ++record.allocations;
-    ++record.liveBlocks;
-    return block;
+    return allocateBlock(count * elementSize, true);
+}
+
+void *mxMalloc(size_t byteCount) {
+    standInAddEvent('A');
+    return allocateBlock(byteCount, false);
 }
 
 void mxFree(void *block) {
@@ -102,24 +178,21 @@ void mxFree(void *block) {
 
 mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity) {
     standInAddEvent('M');
-    if (refuseNextMatrix) {
-        refuseNextMatrix = false;
-        return nullptr;
-    }
     size_t elementSize = elementSizeOf(classId);
     if (columns != 0 && rows > SIZE_MAX / columns / elementSize) {
-        return nullptr;
+        standInEndCallOutOfMemory(SIZE_MAX);
     }
     size_t bytes = rows * columns * elementSize;
+    runOutWhenDue(bytes);
     if (bytes > matrixByteLimit) {
-        return nullptr;
+        standInEndCallOutOfMemory(bytes);
     }
     unsigned char *data = static_cast<unsigned char *>(calloc(bytes > 0 ? bytes : 1, 1));
     StandInMatrix *matrix = static_cast<StandInMatrix *>(malloc(sizeof(StandInMatrix)));
-    if (data == nullptr || matrix == nullptr) {
+    if (data == nullptr || matrix == nullptr || !track(reinterpret_cast<void **>(callMatrices), matrix)) {
         free(data);
         free(matrix);
-        return nullptr;
+        standInEndCallOutOfMemory(bytes);
     }
     *matrix = StandInMatrix{classId, rows, columns, bytes, data};
     return matrix;
@@ -157,12 +230,12 @@ void standInDestroyMatrix(mxArray *matrix) {
     }
 }
 
-void standInRefuseNextMatrix(void) {
-    refuseNextMatrix = true;
+void standInRunOutAfter(int allocations) {
+    allocationsBeforeRunningOut = allocations < 0 ? -1 : allocations;
 }
 
-void standInRefuseNextCalloc(void) {
-    refuseNextCalloc = true;
+void standInObserveEvents(void (*observer)(char event)) {
+    eventObserver = observer;
 }
 
 void standInLimitMatrixBytes(size_t limit) {

@@ -1,6 +1,7 @@
 // Every step that can fail, with a spread of driver statuses, in both front ends: the exact text,
 // a camera once opened closed exactly once, a buffer once allocated released exactly once by its
-// own release, and what the caller receives.
+// own release, what the caller receives, and in the plug-in no host call but printing while the
+// camera is open.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "console_grab.h"
+#include "counting_pixel_memory.h"
+#include "pixel_buffer.h"
 #include "scripted_driver.h"
 #include "stand_in_host.h"
 
@@ -150,11 +153,20 @@ void checkConsole(Step step, QCam_Err status) {
     EXPECT_EQ(consoleStrayReleases, 0);
 }
 
+// Any host call but printing while the camera is open could end the call and leave it locked.
+int hostCallsWhileOpen;
+void watchTheCamera(char event) {
+    if (event != 'P' && driverRecord.cameraOpen) {
+        ++hostCallsWhileOpen;
+    }
+}
+
 void checkPlugIn(Step step, QCam_Err status) {
     scriptFault(step, status);
-    if (step == allocation) {
-        standInRefuseNextCalloc();
-    }
+    countPixelMemory();
+    pixelMemoryCount.refuseNext = step == allocation;
+    hostCallsWhileOpen = 0;
+    standInObserveEvents(watchTheCamera);
     int sentinel = 0;
     mxArray *const untouched = reinterpret_cast<mxArray *>(&sentinel);
     mxArray *outputs[1] = {untouched};
@@ -185,10 +197,36 @@ void checkPlugIn(Step step, QCam_Err status) {
         }
         standInDestroyMatrix(outputs[0]);
     }
+    standInObserveEvents(nullptr);
+    EXPECT_EQ(hostCallsWhileOpen, 0);
     EXPECT_EQ(closes(), opened() ? 1u : 0u);
-    EXPECT_EQ(record.releases, record.allocations);
-    EXPECT_EQ(record.invalidReleases, 0);
-    EXPECT_EQ(record.liveBlocks, 0);
+    EXPECT_FALSE(driverRecord.cameraOpen);
+    EXPECT_EQ(pixelMemoryCount.allocations, accepted || step >= grab ? 1 : 0);
+    EXPECT_EQ(pixelMemoryCount.releases, pixelMemoryCount.allocations);
+    EXPECT_EQ(pixelMemoryCount.strayReleases, 0);
+    EXPECT_EQ(record.allocations, 0);
+    EXPECT_EQ(record.strayMatrices, 0);
+}
+
+// The host runs out of memory at the matrix after each kind of grab: the call ends with the host's
+// error, the camera is already closed, and the one buffer held is freed by the unload.
+void checkPlugInHostOutOfMemory(Step step, QCam_Err status) {
+    scriptFault(step, status);
+    countPixelMemory();
+    standInRunOutAfter(0);
+    mxArray *outputs[1] = {nullptr};
+    bool returned = standInCallGateway(mexFunction, 1, outputs, 0, nullptr) != 0;
+    standInRunOutAfter(-1);
+    const StandInRecord &record = *standInLastCall();
+    EXPECT_FALSE(returned);
+    EXPECT_EQ(record.ranOutOfMemory, 1);
+    EXPECT_EQ(outputs[0], nullptr);
+    EXPECT_EQ(closes(), 1u);
+    EXPECT_FALSE(driverRecord.cameraOpen);
+    EXPECT_EQ(pixelMemoryCount.live, 1);
+    EXPECT_TRUE(standInUnloadPlugin());
+    EXPECT_EQ(pixelMemoryCount.live, 0);
+    EXPECT_EQ(pixelMemoryCount.releases, 1);
 }
 
 TEST(FaultTable, EveryStepEveryStatusBothFrontEnds) {
@@ -205,6 +243,10 @@ TEST(FaultTable, EveryStepEveryStatusBothFrontEnds) {
             {
                 SCOPED_TRACE("plug-in");
                 checkPlugIn(static_cast<Step>(step), status);
+            }
+            if (step >= grab) {
+                SCOPED_TRACE("plug-in, the host out of memory at the matrix");
+                checkPlugInHostOutOfMemory(static_cast<Step>(step), status);
             }
         }
     }

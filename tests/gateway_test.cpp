@@ -1,10 +1,13 @@
 // The plug-in's gateway in the stand-in host: order of host calls, one release of every buffer,
-// the matrix handed back, and nothing left behind when the host's error ends the call.
+// the matrix handed back, and nothing left behind when the plug-in's or the host's error ends the call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "counting_pixel_memory.h"
+#include "pixel_buffer.h"
 #include "scripted_driver.h"
 #include "stand_in_host.h"
 
@@ -30,6 +33,7 @@ protected:
     void SetUp() override {
         resetScriptedDriver();
         driverScript.loadStatus = 7;  // the already-loaded path a long session takes
+        countPixelMemory();
     }
     void TearDown() override {
         standInDestroyMatrix(outputs[0] == untouched ? nullptr : outputs[0]);
@@ -51,11 +55,18 @@ protected:
 
     bool call() { return standInCallGateway(mexFunction, 1, outputs, 0, nullptr) != 0; }
     const StandInRecord &record() { return *standInLastCall(); }
+    // One pixel buffer, released once by the call itself, and nothing of the host's left over.
     void expectBufferReleasedOnce() {
-        EXPECT_EQ(record().allocations, 1);
-        EXPECT_EQ(record().releases, 1);
+        EXPECT_EQ(pixelMemoryCount.allocations, 1);
+        EXPECT_EQ(pixelMemoryCount.releases, 1);
+        EXPECT_EQ(pixelMemoryCount.strayReleases, 0);
+        EXPECT_EQ(pixelMemoryCount.live, 0);
+        expectNothingOfTheHostLeft();
+    }
+    void expectNothingOfTheHostLeft() {
+        EXPECT_EQ(record().allocations, 0);
         EXPECT_EQ(record().invalidReleases, 0);
-        EXPECT_EQ(record().liveBlocks, 0);
+        EXPECT_EQ(record().strayMatrices, 0);
     }
 
     mxArray *const untouched = reinterpret_cast<mxArray *>(&sentinel);
@@ -66,8 +77,8 @@ protected:
 TEST_F(GatewayTest, CompleteCallInTheHostsOrder) {
     driverWrites(4, 3, 8, 12);
     ASSERT_TRUE(call());
-    EXPECT_EQ(hostCalls(), "CMGF");
-    EXPECT_EQ(record().lastCallocCount, 12u);
+    EXPECT_EQ(hostCalls(), "MG");
+    EXPECT_EQ(pixelMemoryCount.lastBytes, 12u);
     expectBufferReleasedOnce();
     ASSERT_NE(outputs[0], untouched);
     EXPECT_EQ(outputs[1], untouched);
@@ -84,8 +95,8 @@ TEST_F(GatewayTest, CompleteCallInTheHostsOrder) {
 TEST_F(GatewayTest, UnsupportedDepthPrintsAfterTheEmptyMatrixAndCopiesNothing) {
     driverWrites(4, 3, 65535, 12);
     ASSERT_TRUE(call());
-    EXPECT_STREQ(strrchr(record().events, 'M'), "MPF");
-    EXPECT_EQ(hostCalls(), "CMF");
+    EXPECT_STREQ(strrchr(record().events, 'M'), "MP");
+    EXPECT_EQ(hostCalls(), "M");
     expectBufferReleasedOnce();
     EXPECT_EQ(standInMatrixClass(outputs[0]), 12);
     EXPECT_EQ(standInMatrixBytes(outputs[0]), 0u);
@@ -109,7 +120,7 @@ TEST_F(GatewayTest, NegativeOrOverflowingGeometryGivesAnEmptyMatrix) {
         outputs[0] = untouched;
         driverWrites(c.width, c.height, c.bits, 12);
         ASSERT_TRUE(call());
-        EXPECT_EQ(hostCalls(), "CMF") << c.message;
+        EXPECT_EQ(hostCalls(), "M") << c.message;
         expectBufferReleasedOnce();
         EXPECT_EQ(standInMatrixBytes(outputs[0]), 0u);
         EXPECT_NE(std::string(record().printed).find(c.message), std::string::npos) << c.message;
@@ -146,7 +157,7 @@ TEST_F(GatewayTest, FailedGrabOrCloseStillBuildsTheMatrixAndReleasesOnce) {
         driverWrites(4, 3, 8, 12);
         (grabFails ? driverScript.grabStatus : driverScript.closeStatus) = 15;
         ASSERT_TRUE(call());
-        EXPECT_EQ(hostCalls(), "CMGF");
+        EXPECT_EQ(hostCalls(), "MG");
         expectBufferReleasedOnce();
         EXPECT_EQ(driverRecord.calls.back(), "close");
     }
@@ -169,28 +180,86 @@ TEST_F(GatewayTest, EndingFailuresRaiseTheHostErrorHoldingNothing) {
         EXPECT_FALSE(call());
         EXPECT_STREQ(record().errorText, c.message);
         EXPECT_EQ(hostCalls(), c.calls);
-        EXPECT_EQ(record().allocations, 0);
+        EXPECT_EQ(pixelMemoryCount.allocations, 0);
+        expectNothingOfTheHostLeft();
         EXPECT_EQ(outputs[0], untouched);
     }
     // The camera of a failed query was closed before the error ended the call.
     EXPECT_EQ(driverRecord.calls.back(), "close");
 }
 
-TEST_F(GatewayTest, HostOutOfMemory) {
-    standInRefuseNextCalloc();
+// No buffer from the C heap: the camera is closed before the error, and nothing of the host is
+// asked for while it is open.
+TEST_F(GatewayTest, PixelBufferRefused) {
+    pixelMemoryCount.refuseNext = true;
     driverWrites(4, 3, 8, 12);
     EXPECT_FALSE(call());
     EXPECT_STREQ(record().errorText, "tavik_grab: Failed to allocate frame buffer.\n");
     EXPECT_EQ(driverRecord.calls, (std::vector<std::string>{"load", "list", "open", "info", "close"}));
+    EXPECT_EQ(hostCalls(), "E");
+    EXPECT_EQ(pixelMemoryCount.live, 0);
     EXPECT_EQ(outputs[0], untouched);
+}
 
-    SetUp();
-    standInRefuseNextMatrix();
-    driverWrites(4, 3, 8, 12);
-    EXPECT_FALSE(call());
-    EXPECT_EQ(hostCalls(), "CMFE");  // released before the error that ends the call
+// The host ends the call at each of its allocations in turn, as Octave and MATLAB do when memory
+// runs out: the camera is closed by then, and the buffer the call held is freed by the next call,
+// which grabs, or by the unload.
+TEST_F(GatewayTest, HostRunningOutOfMemoryLeavesNoCameraOpenAndOneBufferAtMost) {
+    int endedCalls = 0;
+    for (int allocationsGranted = 0;; ++allocationsGranted) {
+        SCOPED_TRACE("the host runs out after " + std::to_string(allocationsGranted) + " allocations");
+        SetUp();
+        driverWrites(4, 3, 8, 12);
+        standInRunOutAfter(allocationsGranted);
+        bool returned = call();
+        standInRunOutAfter(-1);
+        if (returned) {
+            EXPECT_EQ(record().ranOutOfMemory, 0);
+            break;
+        }
+        ++endedCalls;
+        EXPECT_EQ(record().ranOutOfMemory, 1);
+        EXPECT_EQ(record().raisedError, 0);
+        EXPECT_FALSE(driverRecord.cameraOpen);
+        EXPECT_EQ(std::count(driverRecord.calls.begin(), driverRecord.calls.end(), "close"), 1);
+        EXPECT_EQ(outputs[0], untouched);
+        EXPECT_LE(pixelMemoryCount.live, 1);
+        expectNothingOfTheHostLeft();
+
+        // Ten such calls in a row still hold one buffer at most.
+        for (int again = 0; again < 10; ++again) {
+            standInRunOutAfter(allocationsGranted);
+            EXPECT_FALSE(call());
+            standInRunOutAfter(-1);
+            EXPECT_LE(pixelMemoryCount.live, 1);
+        }
+        EXPECT_TRUE(call());
+        EXPECT_EQ(pixelMemoryCount.live, 0);
+        EXPECT_EQ(standInMatrixRows(outputs[0]), 4u);
+        standInDestroyMatrix(outputs[0]);
+        outputs[0] = untouched;
+
+        standInRunOutAfter(allocationsGranted);
+        EXPECT_FALSE(call());
+        standInRunOutAfter(-1);
+        EXPECT_TRUE(standInUnloadPlugin());
+        EXPECT_EQ(pixelMemoryCount.live, 0);
+        EXPECT_EQ(pixelMemoryCount.strayReleases, 0);
+        EXPECT_EQ(pixelMemoryCount.releases, pixelMemoryCount.allocations);
+    }
+    EXPECT_GE(endedCalls, 1);
+}
+
+// A zero-byte image is no failure: a buffer of its own, and the empty matrix of the frame's shape.
+TEST_F(GatewayTest, ZeroByteImageGetsABufferAndAnEmptyMatrix) {
+    driverWrites(0, 3, 16, 0);
+    ASSERT_TRUE(call());
+    EXPECT_EQ(record().raisedError, 0);
+    EXPECT_EQ(hostCalls(), "M");
+    EXPECT_EQ(standInMatrixRows(outputs[0]), 0u);
+    EXPECT_EQ(standInMatrixColumns(outputs[0]), 3u);
+    EXPECT_EQ(standInMatrixClass(outputs[0]), 10);
     expectBufferReleasedOnce();
-    EXPECT_EQ(outputs[0], untouched);
 }
 
 TEST_F(GatewayTest, NoCameraOrCameraInUseLeavesTheOutputUnassigned) {
@@ -198,6 +267,7 @@ TEST_F(GatewayTest, NoCameraOrCameraInUseLeavesTheOutputUnassigned) {
     EXPECT_TRUE(call());
     EXPECT_EQ(hostCalls(), "");
     EXPECT_EQ(outputs[0], untouched);
+    EXPECT_EQ(pixelMemoryCount.allocations, 0);
 
     SetUp();
     driverScript.entries[0].isOpen = 1;

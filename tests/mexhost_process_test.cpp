@@ -1,8 +1,10 @@
 // A built plug-in, loaded by path into the stand-in host program and called as a host would: the
-// frame byte for byte, the class by depth, the failures, and one release of the pixel buffer.
+// frame byte for byte, the class by depth, the failures, the host running out of memory, and
+// nothing of the host's memory left behind.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <sstream>
 
@@ -26,8 +28,12 @@ std::vector<std::string> hostCommand() {
     return arguments;
 }
 
-std::string callPlugin(const char *settings, int *exitStatus) {
-    ProcessResult result = runProcess(hostCommand(), {{"QCAM_SIM", settings}});
+std::string callPlugin(const char *settings, int *exitStatus, const char *hostOption = nullptr) {
+    std::vector<std::string> command = hostCommand();
+    if (hostOption != nullptr) {
+        command.insert(command.begin() + 1, hostOption);
+    }
+    ProcessResult result = runProcess(command, {{"QCAM_SIM", settings}});
     *exitStatus = result.exitStatus;
     EXPECT_EQ(result.standardError, "") << settings;
     const char *crlf = getenv("TAVIK_TEST_CRLF");
@@ -48,6 +54,8 @@ std::string indexChecksum(unsigned count) {
     return text;
 }
 
+const std::string hostMemory = "host memory: 0 blocks allocated, 0 released, 0 stray releases, 0 left, 0 stray matrices\n";
+const std::string unloaded = "unload: exit function ran\n";
 const std::string listing =
     "tavik_grab\nFound 1 cameras.\nFound camera (0)\n cameraId: 1\n cameraType: 12\n uniqueId: 170000\n isOpen: 0\n\n";
 
@@ -57,25 +65,35 @@ TEST(MexHostProcess, PluginCallsAsTheHostSeesThem) {
         std::string output;
     } cases[] = {
         {"width=4;height=3;bits=8;pattern=index",
-         listing + "output: class 8, 4 x 3, 12 bytes, checksum " + indexChecksum(12) +
-             "\nbuffers: 1 allocated, 1 released, 0 stray releases\n"},
+         listing + "output: class 8, 4 x 3, 12 bytes, checksum " + indexChecksum(12) + "\n" + hostMemory + unloaded},
         {"width=4;height=3;bits=12;pattern=index",
-         listing + "output: class 10, 4 x 3, 24 bytes, checksum " + indexChecksum(24) +
-             "\nbuffers: 1 allocated, 1 released, 0 stray releases\n"},
+         listing + "output: class 10, 4 x 3, 24 bytes, checksum " + indexChecksum(24) + "\n" + hostMemory + unloaded},
         {"width=4;height=3;bits=65;pattern=index",
-         listing + "tavik_grab: Unsupported bit depth: 65\noutput: class 12, 0 x 0, 0 bytes, checksum 811c9dc5\n"
-                   "buffers: 1 allocated, 1 released, 0 stray releases\n"},
+         listing + "tavik_grab: Unsupported bit depth: 65\noutput: class 12, 0 x 0, 0 bytes, checksum 811c9dc5\n" +
+             hostMemory + unloaded},
         {"fail=open:13",
-         listing + "QCam_Err: qerrHardwareFault\nerror: tavik_grab: Failed to open camera.\n"
-                   "buffers: 0 allocated, 0 released, 0 stray releases\n"},
+         listing + "QCam_Err: qerrHardwareFault\nerror: tavik_grab: Failed to open camera.\n" +
+             hostMemory + unloaded},
         {"cameras=0",
-         "tavik_grab\nFound 0 cameras.\noutput: none\nbuffers: 0 allocated, 0 released, 0 stray releases\n"},
+         "tavik_grab\nFound 0 cameras.\noutput: none\n" + hostMemory + unloaded},
     };
     for (const Case &c : cases) {
         int exitStatus = -1;
         EXPECT_EQ(callPlugin(c.settings, &exitStatus), c.output) << c.settings;
         EXPECT_EQ(exitStatus, 0) << c.settings;
     }
+}
+
+// The host ends the first call where it makes the matrix; the camera was closed before, so the
+// second call in the same process opens it and grabs, and the unload frees what the first left.
+TEST(MexHostProcess, HostOutOfMemoryLeavesTheCameraFree) {
+    int exitStatus = -1;
+    std::string output = callPlugin("width=4;height=3;bits=8;pattern=index", &exitStatus, "--run-out-of-memory");
+    std::string loaded = "tavik_grab\nQCamDriver already loaded...\n" + listing.substr(strlen("tavik_grab\n"));
+    EXPECT_EQ(output, listing + "error: failed to allocate 12 bytes of memory\n" + hostMemory + "--\n" + loaded +
+                          "output: class 8, 4 x 3, 12 bytes, checksum " + indexChecksum(12) + "\n" + hostMemory +
+                          unloaded);
+    EXPECT_EQ(exitStatus, 0);
 }
 
 }  // namespace

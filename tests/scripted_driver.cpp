@@ -31,6 +31,7 @@ QCam_Err QCam_OpenCamera(int32_t cameraId, QCam_Handle *handle) {
     driverRecord.calls.push_back("open");
     driverRecord.openedCameraId = cameraId;
     *handle = driverScript.handle;
+    driverRecord.cameraOpen = driverScript.openStatus == 0;
     return driverScript.openStatus;
 }
 
@@ -59,6 +60,7 @@ QCam_Err QCam_GrabFrame(QCam_Handle handle, CameraFrame *frame) {
 QCam_Err QCam_CloseCamera(QCam_Handle handle) {
     driverRecord.calls.push_back("close");
     driverRecord.handlesPassed.push_back(handle);
+    driverRecord.cameraOpen = false;
     return driverScript.closeStatus;
 }
 

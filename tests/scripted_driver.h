@@ -31,6 +31,7 @@ struct DriverRecord {
     uint32_t bufferSizeAtGrab = 0;
     bool bufferZeroAtGrab = false;
     bool bufferNullAtGrab = false;
+    bool cameraOpen = false;  // opened with success and not closed since (a failed close closes too)
 };
 
 extern DriverScript driverScript;

@@ -1,10 +1,13 @@
 // libFuzzer harness: the fuzzer plays the driver through the whole plug-in call (grab sequence and
-// matrix output) in the stand-in host. The sanitizers catch any read past the pixel buffer, write
-// past the matrix or read past the ten list entries; the checks below catch the rest.
+// matrix output) in the stand-in host, and decides whether the host runs out of memory. The
+// sanitizers catch any read past the pixel buffer, write past the matrix or read past the ten list
+// entries; the checks below catch the rest.
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "counting_pixel_memory.h"
 #include "fuzz_driver.h"
+#include "pixel_buffer.h"
 #include "stand_in_host.h"
 
 namespace {
@@ -19,6 +22,7 @@ void check(bool holds, const char *what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    // Larger matrices are more than the host has: it ends the call, as a real one does.
     standInLimitMatrixBytes(4u << 20);
     return 0;
 }
@@ -27,20 +31,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzInput input{data, size, 0};
     fuzzInput = &input;
     fuzzLog = FuzzDriverLog{};
+    countPixelMemory();
+    // Mostly a host with memory to spare; sometimes one that runs out at one of its first allocations.
+    uint8_t host = input.byte();
+    standInRunOutAfter(host < 224 ? -1 : (host - 224) % 4);
+    pixelMemoryCount.refuseNext = host == 223;
     mxArray *outputs[1] = {nullptr};
 
-    standInCallGateway(mexFunction, 1, outputs, 0, nullptr);
+    bool returned = standInCallGateway(mexFunction, 1, outputs, 0, nullptr) != 0;
+    standInRunOutAfter(-1);
     const StandInRecord &record = *standInLastCall();
 
     check(!fuzzLog.cameraOpen, "the camera was left open");
     check(fuzzLog.calls[fuzzOpen] == 0 || fuzzLog.calls[fuzzClose] <= 1, "the camera was closed twice");
-    check(record.allocations <= 1, "more than one pixel buffer");
-    check(record.releases == record.allocations && record.liveBlocks == 0, "the pixel buffer was not released");
-    check(record.invalidReleases == 0, "mxFree of something never allocated");
-    check(fuzzLog.calls[fuzzGrab] == record.allocations, "a grab without a buffer, or a buffer without a grab");
+    check(pixelMemoryCount.allocations <= 1, "more than one pixel buffer");
+    check(fuzzLog.calls[fuzzGrab] == pixelMemoryCount.allocations, "a grab without a buffer, or a buffer without a grab");
+    check(!returned || pixelMemoryCount.live == 0, "a call that returned kept its pixel buffer");
+    check(record.allocations == 0 && record.invalidReleases == 0, "host memory used for the pixels");
+    check(record.strayMatrices == 0, "a matrix made and neither returned nor destroyed");
     if (outputs[0] != nullptr) {
-        check(record.allocations == 1, "a matrix without a grab");
+        check(returned && pixelMemoryCount.allocations == 1, "a matrix without a grab");
     }
+    // What the next call or the unload does: afterwards nothing at all is held.
+    releaseStrandedPixelBuffer();
+    check(pixelMemoryCount.live == 0 && pixelMemoryCount.releases == pixelMemoryCount.allocations,
+          "a pixel buffer outlived the next call");
+    check(pixelMemoryCount.strayReleases == 0, "a release of something never allocated");
     standInDestroyMatrix(outputs[0]);
     return 0;
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the fuzzer's seed inputs: one grab each, in the order the fuzz driver reads its input."""
+"""Writes the fuzzer's seed inputs: one grab each, in the order the harness and the fuzz driver read their input."""
 import os
 import struct
 import sys
@@ -14,9 +14,10 @@ def status(value):
 def small(value):
     return b"\x00" + word(value)
 
-def grab(load=0, cameras=1, in_use=False, list_status=0, open_status=0, image_size=12, info_status=0,
+def grab(host=0, load=0, cameras=1, in_use=False, list_status=0, open_status=0, image_size=12, info_status=0,
          width=4, height=3, bits=8, claimed_size=None, grab_status=0, close_status=0):
-    data = status(load) + small(cameras)
+    # The host's byte first: below 224 it has memory to spare, 224 + n runs out after n allocations.
+    data = bytes([host]) + status(load) + small(cameras)
     for i in range(min(cameras, 10)):
         data += word(i + 1) + word(12) + word(170000 + i) + (b"\xff" + word(1) if in_use and i == 0 else b"\x00")
     data += status(list_status) + word(0x51) + status(open_status)
@@ -39,6 +40,8 @@ seeds = {
     "eleven_cameras": grab(cameras=11),
     "in_use": grab(in_use=True),
     "no_camera": grab(cameras=0),
+    "host_out_of_memory": grab(host=224),
+    "pixel_buffer_refused": grab(host=223),
 }
 folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "seeds")
 os.makedirs(folder, exist_ok=True)

@@ -1,0 +1,31 @@
+// The plug-in's pixel buffer: where it comes from, where it goes back, and the one buffer held between.
+#ifndef TAVIK_MATLAB_PIXEL_BUFFER_H
+#define TAVIK_MATLAB_PIXEL_BUFFER_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+// The buffer comes from the C heap, never from the host: the host's allocators end the call when
+// they cannot allocate, and a call ended while a camera is open would leave the camera locked.
+// The memory the buffer is taken from, replaceable by tests to count or refuse it.
+struct PixelMemory {
+    void *(*allocateZeroed)(size_t byteCount);  // null when none is left
+    void (*release)(void *block);
+};
+
+// Tests only: a null memory puts back the C heap.
+void usePixelMemory(const PixelMemory *memory);
+
+// A zeroed buffer of byteCount bytes (a valid one for 0 bytes too), or null when memory is short.
+// It stays held here until releasePixelBuffer: if the host ends the call before then, the next
+// call's releaseStrandedPixelBuffer or the plug-in's unload frees it.
+void *allocatePixelBuffer(uint32_t byteCount);
+
+// Releases the buffer that allocatePixelBuffer gave.
+void releasePixelBuffer(void *buffer);
+
+// Frees a buffer that an ended call left held; nothing when none is. At the start of every call,
+// and when the host unloads the plug-in.
+void releaseStrandedPixelBuffer(void);
+
+#endif
