@@ -39,6 +39,10 @@
 %     - A negative frame size, or one no matrix could hold: FRAME is an
 %       empty 0-by-0 matrix of the depth's class and
 %       "tavik_grab: Invalid frame size: W x H" is printed.
+%     - Memory runs out: a frame buffer that cannot be allocated raises
+%       "tavik_grab: Failed to allocate frame buffer."; a matrix too large
+%       for the host ends the call with the host's own out-of-memory error.
+%       The camera is closed either way, and the next call grabs normally.
 %     - A frame buffer shorter than the matrix fills only the matrix's
 %       leading elements; the rest stay zero. Bytes beyond the matrix, or
 %       beyond the buffer that was allocated, are never copied.
