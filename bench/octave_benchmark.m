@@ -1,41 +1,80 @@
-## octave_benchmark (SIZES_MIB, REPEATS): times tavikmex_grab for 16-bit frames of each size beside
-## the copy-free ideal (ideal_grab) and the host's floor (zeroed_matrix), medians over REPEATS calls
-## of each, interleaved, in this one session; prints the medians and the ratios.
+## octave_benchmark (SIZES, REPEATS): times tavikmex_grab for 16-bit frames beside the copy-free
+## ideal (ideal_grab: the host's matrix made first, the driver writing into it) and the host's cost
+## of a zeroed matrix of the same size (zeroed_matrix, a reference: work that skips the host's
+## zeroing can go below it). SIZES is a cell array of sizes in MiB and the word "default" (the
+## simulated camera's 1392 x 1040 frame); sizes that memory cannot hold three times over are skipped
+## and said so. One pass over every size is a warm-up and is dropped; then REPEATS rounds, the order
+## of the three calls rotated each round. Prints medians, page faults per call and the ratios.
 function octave_benchmark (sizes, repeats)
   if (nargin < 1)
-    sizes = [1 8 64];
+    sizes = {1, "default", 8, 64, 256};
   end
   if (nargin < 2)
     repeats = 21;
   end
-  width = 1024;
   evalc ("tavikmex_grab;");  # loads the driver, which qcamsim_configure then sizes
-  printf ("%-8s %12s %12s %12s %14s %14s\n", "frame", "plug-in ms", "ideal ms", "floor ms", "plug-in/ideal",
-          "plug-in/floor");
-  printf ("%-8s %12s %12s %12s %14s %14s   %s\n", "", "", "", "", "", "", "(plug-in / ideal / floor)");
-  for mib = sizes
-    height = mib * 512;
+  frames = {};
+  for k = 1:numel (sizes)
+    [width, height, name] = frame_of (sizes{k});
+    needKiB = 3 * width * height * 2 / 1024;
+    if (needKiB > available_kib ())
+      printf ("%s: skipped, %d MiB of memory available and %d MiB needed\n", name,
+              round (available_kib () / 1024), round (needKiB / 1024));
+      continue;
+    end
+    frames{end + 1} = {width, height, name};
+  end
+
+  calls = {"f = tavikmex_grab;", "f = ideal_grab (width, height);", "f = zeroed_matrix (width, height);"};
+  measure (frames, calls, 1);  # warm-up, dropped
+  [times, faults] = measure (frames, calls, repeats);
+
+  printf ("%-14s %11s %11s %11s %14s %16s   %s\n", "frame", "plug-in ms", "ideal ms", "zeroed ms",
+          "plug-in/ideal", "plug-in/zeroed", "page faults per call (plug-in / ideal / zeroed)");
+  for k = 1:numel (frames)
+    m = 1000 * median (times{k}, 1);
+    pf = median (faults{k}, 1);
+    printf ("%-14s %11.3f %11.3f %11.3f %14.3f %16.3f   %d / %d / %d\n", frames{k}{3}, m(1), m(2), m(3),
+            m(1) / m(2), m(1) / m(3), pf(1), pf(2), pf(3));
+  end
+end
+
+## Each round calls the three in an order rotated by the round's number.
+function [times, faults] = measure (frames, calls, repeats)
+  times = cell (1, numel (frames));
+  faults = cell (1, numel (frames));
+  for k = 1:numel (frames)
+    [width, height] = deal (frames{k}{1:2});
     qcamsim_configure (sprintf ("width=%d;height=%d;bits=12", width, height));
-    times = zeros (repeats, 3);
-    faults = zeros (repeats, 3);
-    calls = {"f = tavikmex_grab;", "f = ideal_grab (width, height);", "f = zeroed_matrix (width, height);"};
+    times{k} = zeros (repeats, numel (calls));
+    faults{k} = zeros (repeats, numel (calls));
     for r = 1:repeats
-      for k = 1:3
+      for j = 0:numel (calls) - 1
+        c = mod (j + r, numel (calls)) + 1;
         clear f;  # the previous matrix is freed outside the timing
         before = minor_faults (); tic;
-        evalc (calls{k});
-        times(r, k) = toc; faults(r, k) = minor_faults () - before;
+        evalc (calls{c});
+        times{k}(r, c) = toc; faults{k}(r, c) = minor_faults () - before;
       end
     end
-    m = 1000 * median (times, 1);
-    pf = median (faults, 1);
-    printf ("%-8s %12.3f %12.3f %12.3f %14.3f %14.3f   page faults %d / %d / %d\n", sprintf ("%d MiB", mib),
-            m(1), m(2), m(3), m(1) / m(2), m(1) / m(3), pf(1), pf(2), pf(3));
   end
+end
+
+function [width, height, name] = frame_of (size)
+  if (ischar (size))
+    width = 1392; height = 1040; name = "1392 x 1040";
+  else
+    width = 1024; height = size * 512; name = sprintf ("%d MiB", size);
+  end
+end
+
+function kib = available_kib ()
+  kib = str2double (regexp (fileread ("/proc/meminfo"), 'MemAvailable:\s*(\d+)', "tokens", "once"){1});
 end
 
 ## Minor page faults of this process so far (the tenth field of /proc/self/stat).
 function n = minor_faults ()
-  fields = strsplit (fileread ("/proc/self/stat")(index (fileread ("/proc/self/stat"), ")") + 2:end), " ");
+  stat = fileread ("/proc/self/stat");
+  fields = strsplit (stat(index (stat, ")") + 2:end), " ");
   n = str2double (fields{8});
 end

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "large_pages.h"
 #include "matrix_layout.h"
 #include "pixel_buffer.h"
 
@@ -30,8 +31,9 @@ void outputFrameMatrix(const CameraFrame *frame, uint32_t allocatedSize, mxArray
         return;
     }
 
-    mxArray *matrix = mxCreateNumericMatrix(static_cast<mwSize>(frame->width), static_cast<mwSize>(frame->height),
-                                            classId, mxREAL);
+    // Uninitialised: every byte is written below, so the host's zeroing pass would be wasted.
+    mxArray *matrix = mxCreateUninitNumericMatrix(static_cast<mwSize>(frame->width),
+                                                  static_cast<mwSize>(frame->height), classId, mxREAL);
     if (matrix == nullptr) {
         // A host that returns no matrix instead of ending the call: the buffer is released before
         // the error, which does not return.
@@ -41,8 +43,16 @@ void outputFrameMatrix(const CameraFrame *frame, uint32_t allocatedSize, mxArray
     }
     *outputSlot = matrix;
     size_t length = copyLength(frame->bufferSize, allocatedSize, dataSize);
-    if (length > 0) {
-        memcpy(mxGetPr(matrix), frame->pBuffer, length);
+    if (dataSize > 0) {
+        unsigned char *data = reinterpret_cast<unsigned char *>(mxGetPr(matrix));
+        // A large matrix is fresh memory that nothing has touched yet: in huge pages the copy
+        // faults it in a few hundred times faster.
+        if (dataSize >= largeFrameBytes) {
+            adviseLargePages(data, dataSize);
+        }
+        memcpy(data, frame->pBuffer, length);
+        // What the driver did not deliver reads zero, as in a zeroed matrix.
+        memset(data + length, 0, dataSize - length);
     }
     releasePixelBuffer(frame->pBuffer);
 }

@@ -5,15 +5,19 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// The buffer comes from the C heap, never from the host: the host's allocators end the call when
-// they cannot allocate, and a call ended while a camera is open would leave the camera locked.
-// The memory the buffer is taken from, replaceable by tests to count or refuse it.
+// The buffer never comes from the host: the host's allocators end the call when they cannot
+// allocate, and a call ended while a camera is open would leave the camera locked. Small buffers
+// come from the C heap, which reuses its memory from call to call; large ones from a fresh mapping
+// in huge pages, which the driver's write faults in far faster than the heap's 4 KiB pages.
+// The memory they are taken from, replaceable by tests to count or refuse it.
 struct PixelMemory {
-    void *(*allocateZeroed)(size_t byteCount);  // null when none is left
-    void (*release)(void *block);
+    void *(*heapZeroed)(size_t byteCount);  // null when none is left
+    void (*heapRelease)(void *block);
+    void *(*mapZeroed)(size_t byteCount);   // null when the system maps none: the heap is tried next
+    void (*unmap)(void *mapping, size_t byteCount);
 };
 
-// Tests only: a null memory puts back the C heap.
+// Tests only: a null memory puts back the system's.
 void usePixelMemory(const PixelMemory *memory);
 
 // A zeroed buffer of byteCount bytes (a valid one for 0 bytes too), or null when memory is short.

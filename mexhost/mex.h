@@ -51,6 +51,8 @@ STAND_IN_MEX_API int mexAtExit(void (*atExit)(void));
 STAND_IN_MX_API void *mxCalloc(size_t count, size_t elementSize);
 STAND_IN_MX_API void *mxMalloc(size_t byteCount);
 STAND_IN_MX_API mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity flag);
+STAND_IN_MX_API mxArray *mxCreateUninitNumericMatrix(mwSize rows, mwSize columns, mxClassID classId,
+                                                     mxComplexity flag);
 STAND_IN_MX_API double *mxGetPr(const mxArray *matrix);
 STAND_IN_MX_API void mxFree(void *block);
 

@@ -13,8 +13,9 @@ extern "C" {
 typedef void (*MexGateway)(int, mxArray *[], int, const mxArray *[]);
 
 // The host's events in order: 'P' printed, 'E' error raised by the plug-in, 'O' the host ran out of
-// memory and ended the call, 'C' mxCalloc, 'A' mxMalloc, 'M' matrix created, 'G' mxGetPr, 'F' mxFree
-// of a live block, 'X' mxFree of anything else, 'U' the plug-in's exit function run at its unload.
+// memory and ended the call, 'C' mxCalloc, 'A' mxMalloc, 'M' zeroed matrix created, 'N' uninitialised
+// matrix created, 'G' mxGetPr, 'F' mxFree of a live block, 'X' mxFree of anything else, 'U' the
+// plug-in's exit function run at its unload.
 // A call starts a fresh record; an unload adds to the last one.
 enum { standInMaxEvents = 64, standInMaxText = 4096 };
 

@@ -77,6 +77,35 @@ void *allocateBlock(size_t bytes, bool zeroed) {
     return block;
 }
 
+const unsigned char uninitialisedByte = 0xA5;
+
+// Zeroed, or for an uninitialised matrix filled with a pattern, so that a plug-in that leaves bytes
+// unwritten shows it rather than reading zeros by luck.
+mxArray *createMatrix(mwSize rows, mwSize columns, mxClassID classId, bool zeroed) {
+    size_t elementSize = elementSizeOf(classId);
+    if (columns != 0 && rows > SIZE_MAX / columns / elementSize) {
+        standInEndCallOutOfMemory(SIZE_MAX);
+    }
+    size_t bytes = rows * columns * elementSize;
+    runOutWhenDue(bytes);
+    if (bytes > matrixByteLimit) {
+        standInEndCallOutOfMemory(bytes);
+    }
+    size_t room = bytes > 0 ? bytes : 1;
+    unsigned char *data = static_cast<unsigned char *>(zeroed ? calloc(room, 1) : malloc(room));
+    StandInMatrix *matrix = static_cast<StandInMatrix *>(malloc(sizeof(StandInMatrix)));
+    if (data == nullptr || matrix == nullptr || !track(reinterpret_cast<void **>(callMatrices), matrix)) {
+        free(data);
+        free(matrix);
+        standInEndCallOutOfMemory(bytes);
+    }
+    if (!zeroed) {
+        memset(data, uninitialisedByte, bytes);
+    }
+    *matrix = StandInMatrix{classId, rows, columns, bytes, data};
+    return matrix;
+}
+
 }  // namespace
 
 extern "C" {
@@ -178,24 +207,12 @@ void mxFree(void *block) {
 
 mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity) {
     standInAddEvent('M');
-    size_t elementSize = elementSizeOf(classId);
-    if (columns != 0 && rows > SIZE_MAX / columns / elementSize) {
-        standInEndCallOutOfMemory(SIZE_MAX);
-    }
-    size_t bytes = rows * columns * elementSize;
-    runOutWhenDue(bytes);
-    if (bytes > matrixByteLimit) {
-        standInEndCallOutOfMemory(bytes);
-    }
-    unsigned char *data = static_cast<unsigned char *>(calloc(bytes > 0 ? bytes : 1, 1));
-    StandInMatrix *matrix = static_cast<StandInMatrix *>(malloc(sizeof(StandInMatrix)));
-    if (data == nullptr || matrix == nullptr || !track(reinterpret_cast<void **>(callMatrices), matrix)) {
-        free(data);
-        free(matrix);
-        standInEndCallOutOfMemory(bytes);
-    }
-    *matrix = StandInMatrix{classId, rows, columns, bytes, data};
-    return matrix;
+    return createMatrix(rows, columns, classId, true);
+}
+
+mxArray *mxCreateUninitNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity) {
+    standInAddEvent('N');
+    return createMatrix(rows, columns, classId, false);
 }
 
 double *mxGetPr(const mxArray *matrix) {

@@ -1,4 +1,4 @@
-// The counting pixel memory: calloc and free with a table of the blocks that are out.
+// The counting pixel memory: calloc and free behind a table of the blocks that are out.
 #include "counting_pixel_memory.h"
 
 #include <stdlib.h>
@@ -10,30 +10,31 @@ PixelMemoryCount pixelMemoryCount;
 namespace {
 
 enum { maxLive = 8 };
-void *liveBlocks[maxLive];
+struct Block {
+    void *pointer;
+    bool mapped;
+};
+Block liveBlocks[maxLive];
 
-void *countingAllocate(size_t byteCount) {
+void *handOut(size_t byteCount, bool mapped) {
     pixelMemoryCount.lastBytes = byteCount;
-    if (pixelMemoryCount.refuseNext) {
-        pixelMemoryCount.refuseNext = false;
-        return nullptr;
-    }
-    for (void *&slot : liveBlocks) {
-        if (slot == nullptr) {
-            slot = calloc(byteCount, 1);
+    for (Block &slot : liveBlocks) {
+        if (slot.pointer == nullptr) {
+            slot = Block{calloc(byteCount, 1), mapped};
             ++pixelMemoryCount.allocations;
+            pixelMemoryCount.mappings += mapped ? 1 : 0;
             ++pixelMemoryCount.live;
-            return slot;
+            return slot.pointer;
         }
     }
     return nullptr;
 }
 
-void countingRelease(void *block) {
-    for (void *&slot : liveBlocks) {
-        if (block != nullptr && slot == block) {
-            free(block);
-            slot = nullptr;
+void takeBack(void *pointer, bool mapped) {
+    for (Block &slot : liveBlocks) {
+        if (pointer != nullptr && slot.pointer == pointer && slot.mapped == mapped) {
+            free(pointer);
+            slot = Block{nullptr, false};
             ++pixelMemoryCount.releases;
             --pixelMemoryCount.live;
             return;
@@ -42,7 +43,28 @@ void countingRelease(void *block) {
     ++pixelMemoryCount.strayReleases;
 }
 
-const PixelMemory countingMemory{countingAllocate, countingRelease};
+void *heapZeroed(size_t byteCount) {
+    if (pixelMemoryCount.refuseNext) {
+        pixelMemoryCount.refuseNext = false;
+        pixelMemoryCount.lastBytes = byteCount;
+        return nullptr;
+    }
+    return handOut(byteCount, false);
+}
+
+void heapRelease(void *block) {
+    takeBack(block, false);
+}
+
+void *mapZeroed(size_t byteCount) {
+    return pixelMemoryCount.refuseMapping ? nullptr : handOut(byteCount, true);
+}
+
+void unmap(void *mapping, size_t) {
+    takeBack(mapping, true);
+}
+
+const PixelMemory countingMemory{heapZeroed, heapRelease, mapZeroed, unmap};
 
 }  // namespace
 

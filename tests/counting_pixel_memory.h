@@ -1,22 +1,24 @@
 // A pixel memory for the plug-in's tests: counts what the plug-in's buffer module takes and gives
-// back, and refuses an allocation when told to.
+// back, from the heap and as mappings, and refuses either when told to.
 #ifndef TAVIK_TESTS_COUNTING_PIXEL_MEMORY_H
 #define TAVIK_TESTS_COUNTING_PIXEL_MEMORY_H
 
 #include <stddef.h>
 
 struct PixelMemoryCount {
-    int allocations;
+    int allocations;     // heap blocks and mappings handed out
+    int mappings;        // of which mappings
     int releases;
-    int strayReleases;   // releases of anything this memory did not hand out, or handed out before
+    int strayReleases;   // releases of anything not out, or through the other kind's release
     int live;            // handed out and not yet released
     size_t lastBytes;
-    bool refuseNext;     // the next allocation answers null, as an exhausted heap does
+    bool refuseNext;     // the next heap allocation answers null, as an exhausted heap does
+    bool refuseMapping;  // every mapping answers null, as a system without one does
 };
 
 extern PixelMemoryCount pixelMemoryCount;
 
-// Puts the counting memory in place of the C heap, with every count at zero.
+// Puts the counting memory in place of the system's, with every count at zero.
 void countPixelMemory();
 
 #endif

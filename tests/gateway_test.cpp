@@ -7,6 +7,7 @@
 #include <string>
 
 #include "counting_pixel_memory.h"
+#include "large_pages.h"
 #include "pixel_buffer.h"
 #include "scripted_driver.h"
 #include "stand_in_host.h"
@@ -77,7 +78,7 @@ protected:
 TEST_F(GatewayTest, CompleteCallInTheHostsOrder) {
     driverWrites(4, 3, 8, 12);
     ASSERT_TRUE(call());
-    EXPECT_EQ(hostCalls(), "MG");
+    EXPECT_EQ(hostCalls(), "NG");
     EXPECT_EQ(pixelMemoryCount.lastBytes, 12u);
     expectBufferReleasedOnce();
     ASSERT_NE(outputs[0], untouched);
@@ -157,7 +158,7 @@ TEST_F(GatewayTest, FailedGrabOrCloseStillBuildsTheMatrixAndReleasesOnce) {
         driverWrites(4, 3, 8, 12);
         (grabFails ? driverScript.grabStatus : driverScript.closeStatus) = 15;
         ASSERT_TRUE(call());
-        EXPECT_EQ(hostCalls(), "MG");
+        EXPECT_EQ(hostCalls(), "NG");
         expectBufferReleasedOnce();
         EXPECT_EQ(driverRecord.calls.back(), "close");
     }
@@ -250,12 +251,36 @@ TEST_F(GatewayTest, HostRunningOutOfMemoryLeavesNoCameraOpenAndOneBufferAtMost) 
     EXPECT_GE(endedCalls, 1);
 }
 
+// A large frame's buffer is a mapping of its own; where the system maps none, the heap serves, and
+// the caller gets the same matrix either way.
+TEST_F(GatewayTest, LargeFrameIsMappedAndFallsBackToTheHeap) {
+    const int32_t width = 4096, height = largeFrameBytes / 4096 / 2;
+    for (bool systemMapsNone : {false, true}) {
+        SCOPED_TRACE(systemMapsNone ? "no mapping to be had" : "mapped");
+        SetUp();
+        pixelMemoryCount.refuseMapping = systemMapsNone;
+        driverWrites(width, height, 16, largeFrameBytes);
+        ASSERT_TRUE(call());
+        EXPECT_EQ(pixelMemoryCount.mappings, systemMapsNone ? 0 : 1);
+        expectBufferReleasedOnce();
+        ASSERT_EQ(standInMatrixBytes(outputs[0]), size_t{largeFrameBytes});
+        const unsigned char *data = standInMatrixData(outputs[0]);
+        size_t misplaced = 0;
+        for (size_t k = 0; k < size_t{largeFrameBytes}; ++k) {
+            misplaced += data[k] != static_cast<unsigned char>(k);
+        }
+        EXPECT_EQ(misplaced, 0u);
+        standInDestroyMatrix(outputs[0]);
+        outputs[0] = untouched;
+    }
+}
+
 // A zero-byte image is no failure: a buffer of its own, and the empty matrix of the frame's shape.
 TEST_F(GatewayTest, ZeroByteImageGetsABufferAndAnEmptyMatrix) {
     driverWrites(0, 3, 16, 0);
     ASSERT_TRUE(call());
     EXPECT_EQ(record().raisedError, 0);
-    EXPECT_EQ(hostCalls(), "M");
+    EXPECT_EQ(hostCalls(), "N");
     EXPECT_EQ(standInMatrixRows(outputs[0]), 0u);
     EXPECT_EQ(standInMatrixColumns(outputs[0]), 3u);
     EXPECT_EQ(standInMatrixClass(outputs[0]), 10);

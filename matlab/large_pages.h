@@ -1,0 +1,20 @@
+// Memory for large frames straight from the system, in huge pages where the system offers them.
+#ifndef TAVIK_MATLAB_LARGE_PAGES_H
+#define TAVIK_MATLAB_LARGE_PAGES_H
+
+#include <stddef.h>
+
+// Frames from this size up are mapped rather than taken from the C heap: above it the heap maps
+// fresh pages for every call anyway, and faults them in 4 KiB at a time.
+enum { largeFrameBytes = 32 << 20 };
+
+// A fresh zeroed mapping of byteCount bytes, aligned for huge pages and advised to use them; null
+// when the system gives none. Only unmapLargePages releases it.
+void *mapLargePages(size_t byteCount);
+void unmapLargePages(void *mapping, size_t byteCount);
+
+// Asks that the huge-page-aligned interior of memory the caller owns, and has not written yet, be
+// backed by huge pages. Only advice: nothing changes where the system offers none.
+void adviseLargePages(void *memory, size_t byteCount);
+
+#endif
