@@ -10,7 +10,14 @@ namespace {
 // Ends the call inside the host. The sequence has closed the camera by then, and the buffer, if
 // one was allocated, is held by the pixel buffer module for the next call or the unload.
 void failWithHostError(const char *message) {
+    discardPreparedMatrix();
     mexErrMsgTxt(message);
+}
+
+// Run by the host when it unloads the plug-in.
+void unloadPlugin(void) {
+    releaseStrandedPixelBuffer();
+    forgetFrameGeometry();
 }
 
 }  // namespace
@@ -19,19 +26,21 @@ void failWithHostError(const char *message) {
 void mexFunction(int, mxArray *outputs[], int, const mxArray *[]) {
     // A buffer left by a call that the host ended is freed here, or when the host unloads us.
     releaseStrandedPixelBuffer();
-    mexAtExit(releaseStrandedPixelBuffer);
+    mexAtExit(unloadPlugin);
+    prepareFrameMatrix();
 
     // From the open to the close only mexPrintf of the host is called: every other host call can
     // end this call, and a camera left open stays locked for the whole session.
     GrabFrontEnd frontEnd{};
     frontEnd.sink = mexPrintf;
-    frontEnd.allocZeroed = allocatePixelBuffer;
+    frontEnd.allocZeroed = allocateFrameBuffer;
     frontEnd.fail = failWithHostError;
     frontEnd.acceptLoadedDriver = true;
 
     CameraFrame frame{};
     GrabOutcome outcome{};
     if (!runGrabSequence(&frontEnd, &frame, &outcome)) {
+        discardPreparedMatrix();
         return;
     }
     outputFrameMatrix(&frame, outcome.allocatedSize, &outputs[0]);

@@ -54,6 +54,7 @@ STAND_IN_MX_API mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxCl
 STAND_IN_MX_API mxArray *mxCreateUninitNumericMatrix(mwSize rows, mwSize columns, mxClassID classId,
                                                      mxComplexity flag);
 STAND_IN_MX_API double *mxGetPr(const mxArray *matrix);
+STAND_IN_MX_API void mxDestroyArray(mxArray *matrix);
 STAND_IN_MX_API void mxFree(void *block);
 
 void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxArray *inputs[]);

@@ -14,8 +14,8 @@ typedef void (*MexGateway)(int, mxArray *[], int, const mxArray *[]);
 
 // The host's events in order: 'P' printed, 'E' error raised by the plug-in, 'O' the host ran out of
 // memory and ended the call, 'C' mxCalloc, 'A' mxMalloc, 'M' zeroed matrix created, 'N' uninitialised
-// matrix created, 'G' mxGetPr, 'F' mxFree of a live block, 'X' mxFree of anything else, 'U' the
-// plug-in's exit function run at its unload.
+// matrix created, 'G' mxGetPr, 'D' mxDestroyArray, 'F' mxFree of a live block, 'X' mxFree of anything
+// else, 'U' the plug-in's exit function run at its unload.
 // A call starts a fresh record; an unload adds to the last one.
 enum { standInMaxEvents = 64, standInMaxText = 4096 };
 
@@ -30,7 +30,8 @@ struct StandInRecord {
     int releases;                   // mxFree calls on live blocks
     int invalidReleases;            // mxFree calls on anything else
     int liveBlocks;                 // blocks the plug-in had not released when the call ended
-    int strayMatrices;              // matrices made in the call and neither returned nor destroyed by it
+    int strayMatrices;              // matrices made in a call that the plug-in ended, and neither
+                                    // returned nor destroyed by it
     size_t lastAllocationBytes;
 };
 

@@ -167,7 +167,9 @@ void standInFinishCall(int returned, int outputCount, mxArray *outputs[]) {
         for (int k = 0; k < outputCount; ++k) {
             inSlot = inSlot || outputs[k] == matrix;
         }
-        if (!inSlot) {
+        // A host that ran out of memory ended the call where it stood; what the plug-in made until
+        // then is the host's to free, as real hosts do.
+        if (!inSlot && !record.ranOutOfMemory) {
             ++record.strayMatrices;
         }
         if (!returned || !inSlot) {
@@ -213,6 +215,16 @@ mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, m
 mxArray *mxCreateUninitNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity) {
     standInAddEvent('N');
     return createMatrix(rows, columns, classId, false);
+}
+
+void mxDestroyArray(mxArray *matrix) {
+    standInAddEvent('D');
+    for (mxArray *&tracked : callMatrices) {
+        if (matrix != nullptr && tracked == matrix) {
+            tracked = nullptr;
+        }
+    }
+    standInDestroyMatrix(matrix);
 }
 
 double *mxGetPr(const mxArray *matrix) {

@@ -163,6 +163,7 @@ void watchTheCamera(char event) {
 
 void checkPlugIn(Step step, QCam_Err status) {
     scriptFault(step, status);
+    standInUnloadPlugin();
     countPixelMemory();
     pixelMemoryCount.refuseNext = step == allocation;
     hostCallsWhileOpen = 0;
@@ -212,6 +213,7 @@ void checkPlugIn(Step step, QCam_Err status) {
 // error, the camera is already closed, and the one buffer held is freed by the unload.
 void checkPlugInHostOutOfMemory(Step step, QCam_Err status) {
     scriptFault(step, status);
+    standInUnloadPlugin();
     countPixelMemory();
     standInRunOutAfter(0);
     mxArray *outputs[1] = {nullptr};

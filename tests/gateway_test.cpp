@@ -34,6 +34,7 @@ protected:
     void SetUp() override {
         resetScriptedDriver();
         driverScript.loadStatus = 7;  // the already-loaded path a long session takes
+        standInUnloadPlugin();        // each test starts with a plug-in that remembers nothing
         countPixelMemory();
     }
     void TearDown() override {
@@ -273,6 +274,96 @@ TEST_F(GatewayTest, LargeFrameIsMappedAndFallsBackToTheHeap) {
         standInDestroyMatrix(outputs[0]);
         outputs[0] = untouched;
     }
+}
+
+// After a frame has been returned, the next call prepares a matrix of its geometry before the
+// camera is opened and lets the driver write into it: the copy is saved when the frame is alike,
+// and every other case ends as it would without it.
+TEST_F(GatewayTest, NextCallWritesIntoAMatrixOfTheLastGeometry) {
+    struct Case {
+        const char *what;
+        int32_t width, height;
+        uint16_t bits;
+        uint32_t imageSize;
+        uint32_t returnedSize;   // what the driver leaves in bufferSize; 0: unchanged
+        const char *hostCalls;   // after the first call's
+        int pixelBuffers;
+    } cases[] = {
+        {"same frame", 4, 3, 8, 12, 0, "MG", 0},
+        {"same frame, fewer bytes delivered", 4, 3, 8, 12, 5, "MG", 0},
+        {"same size, other shape", 3, 4, 8, 12, 0, "MGNGD", 0},
+        {"other size", 4, 3, 16, 24, 0, "MGDNG", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        driverWrites(4, 3, 8, 12);
+        ASSERT_TRUE(call());
+        standInDestroyMatrix(outputs[0]);
+        outputs[0] = untouched;
+        countPixelMemory();
+
+        driverWrites(c.width, c.height, c.bits, c.imageSize);
+        if (c.returnedSize != 0) {
+            auto fill = driverScript.onGrab;
+            uint32_t returned = c.returnedSize;
+            driverScript.onGrab = [fill, returned](CameraFrame *frame) {
+                fill(frame);
+                frame->bufferSize = returned;
+            };
+        }
+        ASSERT_TRUE(call());
+        EXPECT_EQ(hostCalls(), c.hostCalls);
+        EXPECT_EQ(pixelMemoryCount.allocations, c.pixelBuffers);
+        EXPECT_EQ(pixelMemoryCount.live, 0);
+        expectNothingOfTheHostLeft();
+        ASSERT_EQ(standInMatrixRows(outputs[0]), static_cast<size_t>(c.width));
+        ASSERT_EQ(standInMatrixColumns(outputs[0]), static_cast<size_t>(c.height));
+        const unsigned char *data = standInMatrixData(outputs[0]);
+        uint32_t delivered = c.returnedSize != 0 ? c.returnedSize : c.imageSize;
+        for (unsigned k = 0; k < c.imageSize; ++k) {
+            EXPECT_EQ(data[k], k < delivered ? k : 0u) << k;
+        }
+        standInDestroyMatrix(outputs[0]);
+        outputs[0] = untouched;
+    }
+}
+
+// A call that returns no frame destroys the matrix it prepared; a host that cannot make it ends
+// that one call before any camera is opened, and the next call does without it.
+TEST_F(GatewayTest, PreparedMatrixNeverOutlivesItsCall) {
+    driverWrites(4, 3, 8, 12);
+    ASSERT_TRUE(call());
+    standInDestroyMatrix(outputs[0]);
+    outputs[0] = untouched;
+
+    driverScript.cameraCount = 0;
+    EXPECT_TRUE(call());
+    EXPECT_EQ(hostCalls(), "MGD");
+    EXPECT_EQ(outputs[0], untouched);
+
+    driverScript.cameraCount = 1;
+    ASSERT_TRUE(call());  // the geometry is remembered again only by a call that returns a frame
+    standInDestroyMatrix(outputs[0]);
+    outputs[0] = untouched;
+    driverScript.openStatus = 13;
+    EXPECT_FALSE(call());
+    EXPECT_EQ(hostCalls(), "MGDE");
+    expectNothingOfTheHostLeft();
+
+    driverScript.openStatus = 0;
+    ASSERT_TRUE(call());
+    standInDestroyMatrix(outputs[0]);
+    outputs[0] = untouched;
+    driverRecord = DriverRecord{};
+    standInRunOutAfter(0);
+    EXPECT_FALSE(call());
+    standInRunOutAfter(-1);
+    EXPECT_EQ(record().ranOutOfMemory, 1);
+    EXPECT_TRUE(driverRecord.calls.empty());
+    ASSERT_TRUE(call());
+    EXPECT_EQ(hostCalls(), "NG");
+    EXPECT_EQ(standInMatrixRows(outputs[0]), 4u);
 }
 
 // A zero-byte image is no failure: a buffer of its own, and the empty matrix of the frame's shape.
