@@ -1,6 +1,9 @@
 // The simulated camera's settings: what each key sets, and the refusal of every malformed form.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <string>
+
 #include "sim_config.h"
 
 namespace {
@@ -98,6 +101,45 @@ TEST(SimConfig, MalformedSettingsAreRefusedWithTheirName) {
         EXPECT_FALSE(parse(c.text, &config, &error)) << c.text;
         EXPECT_NE(error.find(c.mentions), std::string::npos) << c.text << " -> " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << c.text;
+    }
+}
+
+// Whatever the environment held, a refusal is one line: the setting's unprintable characters (and
+// the backslash) come as C escapes.
+TEST(SimConfig, RefusalsShowUnprintableCharactersAsEscapes) {
+    struct Case {
+        std::string text;
+        const char *error;
+    } cases[] = {
+        {"width=4\n", "setting 'width=4\\n': expected a whole number from -2147483648 to 2147483647"},
+        {"pattern=\tx\r\\", "setting 'pattern=\\tx\\r\\\\': the pattern is picture or index"},
+        {std::string("bits=\x01\x7f\x80\xff\0", 10), "setting 'bits=\\x01\\x7f\\x80\\xff': expected a whole number from 0 to 65535"},
+        {"fail=grab:1\n\n;cameras=1", "setting 'fail=grab:1\\n\\n': the status is a whole number from -2147483648 to 2147483647"},
+    };
+    for (const Case &c : cases) {
+        SimConfig config;
+        std::string error;
+        EXPECT_FALSE(parse(c.text.c_str(), &config, &error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+// A setting too long for the message is cut after a whole character or escape, marked "...", and
+// the reason still comes whole: tried at each alignment of the four-character escapes.
+TEST(SimConfig, LongRefusalsAreCutBetweenEscapes) {
+    const std::string reason = "': unknown key; the keys are";
+    for (size_t keyLength = 1; keyLength <= 4; ++keyLength) {
+        std::string text = std::string(keyLength, 'k') + "=" + std::string(300, '\x7f');
+        SimConfig config;
+        std::string error;
+        EXPECT_FALSE(parse(text.c_str(), &config, &error));
+        EXPECT_LT(error.size(), size_t{simConfigErrorSize});
+        EXPECT_EQ(error.substr(error.size() - 6), ", fail") << error;
+        size_t reasonAt = error.find(reason);
+        ASSERT_NE(reasonAt, std::string::npos) << error;
+        std::string shown = error.substr(0, reasonAt);
+        EXPECT_TRUE(std::regex_match(shown, std::regex("setting 'k+=(\\\\x7f)+\\.\\.\\.")))
+            << keyLength << ": " << shown;
     }
 }
 
