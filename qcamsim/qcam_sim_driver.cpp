@@ -18,8 +18,6 @@ enum {
     qerrBufferTooSmall = 18,
     qerrOutOfMemory = 19,
     qerrAccessDenied = 29,
-    simFormatMono8 = 2,
-    simFormatMono16 = 3,
     simCameraType = 12,
     simUniqueIdBase = 170000,
     simFramePeriodMs = 50
@@ -184,14 +182,14 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_GrabFrame(QCam_Handle handle, CameraFrame *fr
     }
     ++state.frameNumber;
     ++state.grabCount;
-    frame->format = config.bits > 8 ? simFormatMono16 : simFormatMono8;
-    frame->width = config.width;
-    frame->height = config.height;
+    frame->format = config.format;
+    frame->width = config.returnWidthSet ? config.returnWidth : config.width;
+    frame->height = config.returnHeightSet ? config.returnHeight : config.height;
     frame->size = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(width) * height));
     frame->bits = config.bits;
     frame->frameNumber = state.frameNumber;
-    frame->bayerPattern = 0;
-    frame->errorCode = 0;
+    frame->bayerPattern = config.bayerPattern;
+    frame->errorCode = config.errorCode;
     // Simulated time: a nominal frame period per grab, so that runs are reproducible.
     frame->timeStamp = static_cast<int32_t>(state.grabCount * simFramePeriodMs);
     if (config.returnSizeSet) {

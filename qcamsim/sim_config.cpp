@@ -185,6 +185,36 @@ bool parseFailures(Text value, SimConfig *config, ParseError error, Text setting
     return true;
 }
 
+// The settings that take any signed 32-bit value. given, where there is one, records that the
+// setting was made, for a field the driver otherwise leaves as the grab made it.
+struct SignedSetting {
+    const char *key;
+    int32_t SimConfig::*value;
+    bool SimConfig::*given;
+};
+
+const SignedSetting signedSettings[] = {
+    {"width", &SimConfig::width, nullptr},
+    {"height", &SimConfig::height, nullptr},
+    {"format", &SimConfig::format, nullptr},
+    {"bayerpattern", &SimConfig::bayerPattern, nullptr},
+    {"errorcode", &SimConfig::errorCode, nullptr},
+    {"returnwidth", &SimConfig::returnWidth, &SimConfig::returnWidthSet},
+    {"returnheight", &SimConfig::returnHeight, &SimConfig::returnHeightSet},
+};
+
+const SignedSetting *findSignedSetting(Text key) {
+    for (const SignedSetting &candidate : signedSettings) {
+        if (textIs(key, candidate.key)) {
+            return &candidate;
+        }
+    }
+    return nullptr;
+}
+
+// The frame formats a grab reports unless told otherwise: 8-bit or 16-bit monochrome by depth.
+enum { simFormatMono8 = 2, simFormatMono16 = 3 };
+
 }  // namespace
 
 uint32_t simBytesPerPixel(uint16_t bits) {
@@ -209,6 +239,7 @@ bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t
     config->height = 1040;
     config->bits = 12;
     bool imageSizeSet = false;
+    bool formatSet = false;
     ParseError error{errorText, errorSize};
 
     Text rest{text ? text : "", text ? strlen(text) : 0};
@@ -224,7 +255,19 @@ bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t
         Text key{setting.begin, static_cast<size_t>(equals - setting.begin)};
         Text value{equals + 1, setting.length - key.length - 1};
         long long number = 0;
-        if (textIs(key, "cameras")) {
+        const SignedSetting *signedSetting = findSignedSetting(key);
+        if (signedSetting != nullptr) {
+            if (!parseInteger(value, INT32_MIN, INT32_MAX, &number)) {
+                return refuse(error, setting, "expected a whole number from -2147483648 to 2147483647");
+            }
+            config->*signedSetting->value = static_cast<int32_t>(number);
+            if (signedSetting->given != nullptr) {
+                config->*signedSetting->given = true;
+            }
+            if (textIs(key, "format")) {
+                formatSet = true;  // otherwise it follows the depth, which may come later
+            }
+        } else if (textIs(key, "cameras")) {
             if (!parseInteger(value, 0, UINT32_MAX, &number)) {
                 return refuse(error, setting, "expected a whole number from 0 to 4294967295");
             }
@@ -233,11 +276,6 @@ bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t
             if (!parseInUse(value, config, error, setting)) {
                 return false;
             }
-        } else if (textIs(key, "width") || textIs(key, "height")) {
-            if (!parseInteger(value, INT32_MIN, INT32_MAX, &number)) {
-                return refuse(error, setting, "expected a whole number from -2147483648 to 2147483647");
-            }
-            (textIs(key, "width") ? config->width : config->height) = static_cast<int32_t>(number);
         } else if (textIs(key, "bits")) {
             if (!parseInteger(value, 0, UINT16_MAX, &number)) {
                 return refuse(error, setting, "expected a whole number from 0 to 65535");
@@ -268,10 +306,14 @@ bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t
             }
         } else {
             return refuse(error, setting,
-                          "unknown key; the keys are cameras, inuse, width, height, bits, pattern, imagesize, returnsize, fail");
+                          "unknown key; the keys are cameras, inuse, width, height, bits, pattern, imagesize, format, "
+                          "bayerpattern, errorcode, returnsize, returnwidth, returnheight, fail");
         }
     }
 
+    if (!formatSet) {
+        config->format = config->bits > 8 ? simFormatMono16 : simFormatMono8;
+    }
     if (!imageSizeSet) {
         uint64_t bytes = simFrameBytes(config);
         if (bytes > UINT32_MAX) {

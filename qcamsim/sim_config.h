@@ -21,8 +21,17 @@ struct SimConfig {
     uint16_t bits;
     SimPattern pattern;
     uint32_t imageSize;              // the answer to information key 10
-    bool returnSizeSet;              // write returnSize into bufferSize after a grab
+    int32_t format;                  // written into the frame record by a grab, like the two below
+    int32_t bayerPattern;
+    int32_t errorCode;
+    // A faulty driver's record: after a grab, write these instead of the true buffer size and
+    // geometry (the pixels are still drawn at width x height).
+    bool returnSizeSet;
     uint32_t returnSize;
+    bool returnWidthSet;
+    int32_t returnWidth;
+    bool returnHeightSet;
+    int32_t returnHeight;
     bool failSet[simOperationCount]; // answer failStatus for that operation instead of working
     QCam_Err failStatus[simOperationCount];
     uint32_t failTimes[simOperationCount];  // only the first failTimes calls fail; 0: every call

@@ -27,12 +27,19 @@ TEST(SimConfig, DefaultsAreOneFreeTwelveBitCamera) {
         EXPECT_EQ(config.height, 1040);
         EXPECT_EQ(config.bits, 12);
         EXPECT_EQ(config.imageSize, 1392u * 1040u * 2u);
+        EXPECT_EQ(config.format, 3);  // 16-bit monochrome
+        EXPECT_EQ(config.bayerPattern, 0);
+        EXPECT_EQ(config.errorCode, 0);
+        EXPECT_FALSE(config.returnSizeSet);
+        EXPECT_FALSE(config.returnWidthSet);
+        EXPECT_FALSE(config.returnHeightSet);
     }
 }
 
 TEST(SimConfig, EveryKeySetsItsValue) {
     SimConfig config;
-    ASSERT_TRUE(parse("cameras=12;inuse=0,9;width=4;height=3;bits=24;pattern=index;returnsize=99;fail=grab:18,close:-5",
+    ASSERT_TRUE(parse("cameras=12;inuse=0,9;width=4;height=3;bits=24;pattern=index;returnsize=99;fail=grab:18,close:-5;"
+                      "format=-7;bayerpattern=2;errorcode=-1;returnwidth=5;returnheight=-3",
                       &config));
     EXPECT_EQ(config.pattern, simPatternIndex);
     EXPECT_EQ(config.cameraCount, 12u);
@@ -42,6 +49,13 @@ TEST(SimConfig, EveryKeySetsItsValue) {
     EXPECT_EQ(config.imageSize, 36u);  // 4 x 3 pixels of 3 bytes
     EXPECT_TRUE(config.returnSizeSet);
     EXPECT_EQ(config.returnSize, 99u);
+    EXPECT_EQ(config.format, -7);
+    EXPECT_EQ(config.bayerPattern, 2);
+    EXPECT_EQ(config.errorCode, -1);
+    EXPECT_TRUE(config.returnWidthSet);
+    EXPECT_EQ(config.returnWidth, 5);
+    EXPECT_TRUE(config.returnHeightSet);
+    EXPECT_EQ(config.returnHeight, -3);
     EXPECT_TRUE(config.failSet[simGrab]);
     EXPECT_EQ(config.failStatus[simGrab], 18);
     EXPECT_EQ(config.failStatus[simClose], -5);
@@ -51,13 +65,31 @@ TEST(SimConfig, EveryKeySetsItsValue) {
     EXPECT_EQ(config.failStatus[simInfo], 1);
     EXPECT_EQ(config.failTimes[simInfo], 3u);
 
-    ASSERT_TRUE(parse("cameras=4294967295;width=-1;height=0;bits=65535;imagesize=4294967295;fail=load:-2147483648",
+    ASSERT_TRUE(parse("cameras=4294967295;width=-1;height=0;bits=65535;imagesize=4294967295;fail=load:-2147483648;"
+                      "format=2147483647;errorcode=-2147483648;returnwidth=-2147483648;returnheight=2147483647",
                       &config));
     EXPECT_EQ(config.cameraCount, 4294967295u);
     EXPECT_EQ(config.width, -1);
     EXPECT_EQ(config.bits, 65535);
     EXPECT_EQ(config.imageSize, 4294967295u);
     EXPECT_EQ(config.failStatus[simLoad], INT32_MIN);
+    EXPECT_EQ(config.format, INT32_MAX);
+    EXPECT_EQ(config.errorCode, INT32_MIN);
+    EXPECT_EQ(config.returnWidth, INT32_MIN);
+    EXPECT_EQ(config.returnHeight, INT32_MAX);
+}
+
+// Unless it is given, the format follows the depth, wherever in the settings the depth comes.
+TEST(SimConfig, FormatFollowsTheDepthUnlessGiven) {
+    struct Case {
+        const char *text;
+        int32_t format;
+    } cases[] = {{"bits=8", 2}, {"bits=9", 3}, {"bits=64", 3}, {"format=9;bits=8", 9}, {"bits=8;format=0", 0}};
+    for (const Case &c : cases) {
+        SimConfig config;
+        ASSERT_TRUE(parse(c.text, &config)) << c.text;
+        EXPECT_EQ(config.format, c.format) << c.text;
+    }
 }
 
 TEST(SimConfig, BytesPerPixelRoundUp) {
@@ -91,6 +123,10 @@ TEST(SimConfig, MalformedSettingsAreRefusedWithTheirName) {
         {"fail=info:1:", "1 to 4294967295"},
         {"fail=info:1:2:3", "1 to 4294967295"},
         {"colour=red", "unknown key"},
+        {"format=mono", "'format=mono': expected a whole number from -2147483648"},
+        {"errorcode=", "'errorcode=': expected a whole number"},
+        {"returnheight=2147483648", "-2147483648 to 2147483647"},
+        {"bayerpattern=-2147483649", "-2147483648 to 2147483647"},
         {"pattern=stripes", "picture or index"},
         {"width=65536;height=65536;bits=16", "over 4294967295"},
         {"width=2147483647;height=2147483647;bits=65535", "over 4294967295"},
