@@ -218,7 +218,21 @@ enum { simFormatMono8 = 2, simFormatMono16 = 3 };
 }  // namespace
 
 uint32_t simBytesPerPixel(uint16_t bits) {
-    return bits == 0 ? 1u : (static_cast<uint32_t>(bits) + 7u) / 8u;
+    // The word sizes of the host's integer classes, which a real driver fills; past 64 bits no
+    // class holds a pixel and the bytes are simply packed.
+    if (bits <= 8) {
+        return 1;
+    }
+    if (bits <= 16) {
+        return 2;
+    }
+    if (bits <= 32) {
+        return 4;
+    }
+    if (bits <= 64) {
+        return 8;
+    }
+    return (static_cast<uint32_t>(bits) + 7u) / 8u;
 }
 
 uint32_t simPixelsAlong(int32_t dimension) {

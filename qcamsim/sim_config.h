@@ -39,7 +39,8 @@ struct SimConfig {
 
 enum { simConfigErrorSize = 256 };
 
-// Bytes a pixel takes in the frame: the depth rounded up to whole bytes, at least one.
+// Bytes a pixel takes in the frame: 1 up to 8 bits, 2 up to 16, 4 up to 32, 8 up to 64; a wider
+// pixel takes its bits rounded up to whole bytes.
 uint32_t simBytesPerPixel(uint16_t bits);
 
 // Pixels along a dimension: a negative width or height holds none.

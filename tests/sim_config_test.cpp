@@ -46,7 +46,7 @@ TEST(SimConfig, EveryKeySetsItsValue) {
     EXPECT_TRUE(config.inUse[0]);
     EXPECT_FALSE(config.inUse[1]);
     EXPECT_TRUE(config.inUse[9]);
-    EXPECT_EQ(config.imageSize, 36u);  // 4 x 3 pixels of 3 bytes
+    EXPECT_EQ(config.imageSize, 48u);  // 4 x 3 pixels in 4-byte words
     EXPECT_TRUE(config.returnSizeSet);
     EXPECT_EQ(config.returnSize, 99u);
     EXPECT_EQ(config.format, -7);
@@ -92,12 +92,14 @@ TEST(SimConfig, FormatFollowsTheDepthUnlessGiven) {
     }
 }
 
-TEST(SimConfig, BytesPerPixelRoundUp) {
-    EXPECT_EQ(simBytesPerPixel(0), 1u);
-    EXPECT_EQ(simBytesPerPixel(8), 1u);
-    EXPECT_EQ(simBytesPerPixel(9), 2u);
-    EXPECT_EQ(simBytesPerPixel(64), 8u);
-    EXPECT_EQ(simBytesPerPixel(65535), 8192u);
+// A pixel comes in the word that the host's class for its depth has; past 64 bits, in whole bytes.
+TEST(SimConfig, PixelsComeInTheWordsOfTheirDepth) {
+    const uint32_t expected[][2] = {{0, 1},  {1, 1},  {8, 1},  {9, 2},  {16, 2},  {17, 4},    {24, 4},
+                                    {32, 4}, {33, 8}, {40, 8}, {56, 8}, {64, 8},  {65, 9},    {72, 9},
+                                    {73, 10}, {65535, 8192}};
+    for (const auto &bitsAndBytes : expected) {
+        EXPECT_EQ(simBytesPerPixel(static_cast<uint16_t>(bitsAndBytes[0])), bitsAndBytes[1]) << bitsAndBytes[0];
+    }
 }
 
 TEST(SimConfig, MalformedSettingsAreRefusedWithTheirName) {
