@@ -18,8 +18,6 @@ enum {
     qerrBufferTooSmall = 18,
     qerrOutOfMemory = 19,
     qerrAccessDenied = 29,
-    simFormatMono8 = 2,
-    simFormatMono16 = 3,
     simCameraType = 12,
     simUniqueIdBase = 170000,
     simFramePeriodMs = 50
@@ -31,11 +29,13 @@ struct SimDriverState {
     bool opened[qcamListCapacity];
     uint16_t frameNumber;
     uint32_t grabCount;
-    uint32_t failuresServed[simOperationCount];
 };
 
 SimDriverState state;
-uint32_t loadFailuresServed;
+// Failures served per operation since the library was loaded (or last configured): kept apart from
+// the state, which a load starts afresh, so that "the first N calls" counts loads and every call
+// after them alike.
+uint32_t failuresServed[simOperationCount];
 
 uint32_t listedCameraCount() {
     return state.config.cameraCount < qcamListCapacity ? state.config.cameraCount : uint32_t{qcamListCapacity};
@@ -50,16 +50,15 @@ bool openCameraIndex(QCam_Handle handle, uint32_t *index) {
     return true;
 }
 
-bool failingOperation(SimOperation operation, QCam_Err *status) {
-    const SimConfig &config = state.config;
+bool failingOperation(const SimConfig &config, SimOperation operation, QCam_Err *status) {
     if (!config.failSet[operation]) {
         return false;
     }
     if (config.failTimes[operation] != 0) {
-        if (state.failuresServed[operation] == config.failTimes[operation]) {
+        if (failuresServed[operation] >= config.failTimes[operation]) {
             return false;
         }
-        ++state.failuresServed[operation];
+        ++failuresServed[operation];
     }
     *status = config.failStatus[operation];
     return true;
@@ -70,9 +69,9 @@ bool failingOperation(SimOperation operation, QCam_Err *status) {
 extern "C" {
 
 QCAM_EXPORT QCam_Err QCAM_API QCam_LoadDriver(void) {
+    QCam_Err status;
     if (state.loaded) {
-        QCam_Err status;
-        return failingOperation(simLoad, &status) ? status : qerrDriverAlreadyLoaded;
+        return failingOperation(state.config, simLoad, &status) ? status : qerrDriverAlreadyLoaded;
     }
     SimConfig config;
     char error[simConfigErrorSize];
@@ -80,10 +79,8 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_LoadDriver(void) {
         fprintf(stderr, "QCamDriver (simulated): QCAM_SIM: %s\n", error);
         return qerrBadSettings;
     }
-    // A load that fails leaves the driver unloaded, so its count of failures must outlive it.
-    if (config.failSet[simLoad] && (config.failTimes[simLoad] == 0 || loadFailuresServed < config.failTimes[simLoad])) {
-        ++loadFailuresServed;
-        return config.failStatus[simLoad];
+    if (failingOperation(config, simLoad, &status)) {
+        return status;
     }
     state = SimDriverState{};
     state.config = config;
@@ -96,7 +93,7 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_ListCameras(CameraListEntry *list, uint32_t *
     if (!state.loaded) {
         return qerrDriverNotLoaded;
     }
-    if (failingOperation(simList, &status)) {
+    if (failingOperation(state.config, simList, &status)) {
         return status;
     }
     if (list == nullptr || count == nullptr) {
@@ -121,7 +118,7 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_OpenCamera(int32_t cameraId, QCam_Handle *han
     if (!state.loaded) {
         return qerrDriverNotLoaded;
     }
-    if (failingOperation(simOpen, &status)) {
+    if (failingOperation(state.config, simOpen, &status)) {
         return status;
     }
     if (handle == nullptr) {
@@ -145,7 +142,7 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_GetInfo(QCam_Handle handle, uint32_t key, uin
     if (!state.loaded) {
         return qerrDriverNotLoaded;
     }
-    if (failingOperation(simInfo, &status)) {
+    if (failingOperation(state.config, simInfo, &status)) {
         return status;
     }
     if (!openCameraIndex(handle, &index) || value == nullptr) {
@@ -164,7 +161,7 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_GrabFrame(QCam_Handle handle, CameraFrame *fr
     if (!state.loaded) {
         return qerrDriverNotLoaded;
     }
-    if (failingOperation(simGrab, &status)) {
+    if (failingOperation(state.config, simGrab, &status)) {
         return status;
     }
     if (!openCameraIndex(handle, &index) || frame == nullptr || frame->pBuffer == nullptr) {
@@ -185,14 +182,14 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_GrabFrame(QCam_Handle handle, CameraFrame *fr
     }
     ++state.frameNumber;
     ++state.grabCount;
-    frame->format = config.bits > 8 ? simFormatMono16 : simFormatMono8;
-    frame->width = config.width;
-    frame->height = config.height;
+    frame->format = config.format;
+    frame->width = config.returnWidthSet ? config.returnWidth : config.width;
+    frame->height = config.returnHeightSet ? config.returnHeight : config.height;
     frame->size = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(width) * height));
     frame->bits = config.bits;
     frame->frameNumber = state.frameNumber;
-    frame->bayerPattern = 0;
-    frame->errorCode = 0;
+    frame->bayerPattern = config.bayerPattern;
+    frame->errorCode = config.errorCode;
     // Simulated time: a nominal frame period per grab, so that runs are reproducible.
     frame->timeStamp = static_cast<int32_t>(state.grabCount * simFramePeriodMs);
     if (config.returnSizeSet) {
@@ -213,7 +210,7 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_CloseCamera(QCam_Handle handle) {
     // The camera is released even when the close is told to fail, as a real camera would be
     // after a fault; the status still reaches the caller.
     state.opened[index] = false;
-    if (failingOperation(simClose, &status)) {
+    if (failingOperation(state.config, simClose, &status)) {
         return status;
     }
     return qerrSuccess;
@@ -230,7 +227,7 @@ QCAM_EXPORT QCam_Err QCAM_API QCamSim_Configure(const char *settings) {
         return qerrBadSettings;
     }
     state.config = config;
-    for (uint32_t &served : state.failuresServed) {
+    for (uint32_t &served : failuresServed) {
         served = 0;
     }
     return qerrSuccess;

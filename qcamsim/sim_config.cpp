@@ -65,9 +65,69 @@ struct ParseError {
     size_t size;
 };
 
+// One character as a refusal shows it: printable ASCII as itself, anything else as a C escape, so
+// that a refusal stays one readable line whatever the environment held. The backslash is escaped
+// too, so that the text shown reads back unambiguously. Returns the length written (1, 2 or 4).
+size_t escapeCharacter(unsigned char c, char shown[5]) {
+    char letter = c == '\n' ? 'n' : c == '\t' ? 't' : c == '\r' ? 'r' : c == '\\' ? '\\' : '\0';
+    if (letter != '\0') {
+        shown[0] = '\\';
+        shown[1] = letter;
+        shown[2] = '\0';
+        return 2;
+    }
+    if (c < 0x20 || c > 0x7e) {
+        snprintf(shown, 5, "\\x%02x", c);
+        return 4;
+    }
+    shown[0] = static_cast<char>(c);
+    shown[1] = '\0';
+    return 1;
+}
+
+// Writes text escaped into out (outSize bytes, terminator included). When the whole does not fit,
+// as many whole characters as fit are followed by "...", so that an escape is never cut in two.
+void writeEscaped(Text text, char *out, size_t outSize) {
+    if (outSize == 0) {
+        return;
+    }
+    char shown[5];
+    size_t fullLength = 0;
+    for (size_t i = 0; i < text.length; ++i) {
+        fullLength += escapeCharacter(static_cast<unsigned char>(text.begin[i]), shown);
+    }
+    const size_t limit = outSize - 1;
+    const size_t cutMarkLength = 3;
+    const bool cut = fullLength > limit;
+    const size_t room = !cut ? limit : limit > cutMarkLength ? limit - cutMarkLength : 0;
+    size_t written = 0;
+    for (size_t i = 0; i < text.length; ++i) {
+        size_t length = escapeCharacter(static_cast<unsigned char>(text.begin[i]), shown);
+        if (written + length > room) {
+            break;
+        }
+        memcpy(out + written, shown, length);
+        written += length;
+    }
+    if (cut && written + cutMarkLength <= limit) {
+        memcpy(out + written, "...", cutMarkLength);
+        written += cutMarkLength;
+    }
+    out[written] = '\0';
+}
+
+// "setting 'SETTING': REASON", the setting escaped and cut to the room that the reason leaves it,
+// so that the reason is always there whole.
 bool refuse(ParseError error, Text setting, const char *reason) {
-    snprintf(error.text, error.size, "setting '%.*s': %s", static_cast<int>(setting.length > 60 ? 60 : setting.length),
-             setting.begin, reason);
+    const char format[] = "setting '%s': %s";
+    const size_t fixedLength = strlen(format) - 4 + strlen(reason);
+    char shown[simConfigErrorSize];
+    size_t shownSize = error.size > fixedLength ? error.size - fixedLength : 1;
+    if (shownSize > sizeof shown) {
+        shownSize = sizeof shown;
+    }
+    writeEscaped(setting, shown, shownSize);
+    snprintf(error.text, error.size, format, shown, reason);
     return false;
 }
 
@@ -125,10 +185,54 @@ bool parseFailures(Text value, SimConfig *config, ParseError error, Text setting
     return true;
 }
 
+// The settings that take any signed 32-bit value. given, where there is one, records that the
+// setting was made, for a field the driver otherwise leaves as the grab made it.
+struct SignedSetting {
+    const char *key;
+    int32_t SimConfig::*value;
+    bool SimConfig::*given;
+};
+
+const SignedSetting signedSettings[] = {
+    {"width", &SimConfig::width, nullptr},
+    {"height", &SimConfig::height, nullptr},
+    {"format", &SimConfig::format, nullptr},
+    {"bayerpattern", &SimConfig::bayerPattern, nullptr},
+    {"errorcode", &SimConfig::errorCode, nullptr},
+    {"returnwidth", &SimConfig::returnWidth, &SimConfig::returnWidthSet},
+    {"returnheight", &SimConfig::returnHeight, &SimConfig::returnHeightSet},
+};
+
+const SignedSetting *findSignedSetting(Text key) {
+    for (const SignedSetting &candidate : signedSettings) {
+        if (textIs(key, candidate.key)) {
+            return &candidate;
+        }
+    }
+    return nullptr;
+}
+
+// The frame formats a grab reports unless told otherwise: 8-bit or 16-bit monochrome by depth.
+enum { simFormatMono8 = 2, simFormatMono16 = 3 };
+
 }  // namespace
 
 uint32_t simBytesPerPixel(uint16_t bits) {
-    return bits == 0 ? 1u : (static_cast<uint32_t>(bits) + 7u) / 8u;
+    // The word sizes of the host's integer classes, which a real driver fills; past 64 bits no
+    // class holds a pixel and the bytes are simply packed.
+    if (bits <= 8) {
+        return 1;
+    }
+    if (bits <= 16) {
+        return 2;
+    }
+    if (bits <= 32) {
+        return 4;
+    }
+    if (bits <= 64) {
+        return 8;
+    }
+    return (static_cast<uint32_t>(bits) + 7u) / 8u;
 }
 
 uint32_t simPixelsAlong(int32_t dimension) {
@@ -149,6 +253,7 @@ bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t
     config->height = 1040;
     config->bits = 12;
     bool imageSizeSet = false;
+    bool formatSet = false;
     ParseError error{errorText, errorSize};
 
     Text rest{text ? text : "", text ? strlen(text) : 0};
@@ -164,7 +269,19 @@ bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t
         Text key{setting.begin, static_cast<size_t>(equals - setting.begin)};
         Text value{equals + 1, setting.length - key.length - 1};
         long long number = 0;
-        if (textIs(key, "cameras")) {
+        const SignedSetting *signedSetting = findSignedSetting(key);
+        if (signedSetting != nullptr) {
+            if (!parseInteger(value, INT32_MIN, INT32_MAX, &number)) {
+                return refuse(error, setting, "expected a whole number from -2147483648 to 2147483647");
+            }
+            config->*signedSetting->value = static_cast<int32_t>(number);
+            if (signedSetting->given != nullptr) {
+                config->*signedSetting->given = true;
+            }
+            if (textIs(key, "format")) {
+                formatSet = true;  // otherwise it follows the depth, which may come later
+            }
+        } else if (textIs(key, "cameras")) {
             if (!parseInteger(value, 0, UINT32_MAX, &number)) {
                 return refuse(error, setting, "expected a whole number from 0 to 4294967295");
             }
@@ -173,11 +290,6 @@ bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t
             if (!parseInUse(value, config, error, setting)) {
                 return false;
             }
-        } else if (textIs(key, "width") || textIs(key, "height")) {
-            if (!parseInteger(value, INT32_MIN, INT32_MAX, &number)) {
-                return refuse(error, setting, "expected a whole number from -2147483648 to 2147483647");
-            }
-            (textIs(key, "width") ? config->width : config->height) = static_cast<int32_t>(number);
         } else if (textIs(key, "bits")) {
             if (!parseInteger(value, 0, UINT16_MAX, &number)) {
                 return refuse(error, setting, "expected a whole number from 0 to 65535");
@@ -208,10 +320,14 @@ bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t
             }
         } else {
             return refuse(error, setting,
-                          "unknown key; the keys are cameras, inuse, width, height, bits, pattern, imagesize, returnsize, fail");
+                          "unknown key; the keys are cameras, inuse, width, height, bits, pattern, imagesize, format, "
+                          "bayerpattern, errorcode, returnsize, returnwidth, returnheight, fail");
         }
     }
 
+    if (!formatSet) {
+        config->format = config->bits > 8 ? simFormatMono16 : simFormatMono8;
+    }
     if (!imageSizeSet) {
         uint64_t bytes = simFrameBytes(config);
         if (bytes > UINT32_MAX) {

@@ -21,8 +21,17 @@ struct SimConfig {
     uint16_t bits;
     SimPattern pattern;
     uint32_t imageSize;              // the answer to information key 10
-    bool returnSizeSet;              // write returnSize into bufferSize after a grab
+    int32_t format;                  // written into the frame record by a grab, like the two below
+    int32_t bayerPattern;
+    int32_t errorCode;
+    // A faulty driver's record: after a grab, write these instead of the true buffer size and
+    // geometry (the pixels are still drawn at width x height).
+    bool returnSizeSet;
     uint32_t returnSize;
+    bool returnWidthSet;
+    int32_t returnWidth;
+    bool returnHeightSet;
+    int32_t returnHeight;
     bool failSet[simOperationCount]; // answer failStatus for that operation instead of working
     QCam_Err failStatus[simOperationCount];
     uint32_t failTimes[simOperationCount];  // only the first failTimes calls fail; 0: every call
@@ -30,7 +39,8 @@ struct SimConfig {
 
 enum { simConfigErrorSize = 256 };
 
-// Bytes a pixel takes in the frame: the depth rounded up to whole bytes, at least one.
+// Bytes a pixel takes in the frame: 1 up to 8 bits, 2 up to 16, 4 up to 32, 8 up to 64; a wider
+// pixel takes its bits rounded up to whole bytes.
 uint32_t simBytesPerPixel(uint16_t bits);
 
 // Pixels along a dimension: a negative width or height holds none.

@@ -1,6 +1,7 @@
 // Draws the orientation test picture into a frame buffer, a row template at a time.
 #include "sim_image.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -19,8 +20,12 @@ bool fillTestImage(uint8_t *buffer, uint32_t width, uint32_t height, uint32_t by
         return true;
     }
     const uint64_t fullScale = bits >= 64 ? UINT64_MAX : (uint64_t{1} << bits) - 1;
-    const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
-    // Two row templates (ramp alone, ramp plus a quarter of full scale) and the marked row.
+    const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;  // at most the frame's size
+    // Two row templates (ramp alone, ramp plus a quarter of full scale) and the marked row; with
+    // 32-bit sizes three rows of a long enough frame are more than any allocation can be.
+    if (rowBytes > SIZE_MAX / 3) {
+        return false;
+    }
     uint8_t *templates = static_cast<uint8_t *>(malloc(3 * rowBytes));
     if (templates == nullptr) {
         return false;

@@ -4,9 +4,10 @@
 
 #include <stdint.h>
 
-// Writes width x height pixels of bytesPerPixel bytes each, row after row, little-endian, values
-// below 2^bits: a left-to-right ramp over bands that alternate down the image, with a full-scale
-// square in the first rows' first pixels, so that a flipped or transposed picture shows.
+// Writes width x height pixels of bytesPerPixel bytes each, row after row, little-endian: a
+// left-to-right ramp over bands that alternate down the image, with a square of full scale
+// (2^bits - 1, which no other pixel reaches) in the first rows' first pixels, so that a flipped or
+// transposed picture shows.
 // False when the working row cannot be allocated.
 bool fillTestImage(uint8_t *buffer, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint32_t bits);
 

@@ -106,6 +106,14 @@ TEST(ConsoleProcess, EveryPathPrintsExactlyItsText) {
          banner + defaultCamera + "QCam_Err: qerrBufferTooSmall\ntavik_grab: Failed to grab frame.\n" +
              report("100", untouchedFields),
          3},
+        // The record's own fields as the driver was told to fill them, a faulty geometry included.
+        {"width=4;height=3;bits=8;format=-7;bayerpattern=2;errorcode=-2147483648;returnwidth=640;returnheight=-1",
+         banner + defaultCamera +
+             report("12", " origFrame.format: -7\n origFrame.width: 640 [pixels]\n origFrame.height: -1 [pixels]\n"
+                          " origFrame.size: 12 [pixels]\n origFrame.bits: 8 [bits/pixel]\n"
+                          " origFrame.frameNumber: 1\n origFrame.bayerPattern: 2\n"
+                          " origFrame.errorCode: -2147483648\n origFrame.timeStamp: 50\n"),
+         0},
         {"cameras=0", banner + "Found 0 cameras.\n", 2},
         {"inuse=0", banner + "Found 1 cameras.\nFound camera (0)\n cameraId: 1\n cameraType: 12\n uniqueId: 170000\n"
                              " isOpen: 1\n\ntavikmex_grab: Camera seems to be in use.",

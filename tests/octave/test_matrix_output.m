@@ -1,4 +1,5 @@
-## The matrix a user receives: class by depth, shape, byte placement, signedness, short buffers.
+## The matrix a user receives: class by depth, shape, byte placement, signedness, the picture's range
+## at each depth, short buffers.
 1;
 
 ## Depth to class at every bound; above 64 bits an empty int32 and the message with the depth.
@@ -36,14 +37,26 @@ expect_equal ([min(f(:)) max(f(:))], int16 ([0 4095]), "12-bit range");
 expect_equal (f(1, 1), int16 (4095), "corner mark");
 assert (f(end, 1) < 4095 && f(1, end) < 4095 && f(end, end) < 4095, "only the top-left corner is marked");
 
-## A buffer shorter than the matrix fills its leading bytes; the rest stay zero.
-f = grab_with ("width=4;height=3;bits=24;pattern=index");
+## The picture at every depth whose words the plug-in reads: its brightest value, 2^bits - 1 read
+## as unsigned, in the top-left corner and nowhere above it (a pixel packed into fewer bytes than
+## its element would read with a neighbour's bytes on top).
+for bits = [8 12 17 24 32 40 48 56 64]
+  f = grab_with (sprintf ("width=16;height=8;bits=%d", bits));
+  pixels = typecast (f(:), ["u" class(f)]);
+  brightest = cast (bitshift (intmax ("uint64"), bits - 64), class (pixels));
+  expect_equal (pixels(1), brightest, sprintf ("top-left pixel at %d bits", bits));
+  expect_equal (max (pixels), brightest, sprintf ("brightest pixel at %d bits", bits));
+end
+
+## A record wider than the frame the driver drew: the buffer fills the matrix's leading bytes and
+## the rest stay zero.
+f = grab_with ("width=4;height=3;bits=24;pattern=index;returnwidth=5");
 expect_equal (class (f), "int32", "24-bit class");
-expect_equal (typecast (f(:), "uint8")', uint8 ([0:35 zeros(1, 12)]), "short buffer");
+expect_equal (typecast (f(:), "uint8")', uint8 ([0:47 zeros(1, 12)]), "short buffer");
 
 ## A driver that claims more bytes than it was given: nothing past the buffer or the matrix.
-f = grab_with ("width=4;height=3;bits=24;pattern=index;returnsize=100000");
-expect_equal (typecast (f(:), "uint8")', uint8 ([0:35 zeros(1, 12)]), "raised bufferSize");
+f = grab_with ("width=4;height=3;bits=24;pattern=index;returnwidth=5;returnsize=100000");
+expect_equal (typecast (f(:), "uint8")', uint8 ([0:47 zeros(1, 12)]), "raised bufferSize");
 f = grab_with ("width=4;height=3;bits=8;pattern=index;returnsize=5");
 expect_equal (f, int8 (reshape ([0:4 zeros(1, 7)], 4, 3)), "lowered bufferSize");
 
