@@ -2,6 +2,11 @@
 ## C heap cannot give, and a matrix that the host cannot make, leave no camera locked and no buffers
 ## piling up, and the session grabs again afterwards.
 1;
+function kib = address_space_kib ()
+  status = fileread ("/proc/self/status");
+  kib = str2double (regexp (status, 'VmSize:\s*(\d+)', "tokens", "once"){1});
+end
+
 index_frame = int8 (reshape (0:11, 4, 3));
 
 ## A driver that reports an absurd image size: no buffer, the camera closed, the step's error.
@@ -49,8 +54,3 @@ clear tavikmex_grab;
 assert (held - address_space_kib () > 150000, "clear tavikmex_grab left the held buffer");
 
 disp ("memory cap: ok");
-
-function kib = address_space_kib ()
-  status = fileread ("/proc/self/status");
-  kib = str2double (regexp (status, 'VmSize:\s*(\d+)', "tokens", "once"){1});
-end
