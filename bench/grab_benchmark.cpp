@@ -1,5 +1,6 @@
 // The cost of one plug-in call (grab sequence and matrix output, in the stand-in host, against the
-// simulated driver) beside a baseline doing only the memory work a grab needs, inline.
+// simulated driver) beside the physical floor, one write of the frame into memory already mapped,
+// and beside the plain way of doing it: a zeroed buffer, the driver's write, a zeroed matrix, a copy.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -51,8 +52,23 @@ void pluginCall(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * int64_t{frameWidth} * rows * 2);
 }
 
-// Only the necessary memory operations: zeroed buffer, the driver's fill, zeroed matrix, one copy.
-void memoryFloor(benchmark::State &state) {
+// The least any grab must do: the driver writes the frame once, into memory that is already mapped.
+void writeFloor(benchmark::State &state) {
+    uint32_t rows = rowsFor(state.range(0));
+    size_t bytes = size_t{frameWidth} * rows * 2;
+    uint8_t *frame = static_cast<uint8_t *>(malloc(bytes));
+    memset(frame, 0, bytes);
+    for (auto _ : state) {
+        fillTestImage(frame, frameWidth, rows, 2, 12);
+        benchmark::DoNotOptimize(frame);
+        benchmark::ClobberMemory();
+    }
+    free(frame);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+
+// The plain way, inline: zeroed buffer, the driver's write, zeroed matrix, one copy.
+void bufferAndCopy(benchmark::State &state) {
     uint32_t rows = rowsFor(state.range(0));
     size_t bytes = size_t{frameWidth} * rows * 2;
     for (auto _ : state) {
@@ -68,7 +84,8 @@ void memoryFloor(benchmark::State &state) {
 }
 
 BENCHMARK(pluginCall)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(memoryFloor)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(writeFloor)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bufferAndCopy)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The usual console table, then each size's plug-in time as a ratio to the floor.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -93,13 +110,15 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        printf("\n%-8s %14s %14s %8s\n", "frame", "plug-in (ms)", "floor (ms)", "ratio");
+        printf("\n%-8s %14s %18s %20s %16s\n", "frame", "plug-in (ms)", "write floor (ms)", "buffer + copy (ms)",
+               "plug-in / floor");
         for (const char *size : {"1", "8", "64"}) {
             auto plugin = times.find(std::string("pluginCall/") + size + "/real_time");
-            auto floor = times.find(std::string("memoryFloor/") + size + "/real_time");
-            if (plugin != times.end() && floor != times.end()) {
-                printf("%-8s %14.3f %14.3f %8.3f\n", (std::string(size) + " MiB").c_str(), plugin->second,
-                       floor->second, plugin->second / floor->second);
+            auto floor = times.find(std::string("writeFloor/") + size + "/real_time");
+            auto plain = times.find(std::string("bufferAndCopy/") + size + "/real_time");
+            if (plugin != times.end() && floor != times.end() && plain != times.end()) {
+                printf("%-8s %14.3f %18.3f %20.3f %16.3f\n", (std::string(size) + " MiB").c_str(), plugin->second,
+                       floor->second, plain->second, plugin->second / floor->second);
             }
         }
     }

@@ -59,17 +59,18 @@ void prepareFrameMatrix(void) {
     }
     FrameGeometry geometry = remembered;
     remembered.known = false;
-    prepared = mxCreateNumericMatrix(geometry.rows, geometry.columns, geometry.classId, mxREAL);
+    // Uninitialised and zeroed here, so that a large one can be advised into huge pages before
+    // anything touches it: the host's own zeroing would fault it in 4 KiB at a time.
+    prepared = mxCreateUninitNumericMatrix(geometry.rows, geometry.columns, geometry.classId, mxREAL);
     if (prepared == nullptr) {
         return;
     }
     preparedData = reinterpret_cast<unsigned char *>(mxGetPr(prepared));
     preparedGeometry = geometry;
-    // Fresh host memory, not written yet (the host zeroes a new mapping by mapping it): the driver's
-    // write then faults it in huge pages.
     if (geometry.dataSize >= largeFrameBytes) {
         adviseLargePages(preparedData, geometry.dataSize);
     }
+    memset(preparedData, 0, geometry.dataSize);
 }
 
 void *allocateFrameBuffer(uint32_t byteCount) {

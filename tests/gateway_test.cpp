@@ -289,10 +289,10 @@ TEST_F(GatewayTest, NextCallWritesIntoAMatrixOfTheLastGeometry) {
         const char *hostCalls;   // after the first call's
         int pixelBuffers;
     } cases[] = {
-        {"same frame", 4, 3, 8, 12, 0, "MG", 0},
-        {"same frame, fewer bytes delivered", 4, 3, 8, 12, 5, "MG", 0},
-        {"same size, other shape", 3, 4, 8, 12, 0, "MGNGD", 0},
-        {"other size", 4, 3, 16, 24, 0, "MGDNG", 1},
+        {"same frame", 4, 3, 8, 12, 0, "NG", 0},
+        {"same frame, fewer bytes delivered", 4, 3, 8, 12, 5, "NG", 0},
+        {"same size, other shape", 3, 4, 8, 12, 0, "NGNGD", 0},
+        {"other size", 4, 3, 16, 24, 0, "NGDNG", 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -313,6 +313,7 @@ TEST_F(GatewayTest, NextCallWritesIntoAMatrixOfTheLastGeometry) {
             };
         }
         ASSERT_TRUE(call());
+        EXPECT_TRUE(driverRecord.bufferZeroAtGrab);
         EXPECT_EQ(hostCalls(), c.hostCalls);
         EXPECT_EQ(pixelMemoryCount.allocations, c.pixelBuffers);
         EXPECT_EQ(pixelMemoryCount.live, 0);
@@ -339,7 +340,7 @@ TEST_F(GatewayTest, PreparedMatrixNeverOutlivesItsCall) {
 
     driverScript.cameraCount = 0;
     EXPECT_TRUE(call());
-    EXPECT_EQ(hostCalls(), "MGD");
+    EXPECT_EQ(hostCalls(), "NGD");
     EXPECT_EQ(outputs[0], untouched);
 
     driverScript.cameraCount = 1;
@@ -348,7 +349,7 @@ TEST_F(GatewayTest, PreparedMatrixNeverOutlivesItsCall) {
     outputs[0] = untouched;
     driverScript.openStatus = 13;
     EXPECT_FALSE(call());
-    EXPECT_EQ(hostCalls(), "MGDE");
+    EXPECT_EQ(hostCalls(), "NGDE");
     expectNothingOfTheHostLeft();
 
     driverScript.openStatus = 0;

@@ -9,7 +9,30 @@ for call = 1:200
   expect_equal (f, first, sprintf ("frame of call %d", call));
 end
 
+## The driver re-set within the session: a frame like the last one, and one of another shape, depth or
+## delivered length, each comes out right, and the frames returned before stay as they were.
+index = @(n) uint8 (mod (0:n - 1, 256));
+changes = {
+  "width=4;height=3;bits=8;pattern=index",              int8(reshape(0:11, 4, 3))
+  "width=4;height=3;bits=8;pattern=index",              int8(reshape(0:11, 4, 3))
+  "width=3;height=4;bits=8;pattern=index",              int8(reshape(0:11, 3, 4))
+  "width=4;height=3;bits=16;pattern=index",             reshape(typecast(index(24), "int16"), 4, 3)
+  "width=4;height=3;bits=16;pattern=index;returnsize=5", reshape(typecast([index(5), zeros(1, 19, "uint8")], "int16"), 4, 3)
+  "width=4;height=3;bits=16;pattern=index",             reshape(typecast(index(24), "int16"), 4, 3)
+};
+kept = cell (rows (changes), 1);
+for k = 1:rows (changes)
+  qcamsim_configure (changes{k, 1});
+  [kept{k}, printed, errorText] = grab_again ();
+  expect_equal (errorText, "", changes{k, 1});
+  expect_equal (kept{k}, changes{k, 2}, sprintf ("frame %d: %s", k, changes{k, 1}));
+end
+for k = 1:rows (changes)
+  expect_equal (kept{k}, changes{k, 2}, sprintf ("frame %d afterwards", k));
+end
+
 ## Inputs of any kind, and more outputs asked for, change nothing.
+qcamsim_configure ("width=64;height=48;bits=12");
 f = grab_again (1, "two", {3}, struct ("four", 4));
 expect_equal (f, first, "with inputs");
 ## Two outputs asked for: the first is written as ever; the host itself complains of the second.
