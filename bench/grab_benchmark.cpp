@@ -26,6 +26,7 @@ uint32_t rowsFor(int64_t mebibytes) {
 void configureDriver(uint32_t rows) {
     static bool loaded = false;
     if (!loaded) {
+        standInFillUninitialised(0);  // a real host leaves an uninitialised matrix as it comes
         mxArray *outputs[1] = {nullptr};
         standInCallGateway(mexFunction, 1, outputs, 0, nullptr);
         standInDestroyMatrix(outputs[0]);

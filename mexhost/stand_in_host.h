@@ -63,6 +63,10 @@ STAND_IN_MX_API void standInRunOutAfter(int allocations);
 // Called with every event as it happens, so that a test can check what the driver is doing then.
 STAND_IN_MX_API void standInObserveEvents(void (*observer)(char event));
 
+// Whether an uninitialised matrix is filled with a pattern (the default, so that a test sees bytes
+// the plug-in leaves unwritten) or left as the C heap gives it, as a real host does (for benchmarks).
+STAND_IN_MX_API void standInFillUninitialised(int fill);
+
 // Matrices larger than this many bytes are more than the host can allocate: asking for one ends the call.
 STAND_IN_MX_API void standInLimitMatrixBytes(size_t limit);
 

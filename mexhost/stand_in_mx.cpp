@@ -20,6 +20,7 @@ StandInRecord record;
 int allocationsBeforeRunningOut = -1;
 void (*eventObserver)(char) = nullptr;
 size_t matrixByteLimit = SIZE_MAX;
+bool fillUninitialised = true;
 void (*endCall)(void) = nullptr;
 
 // What the current call holds of the host's memory, which the host takes back when the call ends.
@@ -99,7 +100,7 @@ mxArray *createMatrix(mwSize rows, mwSize columns, mxClassID classId, bool zeroe
         free(matrix);
         standInEndCallOutOfMemory(bytes);
     }
-    if (!zeroed) {
+    if (!zeroed && fillUninitialised) {
         memset(data, uninitialisedByte, bytes);
     }
     *matrix = StandInMatrix{classId, rows, columns, bytes, data};
@@ -265,6 +266,10 @@ void standInRunOutAfter(int allocations) {
 
 void standInObserveEvents(void (*observer)(char event)) {
     eventObserver = observer;
+}
+
+void standInFillUninitialised(int fill) {
+    fillUninitialised = fill != 0;
 }
 
 void standInLimitMatrixBytes(size_t limit) {
