@@ -9,16 +9,6 @@
 #include <sys/mman.h>
 #endif
 
-namespace {
-
-const size_t hugePageBytes = size_t{2} << 20;
-
-size_t roundUpToHugePages(size_t byteCount) {
-    return (byteCount + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
-}
-
-}  // namespace
-
 #if defined(_WIN32)
 
 // Large pages on Windows need a privilege that a MATLAB user rarely has; a plain committed region
@@ -34,6 +24,16 @@ void unmapLargePages(void *mapping, size_t) {
 void adviseLargePages(void *, size_t) {}
 
 #else
+
+namespace {
+
+const size_t hugePageBytes = size_t{2} << 20;
+
+size_t roundUpToHugePages(size_t byteCount) {
+    return (byteCount + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
+}
+
+}  // namespace
 
 void *mapLargePages(size_t byteCount) {
     if (byteCount == 0 || byteCount > SIZE_MAX - 2 * hugePageBytes) {

@@ -68,6 +68,10 @@ TEST(MexHostProcess, PluginCallsAsTheHostSeesThem) {
          listing + "output: class 8, 4 x 3, 12 bytes, checksum " + indexChecksum(12) + "\n" + hostMemory + unloaded},
         {"width=4;height=3;bits=12;pattern=index",
          listing + "output: class 10, 4 x 3, 24 bytes, checksum " + indexChecksum(24) + "\n" + hostMemory + unloaded},
+        // 32 MiB: a buffer mapped from the system rather than taken from the heap.
+        {"width=4096;height=4096;bits=16;pattern=index",
+         listing + "output: class 10, 4096 x 4096, 33554432 bytes, checksum " + indexChecksum(33554432) + "\n" +
+             hostMemory + unloaded},
         {"width=4;height=3;bits=65;pattern=index",
          listing + "tavik_grab: Unsupported bit depth: 65\noutput: class 12, 0 x 0, 0 bytes, checksum 811c9dc5\n" +
              hostMemory + unloaded},
