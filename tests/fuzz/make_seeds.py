@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the fuzzer's seed inputs: one grab each, in the order the harness and the fuzz driver read their input."""
+"""Writes the fuzzer's seed inputs: one or two calls each, in the order the harness and the fuzz driver read their input."""
 import os
 import struct
 import sys
@@ -41,6 +41,9 @@ seeds = {
     "in_use": grab(in_use=True),
     "no_camera": grab(cameras=0),
     "host_out_of_memory": grab(host=224),
+    "same_frame_twice": grab() + grab(load=7),
+    "other_shape_next": grab() + grab(load=7, width=3, height=4),
+    "other_size_next": grab() + grab(load=7, image_size=24, bits=12),
     "pixel_buffer_refused": grab(host=223),
 }
 folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "seeds")
