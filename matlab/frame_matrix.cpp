@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "grab_errors.h"
 #include "matrix_layout.h"
 #include "pixel_buffer.h"
 
@@ -36,7 +37,7 @@ void outputFrameMatrix(const CameraFrame *frame, uint32_t allocatedSize, mxArray
         // A host that returns no matrix instead of ending the call: the buffer is released before
         // the error, which does not return.
         releasePixelBuffer(frame->pBuffer);
-        mexErrMsgTxt("tavik_grab: Failed to create the frame matrix.\n");
+        raiseGrabError("tavik_grab: Failed to create the frame matrix.\n");
         return;
     }
     *outputSlot = matrix;
