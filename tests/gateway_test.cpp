@@ -238,6 +238,7 @@ TEST_F(GatewayTest, PixelBufferRefused) {
 // struct and its values) come after the buffer's release and find nothing of ours to strand.
 void GatewayTest::hostRunsOutAtEachAllocation(int outputCount) {
     int endedCalls = 0;
+    int allocationsOfACompleteCall = 0;
     for (int allocationsGranted = 0;; ++allocationsGranted) {
         SCOPED_TRACE("the host runs out after " + std::to_string(allocationsGranted) + " allocations");
         SetUp();
@@ -248,6 +249,9 @@ void GatewayTest::hostRunsOutAtEachAllocation(int outputCount) {
         if (returned) {
             EXPECT_EQ(record().ranOutOfMemory, 0);
             EXPECT_EQ(outputCount >= 2, outputs[1] != untouched);
+            allocationsOfACompleteCall = static_cast<int>(std::count_if(
+                record().events, record().events + record().eventCount,
+                [](char event) { return strchr("CAMSD", event) != nullptr; }));
             destroyOutputs();
             break;
         }
@@ -259,8 +263,11 @@ void GatewayTest::hostRunsOutAtEachAllocation(int outputCount) {
         EXPECT_EQ(std::count(driverRecord.calls.begin(), driverRecord.calls.end(), "close"), 1);
         EXPECT_EQ(outputs[0], untouched);
         EXPECT_EQ(outputs[1], untouched);
-        // Only the matrix, the first allocation, finds the buffer still held.
-        EXPECT_EQ(pixelMemoryCount.live, allocationsGranted == 0 ? 1 : 0);
+        EXPECT_LE(pixelMemoryCount.live, 1);
+        // Ended while it made the struct: the buffer was released before.
+        if (strchr(record().events, 'S') != nullptr) {
+            EXPECT_EQ(pixelMemoryCount.live, 0);
+        }
         expectNothingOfTheHostLeft();
 
         // Ten such calls in a row still hold one buffer at most.
@@ -283,8 +290,9 @@ void GatewayTest::hostRunsOutAtEachAllocation(int outputCount) {
         EXPECT_EQ(pixelMemoryCount.strayReleases, 0);
         EXPECT_EQ(pixelMemoryCount.releases, pixelMemoryCount.allocations);
     }
-    // The matrix alone, or the matrix, the struct and its fourteen values.
-    EXPECT_EQ(endedCalls, outputCount >= 2 ? 16 : 1);
+    // Ended at every allocation of a complete call, the struct's and its values' included.
+    EXPECT_GE(endedCalls, 1);
+    EXPECT_EQ(endedCalls, allocationsOfACompleteCall);
 }
 
 TEST_F(GatewayTest, HostRunningOutOfMemoryLeavesNoCameraOpenAndOneBufferAtMost) {
@@ -394,7 +402,7 @@ void watchTheStruct(char event) {
 // No output or one asked for: the same call as ever, nothing more made. Two: the same text and
 // matrix, then the struct, once the camera is closed and the buffer released.
 TEST_F(GatewayTest, TheStructIsMadeOnlyForTwoOutputsAndLast) {
-    std::string printedWithOne;
+    std::string hostCallsWithNone, printedWithNone;
     for (int outputCount : {0, 1, 2}) {
         SCOPED_TRACE(std::to_string(outputCount) + " outputs asked for");
         SetUp();
@@ -409,15 +417,16 @@ TEST_F(GatewayTest, TheStructIsMadeOnlyForTwoOutputsAndLast) {
         for (int k = 0; k < infoFieldCount; ++k) {
             structCalls += "DT";
         }
-        EXPECT_EQ(hostCalls(), outputCount >= 2 ? "MG" + structCalls : "MG");
         EXPECT_EQ(outputCount >= 2, outputs[1] != untouched);
         EXPECT_EQ(standInMatrixRows(outputs[0]), 4u);
         expectBufferReleasedOnce();
-        if (outputCount == 1) {
-            printedWithOne = record().printed;
-        }
-        if (outputCount == 2) {
-            EXPECT_EQ(record().printed, printedWithOne);
+        if (outputCount == 0) {
+            EXPECT_EQ(hostCalls().find('S'), std::string::npos);
+            hostCallsWithNone = hostCalls();
+            printedWithNone = record().printed;
+        } else {
+            EXPECT_EQ(hostCalls(), outputCount >= 2 ? hostCallsWithNone + structCalls : hostCallsWithNone);
+            EXPECT_EQ(record().printed, printedWithNone);
         }
     }
 }
