@@ -14,7 +14,7 @@ typedef void (*MexGateway)(int, mxArray *[], int, const mxArray *[]);
 
 // The host's events in order: 'P' printed, 'E' error raised by the plug-in, 'O' the host ran out of
 // memory and ended the call, 'C' mxCalloc, 'A' mxMalloc, 'M' matrix created, 'S' struct created,
-// 'D' double scalar created, 'T' a value set into a struct's field, 'G' mxGetPr, 'F' mxFree of a live
+// 'V' double scalar (value) created, 'T' a value set into a struct's field, 'G' mxGetPr, 'F' mxFree of a live
 // block, 'X' mxFree of anything else, 'U' the plug-in's exit function run at its unload.
 // A call starts a fresh record; an unload adds to the last one.
 enum { standInMaxEvents = 128, standInMaxText = 4096, standInMaxIdentifier = 128 };
@@ -28,6 +28,7 @@ struct StandInRecord {
     int raisedError;                // the plug-in raised its error
     int ranOutOfMemory;             // the host ended the call, as a real host does when it cannot allocate
     int allocations;                // mxCalloc and mxMalloc blocks handed out
+    int allocationRequests;         // every allocation asked of the host: blocks, matrices, structs, scalars
     int releases;                   // mxFree calls on live blocks
     int invalidReleases;            // mxFree calls on anything else
     int liveBlocks;                 // blocks the plug-in had not released when the call ended

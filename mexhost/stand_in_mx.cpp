@@ -84,6 +84,7 @@ mxArray *newCallMatrix(mxClassID classId, size_t rows, size_t columns, size_t by
 
 // Every allocation the host is asked for passes here first.
 void runOutWhenDue(size_t bytes) {
+    ++record.allocationRequests;
     record.lastAllocationBytes = bytes;
     if (allocationsBeforeRunningOut == 0) {
         allocationsBeforeRunningOut = -1;
@@ -222,7 +223,7 @@ mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, m
 }
 
 mxArray *mxCreateDoubleScalar(double value) {
-    standInAddEvent('D');
+    standInAddEvent('V');
     runOutWhenDue(sizeof value);
     mxArray *scalar = newCallMatrix(mxDOUBLE_CLASS, 1, 1, sizeof value);
     memcpy(scalar->data, &value, sizeof value);

@@ -249,9 +249,7 @@ void GatewayTest::hostRunsOutAtEachAllocation(int outputCount) {
         if (returned) {
             EXPECT_EQ(record().ranOutOfMemory, 0);
             EXPECT_EQ(outputCount >= 2, outputs[1] != untouched);
-            allocationsOfACompleteCall = static_cast<int>(std::count_if(
-                record().events, record().events + record().eventCount,
-                [](char event) { return strchr("CAMSD", event) != nullptr; }));
+            allocationsOfACompleteCall = record().allocationRequests;
             destroyOutputs();
             break;
         }
@@ -393,7 +391,7 @@ TEST_F(GatewayTest, TwoOutputsGiveTheFrameRecordWheneverAFrameComesBack) {
 // Camera and buffer checked at every host call that makes the second output.
 bool cameraOpenOrBufferHeldAtTheStruct;
 void watchTheStruct(char event) {
-    if (event == 'S' || event == 'D' || event == 'T') {
+    if (event == 'S' || event == 'V' || event == 'T') {
         cameraOpenOrBufferHeldAtTheStruct = cameraOpenOrBufferHeldAtTheStruct || driverRecord.cameraOpen ||
                                             pixelMemoryCount.live != 0;
     }
@@ -415,7 +413,7 @@ TEST_F(GatewayTest, TheStructIsMadeOnlyForTwoOutputsAndLast) {
         EXPECT_FALSE(cameraOpenOrBufferHeldAtTheStruct);
         std::string structCalls = "S";
         for (int k = 0; k < infoFieldCount; ++k) {
-            structCalls += "DT";
+            structCalls += "VT";
         }
         EXPECT_EQ(outputCount >= 2, outputs[1] != untouched);
         EXPECT_EQ(standInMatrixRows(outputs[0]), 4u);

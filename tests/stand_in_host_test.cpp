@@ -78,7 +78,7 @@ TEST(StandInHost, StructReadsBackAsMade) {
     ASSERT_EQ(standInStructFieldCount(outputs[0]), 1);
     EXPECT_STREQ(standInStructFieldName(outputs[0], 0), "value");
     EXPECT_EQ(standInScalarValue(standInStructField(outputs[0], 0)), -2.5);
-    EXPECT_EQ(std::string(standInLastCall()->events), "SDT");
+    EXPECT_EQ(std::string(standInLastCall()->events), "SVT");
     standInDestroyMatrix(outputs[0]);
 }
 
