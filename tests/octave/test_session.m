@@ -15,7 +15,7 @@ expect_equal (f, first, "with inputs");
 ## Two outputs asked for: the first as ever, the second the record of this call's frame.
 evalc ("[a, b] = tavikmex_grab ();");
 expect_equal (a, first, "first of two outputs");
-expect_equal ([b.width b.height b.bits b.frameNumber], [64 48 12 203], "the second output of call 203");
+expect_equal ([b.width b.height b.bits b.grabStatus], [64 48 12 0], "the second output: this call's record");
 
 ## help finds the text beside the plug-in.
 text = evalc ("help tavikmex_grab");
