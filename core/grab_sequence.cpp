@@ -28,7 +28,7 @@ bool runGrabSequence(const GrabFrontEnd *frontEnd, CameraFrame *frame, GrabOutco
     if (outcome == nullptr) {
         outcome = &unused;
     }
-    *outcome = GrabOutcome{grabEndedByFailure, 0, qerrSuccess, qerrSuccess};
+    *outcome = GrabOutcome{grabEndedByFailure, 0, qerrSuccess, qerrSuccess, CameraListEntry{}};
     MessageSink sink = frontEnd->sink;
 
     sink("%s", "tavik_grab\n");
@@ -71,6 +71,7 @@ bool runGrabSequence(const GrabFrontEnd *frontEnd, CameraFrame *frame, GrabOutco
     if (reportCameraStatus(sink, status) != 0) {
         return endWithFailure(frontEnd, "tavik_grab: Failed to open camera.\n", outcome);
     }
+    outcome->openedCamera = cameras[0];
 
     uint32_t imageSize = 0;
     status = QCam_GetInfo(handle, qcamInfoImageSize, &imageSize);

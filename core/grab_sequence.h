@@ -27,6 +27,7 @@ struct GrabOutcome {
     uint32_t allocatedSize;  // bytes of the buffer from allocZeroed, whatever the driver leaves in bufferSize
     QCam_Err grabStatus;
     QCam_Err closeStatus;
+    CameraListEntry openedCamera;  // the list entry that was opened, as the driver listed it; zero before the open
 };
 
 // Runs one grab. True: frame holds the record as the driver left it, pBuffer is the zeroed buffer

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "large_pages.h"
+#include "grab_errors.h"
 #include "matrix_layout.h"
 #include "pixel_buffer.h"
 
@@ -139,7 +140,7 @@ void outputFrameMatrix(const CameraFrame *frame, uint32_t allocatedSize, mxArray
         // A host that returns no matrix instead of ending the call: what the pixels are in is
         // released before the error, which does not return.
         releaseGrabBuffer(frame->pBuffer);
-        mexErrMsgTxt("tavik_grab: Failed to create the frame matrix.\n");
+        raiseGrabError("tavik_grab: Failed to create the frame matrix.\n");
         return;
     }
     *outputSlot = matrix;

@@ -1,7 +1,9 @@
 // The plug-in's gateway: one grab with the host's printing and error call and a pixel buffer of our own.
 #include "mex.h"
 
+#include "frame_info.h"
 #include "frame_matrix.h"
+#include "grab_errors.h"
 #include "grab_sequence.h"
 #include "pixel_buffer.h"
 
@@ -11,7 +13,7 @@ namespace {
 // one was allocated, is held by the pixel buffer module for the next call or the unload.
 void failWithHostError(const char *message) {
     discardPreparedMatrix();
-    mexErrMsgTxt(message);
+    raiseGrabError(message);
 }
 
 // Run by the host when it unloads the plug-in.
@@ -22,8 +24,9 @@ void unloadPlugin(void) {
 
 }  // namespace
 
-// Inputs and the number of outputs requested are not read; only the first output slot is written.
-void mexFunction(int, mxArray *outputs[], int, const mxArray *[]) {
+// Inputs are not read. Whenever a frame comes back the first output slot is written, and the second
+// only when the caller asks for two outputs, so that a one-output call makes nothing more.
+void mexFunction(int outputCount, mxArray *outputs[], int, const mxArray *[]) {
     // A buffer left by a call that the host ended is freed here, or when the host unloads us.
     releaseStrandedPixelBuffer();
     mexAtExit(unloadPlugin);
@@ -44,4 +47,9 @@ void mexFunction(int, mxArray *outputs[], int, const mxArray *[]) {
         return;
     }
     outputFrameMatrix(&frame, outcome.allocatedSize, &outputs[0]);
+    // The camera is closed and the pixel buffer released by now: if the host ends the call while
+    // the struct is made, nothing of ours is left behind.
+    if (outputCount >= 2) {
+        outputFrameInfo(&frame, &outcome, &outputs[1]);
+    }
 }

@@ -6,9 +6,11 @@
 
 typedef struct StandInMatrix mxArray;
 typedef size_t mwSize;
+typedef size_t mwIndex;
 
 typedef enum {
     mxUNKNOWN_CLASS = 0,
+    mxSTRUCT_CLASS = 2,
     mxDOUBLE_CLASS = 6,
     mxINT8_CLASS = 8,
     mxUINT8_CLASS,
@@ -47,6 +49,13 @@ extern "C" {
 
 STAND_IN_MEX_API int mexPrintf(const char *format, ...);
 STAND_IN_MEX_API void mexErrMsgTxt(const char *message);
+// Formats like printf; identifier is "component:mnemonic".
+#if defined(__GNUC__)
+STAND_IN_MEX_API void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+#else
+STAND_IN_MEX_API void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...);
+#endif
 STAND_IN_MEX_API int mexAtExit(void (*atExit)(void));
 STAND_IN_MX_API void *mxCalloc(size_t count, size_t elementSize);
 STAND_IN_MX_API void *mxMalloc(size_t byteCount);
@@ -55,6 +64,10 @@ STAND_IN_MX_API mxArray *mxCreateUninitNumericMatrix(mwSize rows, mwSize columns
                                                      mxComplexity flag);
 STAND_IN_MX_API double *mxGetPr(const mxArray *matrix);
 STAND_IN_MX_API void mxDestroyArray(mxArray *matrix);
+STAND_IN_MX_API mxArray *mxCreateDoubleScalar(double value);
+STAND_IN_MX_API mxArray *mxCreateStructMatrix(mwSize rows, mwSize columns, int fieldCount, const char **fieldNames);
+// The value becomes the struct's: it is no longer the call's to free, and goes with the struct.
+STAND_IN_MX_API void mxSetFieldByNumber(mxArray *structMatrix, mwIndex index, int fieldNumber, mxArray *value);
 STAND_IN_MX_API void mxFree(void *block);
 
 void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxArray *inputs[]);

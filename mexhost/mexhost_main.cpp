@@ -1,8 +1,9 @@
-// mexhost [--run-out-of-memory] PLUGIN: loads a plug-in, calls its gateway with no inputs in the
-// stand-in host (twice with the option, the host running out of memory at the first call's first
-// allocation),
-// and prints for each call what it printed, then its error or its first output (class, shape,
-// checksum of the bytes), then what it did with the host's memory; then unloads it as a host does.
+// mexhost [--run-out-of-memory] [--two-outputs] PLUGIN: loads a plug-in, calls its gateway with no
+// inputs in the stand-in host (twice with --run-out-of-memory, the host running out of memory at the
+// first call's first allocation; asking for two outputs with --two-outputs), and prints for each
+// call what it printed, then its error with its identifier or its outputs (a matrix's class, shape
+// and checksum of the bytes, a struct's fields), then what it did with the host's memory; then
+// unloads it as a host does.
 #include <stdio.h>
 #include <stdint.h>
 #include <string.h>
@@ -48,39 +49,78 @@ uint32_t checksum(const unsigned char *bytes, size_t count) {
     return hash;
 }
 
-// One call: what it printed, then its error or its first output, then the host's memory after it.
-bool callAndReport(MexGateway gateway) {
-    mxArray *outputs[1] = {nullptr};
-    int returned = standInCallGateway(gateway, 1, outputs, 0, nullptr);
+// A struct's fields as "name value" pairs, each value a double scalar, or "name ?" for anything else.
+void printStruct(const mxArray *output) {
+    printf("output: struct");
+    for (int k = 0; k < standInStructFieldCount(output); ++k) {
+        const mxArray *value = standInStructField(output, k);
+        if (value != nullptr && standInMatrixClass(value) == mxDOUBLE_CLASS && standInMatrixBytes(value) == 8) {
+            printf(" %s %.17g", standInStructFieldName(output, k), standInScalarValue(value));
+        } else {
+            printf(" %s ?", standInStructFieldName(output, k));
+        }
+    }
+    printf("\n");
+}
+
+void printOutput(const mxArray *output) {
+    if (output == nullptr) {
+        printf("output: none\n");
+    } else if (standInMatrixClass(output) == mxSTRUCT_CLASS) {
+        printStruct(output);
+    } else {
+        printf("output: class %d, %lu x %lu, %lu bytes, checksum %08x\n", standInMatrixClass(output),
+               static_cast<unsigned long>(standInMatrixRows(output)),
+               static_cast<unsigned long>(standInMatrixColumns(output)),
+               static_cast<unsigned long>(standInMatrixBytes(output)),
+               checksum(standInMatrixData(output), standInMatrixBytes(output)));
+    }
+}
+
+// One call: what it printed, then its error or its outputs, then the host's memory after it.
+bool callAndReport(MexGateway gateway, int outputCount) {
+    mxArray *outputs[2] = {nullptr, nullptr};
+    int returned = standInCallGateway(gateway, outputCount, outputs, 0, nullptr);
     const StandInRecord *record = standInLastCall();
 
     fputs(record->printed, stdout);
     if (!returned) {
         printf("error: %s", record->errorText);
-    } else if (outputs[0] != nullptr) {
-        printf("output: class %d, %lu x %lu, %lu bytes, checksum %08x\n", standInMatrixClass(outputs[0]),
-               static_cast<unsigned long>(standInMatrixRows(outputs[0])),
-               static_cast<unsigned long>(standInMatrixColumns(outputs[0])),
-               static_cast<unsigned long>(standInMatrixBytes(outputs[0])),
-               checksum(standInMatrixData(outputs[0]), standInMatrixBytes(outputs[0])));
-        standInDestroyMatrix(outputs[0]);
+        if (record->errorIdentifier[0] != '\0') {
+            printf("identifier: %s\n", record->errorIdentifier);
+        }
     } else {
-        printf("output: none\n");
+        for (int k = 0; k < outputCount; ++k) {
+            printOutput(outputs[k]);
+            standInDestroyMatrix(outputs[k]);
+        }
     }
     printf("host memory: %d blocks allocated, %d released, %d stray releases, %d left, %d stray matrices\n",
            record->allocations, record->releases, record->invalidReleases, record->liveBlocks, record->strayMatrices);
-    return record->liveBlocks == 0 && record->invalidReleases == 0 && record->strayMatrices == 0;
+    return record->liveBlocks == 0 && record->invalidReleases == 0 && record->strayMatrices == 0 &&
+           record->invalidFieldSets == 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    bool runOutFirst = argc == 3 && strcmp(argv[1], "--run-out-of-memory") == 0;
-    if (argc != 2 && !runOutFirst) {
-        fprintf(stderr, "usage: mexhost [--run-out-of-memory] PLUGIN\n");
+    bool runOutFirst = false;
+    int outputCount = 1;
+    int argument = 1;
+    for (; argument < argc - 1; ++argument) {
+        if (strcmp(argv[argument], "--run-out-of-memory") == 0) {
+            runOutFirst = true;
+        } else if (strcmp(argv[argument], "--two-outputs") == 0) {
+            outputCount = 2;
+        } else {
+            break;
+        }
+    }
+    if (argument != argc - 1) {
+        fprintf(stderr, "usage: mexhost [--run-out-of-memory] [--two-outputs] PLUGIN\n");
         return 2;
     }
-    const char *path = argv[argc - 1];
+    const char *path = argv[argument];
     MexGateway gateway = findGateway(path);
     if (gateway == nullptr) {
         fprintf(stderr, "mexhost: %s has no gateway mexFunction\n", path);
@@ -90,10 +130,10 @@ int main(int argc, char **argv) {
     if (runOutFirst) {
         // The host runs out of memory at the first call's first allocation; the second call follows.
         standInRunOutAfter(0);
-        clean = callAndReport(gateway);
+        clean = callAndReport(gateway, outputCount);
         printf("--\n");
     }
-    clean = callAndReport(gateway) && clean;
+    clean = callAndReport(gateway, outputCount) && clean;
     printf("unload: %s\n", standInUnloadPlugin() ? "exit function ran" : "no exit function");
     return clean ? 0 : 3;
 }

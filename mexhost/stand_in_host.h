@@ -14,32 +14,36 @@ typedef void (*MexGateway)(int, mxArray *[], int, const mxArray *[]);
 
 // The host's events in order: 'P' printed, 'E' error raised by the plug-in, 'O' the host ran out of
 // memory and ended the call, 'C' mxCalloc, 'A' mxMalloc, 'M' zeroed matrix created, 'N' uninitialised
-// matrix created, 'G' mxGetPr, 'D' mxDestroyArray, 'F' mxFree of a live block, 'X' mxFree of anything
-// else, 'U' the plug-in's exit function run at its unload.
+// matrix created, 'S' struct created, 'V' double scalar (value) created, 'T' a value set into a
+// struct's field, 'G' mxGetPr, 'D' mxDestroyArray, 'F' mxFree of a live block, 'X' mxFree of
+// anything else, 'U' the plug-in's exit function run at its unload.
 // A call starts a fresh record; an unload adds to the last one.
-enum { standInMaxEvents = 64, standInMaxText = 4096 };
+enum { standInMaxEvents = 128, standInMaxText = 4096, standInMaxIdentifier = 128 };
 
 struct StandInRecord {
     char events[standInMaxEvents + 1];
     int eventCount;
     char printed[standInMaxText];   // everything mexPrintf printed, cut at the buffer's end
     char errorText[standInMaxText]; // the text of the error that ended the call
+    char errorIdentifier[standInMaxIdentifier]; // its identifier; empty for mexErrMsgTxt and the host's own
     int raisedError;                // the plug-in raised its error
     int ranOutOfMemory;             // the host ended the call, as a real host does when it cannot allocate
     int allocations;                // mxCalloc and mxMalloc blocks handed out
+    int allocationRequests;         // every allocation asked of the host: blocks, matrices, structs, scalars
     int releases;                   // mxFree calls on live blocks
     int invalidReleases;            // mxFree calls on anything else
     int liveBlocks;                 // blocks the plug-in had not released when the call ended
     int strayMatrices;              // matrices made in a call that the plug-in ended, and neither
-                                    // returned nor destroyed by it
+                                    // returned, set into a struct, nor destroyed by it
+    int invalidFieldSets;           // values set into no struct, past its fields, or not the call's own to give
     size_t lastAllocationBytes;
 };
 
 // Calls the gateway with the given slots and no inputs beyond those given; true when it returned
 // normally, false when the plug-in's error or the host's own out-of-memory error ended it at once
 // (no unwinding, as MATLAB may do). Like a real host, it then frees what the call left: its blocks,
-// the matrices it did not return, and on an error every matrix it made, with the output slots put
-// back as they were.
+// the matrices it did not return (a struct with the values set into it), and on an error every
+// matrix it made, with the output slots put back as they were.
 STAND_IN_MEX_API int standInCallGateway(MexGateway gateway, int outputCount, mxArray *outputs[], int inputCount,
                                          const mxArray *inputs[]);
 STAND_IN_MX_API const struct StandInRecord *standInLastCall(void);
@@ -54,9 +58,15 @@ STAND_IN_MX_API size_t standInMatrixRows(const mxArray *matrix);
 STAND_IN_MX_API size_t standInMatrixColumns(const mxArray *matrix);
 STAND_IN_MX_API size_t standInMatrixBytes(const mxArray *matrix);
 STAND_IN_MX_API const unsigned char *standInMatrixData(const mxArray *matrix);
+// A struct's fields in the order it was made with, and the value of field fieldNumber of its first
+// element (null when none was set); a double scalar's value.
+STAND_IN_MX_API int standInStructFieldCount(const mxArray *structMatrix);
+STAND_IN_MX_API const char *standInStructFieldName(const mxArray *structMatrix, int fieldNumber);
+STAND_IN_MX_API const mxArray *standInStructField(const mxArray *structMatrix, int fieldNumber);
+STAND_IN_MX_API double standInScalarValue(const mxArray *matrix);
 STAND_IN_MX_API void standInDestroyMatrix(mxArray *matrix);
 
-// The host runs out of memory after this many more allocations (matrices, mxCalloc, mxMalloc): at
+// The host runs out of memory after this many more allocations (matrices, structs, scalars, mxCalloc, mxMalloc): at
 // the next one it ends the call, as Octave and MATLAB do, instead of answering. Negative: never.
 STAND_IN_MX_API void standInRunOutAfter(int allocations);
 

@@ -16,6 +16,20 @@ void (*pluginAtExit)(void) = nullptr;
     longjmp(*callEnd, 1);
 }
 
+[[noreturn]] void raisePluginError(const char *identifier, const char *message) {
+    StandInRecord *record = standInRecordInProgress();
+    standInAddEvent('E');
+    record->raisedError = 1;
+    standInAppendText(record->errorText, message);
+    snprintf(record->errorIdentifier, sizeof record->errorIdentifier, "%s", identifier);
+    if (callEnd != nullptr) {
+        endTheCall();
+    }
+    // Outside a gateway call there is nothing to end; a real host would never get here.
+    fprintf(stderr, "stand-in host: error outside a gateway call: %s", message);
+    abort();
+}
+
 }  // namespace
 
 extern "C" {
@@ -32,16 +46,16 @@ int mexPrintf(const char *format, ...) {
 }
 
 void mexErrMsgTxt(const char *message) {
-    StandInRecord *record = standInRecordInProgress();
-    standInAddEvent('E');
-    record->raisedError = 1;
-    standInAppendText(record->errorText, message);
-    if (callEnd != nullptr) {
-        endTheCall();
-    }
-    // Outside a gateway call there is nothing to end; a real host would never get here.
-    fprintf(stderr, "stand-in host: error outside a gateway call: %s", message);
-    abort();
+    raisePluginError("", message);
+}
+
+void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...) {
+    char message[standInMaxText];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(message, sizeof message, format, arguments);
+    va_end(arguments);
+    raisePluginError(identifier, message);
 }
 
 int mexAtExit(void (*atExit)(void)) {
@@ -64,7 +78,8 @@ int standInCallGateway(MexGateway gateway, int outputCount, mxArray *outputs[], 
                        const mxArray *inputs[]) {
     enum { maxSlots = 16 };
     mxArray *slotsBefore[maxSlots];
-    int savedSlots = outputCount < maxSlots ? outputCount : maxSlots;
+    // The first slot is there even when no output is asked for, as in the real hosts (ans).
+    const int savedSlots = outputCount > maxSlots ? maxSlots : outputCount > 1 ? outputCount : 1;
     for (int k = 0; k < savedSlots; ++k) {
         slotsBefore[k] = outputs[k];
     }

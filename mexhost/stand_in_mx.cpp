@@ -1,17 +1,22 @@
-// The stand-in host's matrix half (libmx): zeroed matrices, tracked allocations that end the call
-// when memory runs out, and the record of a call that both halves write.
+// The stand-in host's matrix half (libmx): matrices, structs and tracked allocations that end the
+// call when memory runs out, and the record of a call that both halves write.
 #include "stand_in_host.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+// A numeric matrix holds its bytes in data; a struct holds, element after element, one value per
+// field in fieldValues (null for a field not set), and its field names.
 struct StandInMatrix {
     mxClassID classId;
     size_t rows;
     size_t columns;
     size_t bytes;
     unsigned char *data;
+    int fieldCount;
+    char **fieldNames;
+    mxArray **fieldValues;
 };
 
 namespace {
@@ -54,8 +59,41 @@ bool track(void **table, void *item) {
     return false;
 }
 
+// True when item was in the table; it is then no longer there.
+bool untrack(void **table, void *item) {
+    for (int k = 0; k < maxTracked; ++k) {
+        if (item != nullptr && table[k] == item) {
+            table[k] = nullptr;
+            return true;
+        }
+    }
+    return false;
+}
+
+const unsigned char uninitialisedByte = 0xA5;
+
+// A matrix made in this call, which the host frees when the call ends unless it is returned. Zeroed,
+// or for an uninitialised matrix filled with a pattern, so that a plug-in that leaves bytes unwritten
+// shows it rather than reading zeros by luck.
+mxArray *newCallMatrix(mxClassID classId, size_t rows, size_t columns, size_t bytes, bool zeroed = true) {
+    size_t room = bytes > 0 ? bytes : 1;
+    unsigned char *data = static_cast<unsigned char *>(zeroed ? calloc(room, 1) : malloc(room));
+    StandInMatrix *matrix = static_cast<StandInMatrix *>(malloc(sizeof(StandInMatrix)));
+    if (data == nullptr || matrix == nullptr || !track(reinterpret_cast<void **>(callMatrices), matrix)) {
+        free(data);
+        free(matrix);
+        standInEndCallOutOfMemory(bytes);
+    }
+    if (!zeroed && fillUninitialised) {
+        memset(data, uninitialisedByte, bytes);
+    }
+    *matrix = StandInMatrix{classId, rows, columns, bytes, data, 0, nullptr, nullptr};
+    return matrix;
+}
+
 // Every allocation the host is asked for passes here first.
 void runOutWhenDue(size_t bytes) {
+    ++record.allocationRequests;
     record.lastAllocationBytes = bytes;
     if (allocationsBeforeRunningOut == 0) {
         allocationsBeforeRunningOut = -1;
@@ -64,6 +102,19 @@ void runOutWhenDue(size_t bytes) {
     if (allocationsBeforeRunningOut > 0) {
         --allocationsBeforeRunningOut;
     }
+}
+
+mxArray *createNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, bool zeroed) {
+    size_t elementSize = elementSizeOf(classId);
+    if (columns != 0 && rows > SIZE_MAX / columns / elementSize) {
+        standInEndCallOutOfMemory(SIZE_MAX);
+    }
+    size_t bytes = rows * columns * elementSize;
+    runOutWhenDue(bytes);
+    if (bytes > matrixByteLimit) {
+        standInEndCallOutOfMemory(bytes);
+    }
+    return newCallMatrix(classId, rows, columns, bytes, zeroed);
 }
 
 void *allocateBlock(size_t bytes, bool zeroed) {
@@ -76,35 +127,6 @@ void *allocateBlock(size_t bytes, bool zeroed) {
     ++record.allocations;
     ++record.liveBlocks;
     return block;
-}
-
-const unsigned char uninitialisedByte = 0xA5;
-
-// Zeroed, or for an uninitialised matrix filled with a pattern, so that a plug-in that leaves bytes
-// unwritten shows it rather than reading zeros by luck.
-mxArray *createMatrix(mwSize rows, mwSize columns, mxClassID classId, bool zeroed) {
-    size_t elementSize = elementSizeOf(classId);
-    if (columns != 0 && rows > SIZE_MAX / columns / elementSize) {
-        standInEndCallOutOfMemory(SIZE_MAX);
-    }
-    size_t bytes = rows * columns * elementSize;
-    runOutWhenDue(bytes);
-    if (bytes > matrixByteLimit) {
-        standInEndCallOutOfMemory(bytes);
-    }
-    size_t room = bytes > 0 ? bytes : 1;
-    unsigned char *data = static_cast<unsigned char *>(zeroed ? calloc(room, 1) : malloc(room));
-    StandInMatrix *matrix = static_cast<StandInMatrix *>(malloc(sizeof(StandInMatrix)));
-    if (data == nullptr || matrix == nullptr || !track(reinterpret_cast<void **>(callMatrices), matrix)) {
-        free(data);
-        free(matrix);
-        standInEndCallOutOfMemory(bytes);
-    }
-    if (!zeroed && fillUninitialised) {
-        memset(data, uninitialisedByte, bytes);
-    }
-    *matrix = StandInMatrix{classId, rows, columns, bytes, data};
-    return matrix;
 }
 
 }  // namespace
@@ -210,21 +232,71 @@ void mxFree(void *block) {
 
 mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity) {
     standInAddEvent('M');
-    return createMatrix(rows, columns, classId, true);
+    return createNumericMatrix(rows, columns, classId, true);
 }
 
 mxArray *mxCreateUninitNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity) {
     standInAddEvent('N');
-    return createMatrix(rows, columns, classId, false);
+    return createNumericMatrix(rows, columns, classId, false);
+}
+
+mxArray *mxCreateDoubleScalar(double value) {
+    standInAddEvent('V');
+    runOutWhenDue(sizeof value);
+    mxArray *scalar = newCallMatrix(mxDOUBLE_CLASS, 1, 1, sizeof value);
+    memcpy(scalar->data, &value, sizeof value);
+    return scalar;
+}
+
+mxArray *mxCreateStructMatrix(mwSize rows, mwSize columns, int fieldCount, const char **fieldNames) {
+    standInAddEvent('S');
+    size_t fields = fieldCount > 0 ? static_cast<size_t>(fieldCount) : 0;
+    if (columns != 0 && fields != 0 && rows > SIZE_MAX / columns / fields / sizeof(mxArray *)) {
+        standInEndCallOutOfMemory(SIZE_MAX);
+    }
+    size_t slots = rows * columns * fields;
+    runOutWhenDue(slots * sizeof(mxArray *));
+    mxArray *matrix = newCallMatrix(mxSTRUCT_CLASS, rows, columns, 0);
+    matrix->fieldValues = static_cast<mxArray **>(calloc(slots > 0 ? slots : 1, sizeof(mxArray *)));
+    matrix->fieldNames = static_cast<char **>(calloc(fields > 0 ? fields : 1, sizeof(char *)));
+    if (matrix->fieldValues == nullptr || matrix->fieldNames == nullptr) {
+        standInEndCallOutOfMemory(slots * sizeof(mxArray *));  // the call's matrices, this one too, are freed
+    }
+    matrix->fieldCount = static_cast<int>(fields);
+    for (size_t k = 0; k < fields; ++k) {
+        size_t length = strlen(fieldNames[k]) + 1;
+        matrix->fieldNames[k] = static_cast<char *>(malloc(length));
+        if (matrix->fieldNames[k] == nullptr) {
+            standInEndCallOutOfMemory(length);
+        }
+        memcpy(matrix->fieldNames[k], fieldNames[k], length);
+    }
+    return matrix;
+}
+
+void mxSetFieldByNumber(mxArray *structMatrix, mwIndex index, int fieldNumber, mxArray *value) {
+    standInAddEvent('T');
+    bool fieldExists = structMatrix != nullptr && structMatrix->classId == mxSTRUCT_CLASS &&
+                       index < structMatrix->rows * structMatrix->columns && fieldNumber >= 0 &&
+                       fieldNumber < structMatrix->fieldCount;
+    // Only a matrix of this call that nothing holds yet can become the struct's; taking it out of the
+    // call's matrices is what keeps the host from freeing it at the end of the call.
+    if (!fieldExists || value == structMatrix ||
+        (value != nullptr && !untrack(reinterpret_cast<void **>(callMatrices), value))) {
+        ++record.invalidFieldSets;
+        return;
+    }
+    mxArray *&slot = structMatrix->fieldValues[index * static_cast<size_t>(structMatrix->fieldCount) + fieldNumber];
+    // The value it replaces is not freed, as in the real hosts: it is the call's again, and stray.
+    if (slot != nullptr && !track(reinterpret_cast<void **>(callMatrices), slot)) {
+        standInDestroyMatrix(slot);
+    }
+    slot = value;
 }
 
 void mxDestroyArray(mxArray *matrix) {
     standInAddEvent('D');
-    for (mxArray *&tracked : callMatrices) {
-        if (matrix != nullptr && tracked == matrix) {
-            tracked = nullptr;
-        }
-    }
+    untrack(reinterpret_cast<void **>(callMatrices), matrix);
     standInDestroyMatrix(matrix);
 }
 
@@ -253,11 +325,40 @@ const unsigned char *standInMatrixData(const mxArray *matrix) {
     return matrix->data;
 }
 
+int standInStructFieldCount(const mxArray *structMatrix) {
+    return structMatrix->fieldCount;
+}
+const char *standInStructFieldName(const mxArray *structMatrix, int fieldNumber) {
+    return structMatrix->fieldNames[fieldNumber];
+}
+const mxArray *standInStructField(const mxArray *structMatrix, int fieldNumber) {
+    return structMatrix->fieldValues[fieldNumber];
+}
+double standInScalarValue(const mxArray *matrix) {
+    double value = 0;
+    memcpy(&value, matrix->data, matrix->bytes < sizeof value ? matrix->bytes : sizeof value);
+    return value;
+}
+
 void standInDestroyMatrix(mxArray *matrix) {
-    if (matrix != nullptr) {
-        free(matrix->data);
-        free(matrix);
+    if (matrix == nullptr) {
+        return;
     }
+    if (matrix->fieldValues != nullptr) {
+        size_t slots = matrix->rows * matrix->columns * static_cast<size_t>(matrix->fieldCount);
+        for (size_t k = 0; k < slots; ++k) {
+            standInDestroyMatrix(matrix->fieldValues[k]);
+        }
+    }
+    if (matrix->fieldNames != nullptr) {
+        for (int k = 0; k < matrix->fieldCount; ++k) {
+            free(matrix->fieldNames[k]);
+        }
+    }
+    free(matrix->fieldValues);
+    free(matrix->fieldNames);
+    free(matrix->data);
+    free(matrix);
 }
 
 void standInRunOutAfter(int allocations) {

@@ -1,7 +1,7 @@
 // Every step that can fail, with a spread of driver statuses, in both front ends: the exact text,
 // a camera once opened closed exactly once, a buffer once allocated released exactly once by its
-// own release, what the caller receives, and in the plug-in no host call but printing while the
-// camera is open.
+// own release, what the caller receives (in the plug-in, the error's identifier too), and in the
+// plug-in no host call but printing while the camera is open.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,6 +44,9 @@ const char *const endingMessages[] = {"tavik_grab: Failed to load camera driver.
                                       "tavik_grab: Failed to open camera.\n",
                                       "tavik_grab: Failed to get camera info.\n",
                                       "tavik_grab: Failed to allocate frame buffer.\n"};
+// What a script matches in the plug-in's error, step by step as above.
+const char *const endingIdentifiers[] = {"tavik_grab:loadFailed", "tavik_grab:listFailed", "tavik_grab:openFailed",
+                                         "tavik_grab:infoFailed", "tavik_grab:allocationFailed"};
 
 std::string consoleReport(bool grabbed) {
     return "tavikmex_grab -\n origFrame.pBuffer: @<pointer>\n origFrame.bufferSize: 12 [bytes]\n" +
@@ -161,7 +164,18 @@ void watchTheCamera(char event) {
     }
 }
 
-void checkPlugIn(Step step, QCam_Err status) {
+// The status of a grab or close as the second output gives it: the field's value, found by name.
+double infoField(const mxArray *info, const char *name) {
+    for (int k = 0; k < standInStructFieldCount(info); ++k) {
+        if (std::string(standInStructFieldName(info, k)) == name) {
+            return standInScalarValue(standInStructField(info, k));
+        }
+    }
+    ADD_FAILURE() << "no field " << name;
+    return 0;
+}
+
+void checkPlugIn(Step step, QCam_Err status, int outputCount) {
     scriptFault(step, status);
     standInUnloadPlugin();
     countPixelMemory();
@@ -170,8 +184,8 @@ void checkPlugIn(Step step, QCam_Err status) {
     standInObserveEvents(watchTheCamera);
     int sentinel = 0;
     mxArray *const untouched = reinterpret_cast<mxArray *>(&sentinel);
-    mxArray *outputs[1] = {untouched};
-    bool returned = standInCallGateway(mexFunction, 1, outputs, 0, nullptr) != 0;
+    mxArray *outputs[2] = {untouched, untouched};
+    bool returned = standInCallGateway(mexFunction, outputCount, outputs, 0, nullptr) != 0;
     const StandInRecord &record = *standInLastCall();
 
     bool accepted = step == load && status == qerrDriverAlreadyLoaded;
@@ -181,7 +195,9 @@ void checkPlugIn(Step step, QCam_Err status) {
         EXPECT_STREQ(record.printed, expectedLead(step, status).c_str());
         EXPECT_FALSE(returned);
         EXPECT_STREQ(record.errorText, endingMessages[step]);
+        EXPECT_STREQ(record.errorIdentifier, endingIdentifiers[step]);
         EXPECT_EQ(outputs[0], untouched);
+        EXPECT_EQ(outputs[1], untouched);
     } else {
         std::string tail = step == grab ? "tavik_grab: Failed to grab frame.\n" : "tavik_grab: Failed to close camera.\n";
         EXPECT_STREQ(record.printed, (expectedLead(step, status) + tail).c_str());
@@ -197,6 +213,14 @@ void checkPlugIn(Step step, QCam_Err status) {
             EXPECT_EQ(static_cast<signed char>(standInMatrixData(outputs[0])[11]), -56);
         }
         standInDestroyMatrix(outputs[0]);
+        if (outputCount == 2) {
+            ASSERT_NE(outputs[1], untouched);
+            EXPECT_EQ(infoField(outputs[1], "grabStatus"), step == grab ? status : 0);
+            EXPECT_EQ(infoField(outputs[1], "closeStatus"), step == closing ? status : 0);
+            standInDestroyMatrix(outputs[1]);
+        } else {
+            EXPECT_EQ(outputs[1], untouched);
+        }
     }
     standInObserveEvents(nullptr);
     EXPECT_EQ(hostCallsWhileOpen, 0);
@@ -242,9 +266,9 @@ TEST(FaultTable, EveryStepEveryStatusBothFrontEnds) {
                 SCOPED_TRACE("console");
                 checkConsole(static_cast<Step>(step), status);
             }
-            {
-                SCOPED_TRACE("plug-in");
-                checkPlugIn(static_cast<Step>(step), status);
+            for (int outputCount : {1, 2}) {
+                SCOPED_TRACE("plug-in, " + std::to_string(outputCount) + " outputs");
+                checkPlugIn(static_cast<Step>(step), status, outputCount);
             }
             if (step >= grab) {
                 SCOPED_TRACE("plug-in, the host out of memory at the matrix");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "counting_pixel_memory.h"
+#include "grab_errors.h"
 #include "large_pages.h"
 #include "pixel_buffer.h"
 #include "scripted_driver.h"
@@ -37,8 +38,12 @@ protected:
         standInUnloadPlugin();        // each test starts with a plug-in that remembers nothing
         countPixelMemory();
     }
-    void TearDown() override {
-        standInDestroyMatrix(outputs[0] == untouched ? nullptr : outputs[0]);
+    void TearDown() override { destroyOutputs(); }
+    void destroyOutputs() {
+        for (mxArray *&output : outputs) {
+            standInDestroyMatrix(output == untouched ? nullptr : output);
+            output = untouched;
+        }
     }
 
     // Frames of width x height x bytes, bytes 0, 1, 2, ... as the driver writes them.
@@ -55,7 +60,7 @@ protected:
         };
     }
 
-    bool call() { return standInCallGateway(mexFunction, 1, outputs, 0, nullptr) != 0; }
+    bool call(int outputCount = 1) { return standInCallGateway(mexFunction, outputCount, outputs, 0, nullptr) != 0; }
     const StandInRecord &record() { return *standInLastCall(); }
     // One pixel buffer, released once by the call itself, and nothing of the host's left over.
     void expectBufferReleasedOnce() {
@@ -71,10 +76,33 @@ protected:
         EXPECT_EQ(record().strayMatrices, 0);
     }
 
+    void hostRunsOutAtEachAllocation(int outputCount);
+
     mxArray *const untouched = reinterpret_cast<mxArray *>(&sentinel);
     int sentinel = 0;
     mxArray *outputs[2] = {untouched, untouched};
 };
+
+// The second output as a script reads it: its field names in order, each a double scalar.
+const char *const infoFields[] = {"bufferSize", "format",    "width",    "height",     "size",
+                                  "bits",       "frameNumber", "bayerPattern", "errorCode", "timeStamp",
+                                  "cameraId",   "uniqueId",  "grabStatus", "closeStatus"};
+enum { infoFieldCount = sizeof infoFields / sizeof infoFields[0] };
+
+void expectInfo(const mxArray *info, const double (&expected)[infoFieldCount]) {
+    ASSERT_EQ(standInMatrixClass(info), mxSTRUCT_CLASS);
+    EXPECT_EQ(standInMatrixRows(info), 1u);
+    EXPECT_EQ(standInMatrixColumns(info), 1u);
+    ASSERT_EQ(standInStructFieldCount(info), infoFieldCount);
+    for (int k = 0; k < infoFieldCount; ++k) {
+        EXPECT_STREQ(standInStructFieldName(info, k), infoFields[k]);
+        const mxArray *value = standInStructField(info, k);
+        ASSERT_NE(value, nullptr) << infoFields[k];
+        EXPECT_EQ(standInMatrixClass(value), mxDOUBLE_CLASS) << infoFields[k];
+        EXPECT_EQ(standInMatrixRows(value) * standInMatrixColumns(value), 1u) << infoFields[k];
+        EXPECT_EQ(standInScalarValue(value), expected[k]) << infoFields[k];
+    }
+}
 
 TEST_F(GatewayTest, CompleteCallInTheHostsOrder) {
     driverWrites(4, 3, 8, 12);
@@ -169,19 +197,21 @@ TEST_F(GatewayTest, EndingFailuresRaiseTheHostErrorHoldingNothing) {
     struct Case {
         QCam_Err DriverScript::*status;
         const char *message;
-        const char *calls;
+        const char *identifier;
     } cases[] = {
-        {&DriverScript::loadStatus, "tavik_grab: Failed to load camera driver.\n", "E"},
-        {&DriverScript::listStatus, "tavik_grab: Failed to list available cameras.\n", "E"},
-        {&DriverScript::openStatus, "tavik_grab: Failed to open camera.\n", "E"},
-        {&DriverScript::infoStatus, "tavik_grab: Failed to get camera info.\n", "E"},
+        {&DriverScript::loadStatus, "tavik_grab: Failed to load camera driver.\n", "tavik_grab:loadFailed"},
+        {&DriverScript::listStatus, "tavik_grab: Failed to list available cameras.\n", "tavik_grab:listFailed"},
+        {&DriverScript::openStatus, "tavik_grab: Failed to open camera.\n", "tavik_grab:openFailed"},
+        {&DriverScript::infoStatus, "tavik_grab: Failed to get camera info.\n", "tavik_grab:infoFailed"},
     };
     for (const Case &c : cases) {
         SetUp();
         driverScript.*c.status = 13;
-        EXPECT_FALSE(call());
+        EXPECT_FALSE(call(2));
         EXPECT_STREQ(record().errorText, c.message);
-        EXPECT_EQ(hostCalls(), c.calls);
+        EXPECT_STREQ(record().errorIdentifier, c.identifier);
+        EXPECT_EQ(hostCalls(), "E");
+        EXPECT_EQ(outputs[1], untouched);
         EXPECT_EQ(pixelMemoryCount.allocations, 0);
         expectNothingOfTheHostLeft();
         EXPECT_EQ(outputs[0], untouched);
@@ -197,6 +227,7 @@ TEST_F(GatewayTest, PixelBufferRefused) {
     driverWrites(4, 3, 8, 12);
     EXPECT_FALSE(call());
     EXPECT_STREQ(record().errorText, "tavik_grab: Failed to allocate frame buffer.\n");
+    EXPECT_STREQ(record().errorIdentifier, "tavik_grab:allocationFailed");
     EXPECT_EQ(driverRecord.calls, (std::vector<std::string>{"load", "list", "open", "info", "close"}));
     EXPECT_EQ(hostCalls(), "E");
     EXPECT_EQ(pixelMemoryCount.live, 0);
@@ -205,51 +236,71 @@ TEST_F(GatewayTest, PixelBufferRefused) {
 
 // The host ends the call at each of its allocations in turn, as Octave and MATLAB do when memory
 // runs out: the camera is closed by then, and the buffer the call held is freed by the next call,
-// which grabs, or by the unload.
-TEST_F(GatewayTest, HostRunningOutOfMemoryLeavesNoCameraOpenAndOneBufferAtMost) {
+// which grabs, or by the unload. With two outputs asked for, the allocations after the matrix (the
+// struct and its values) come after the buffer's release and find nothing of ours to strand.
+void GatewayTest::hostRunsOutAtEachAllocation(int outputCount) {
     int endedCalls = 0;
+    int allocationsOfACompleteCall = 0;
     for (int allocationsGranted = 0;; ++allocationsGranted) {
         SCOPED_TRACE("the host runs out after " + std::to_string(allocationsGranted) + " allocations");
         SetUp();
         driverWrites(4, 3, 8, 12);
         standInRunOutAfter(allocationsGranted);
-        bool returned = call();
+        bool returned = call(outputCount);
         standInRunOutAfter(-1);
         if (returned) {
             EXPECT_EQ(record().ranOutOfMemory, 0);
+            EXPECT_EQ(outputCount >= 2, outputs[1] != untouched);
+            allocationsOfACompleteCall = record().allocationRequests;
+            destroyOutputs();
             break;
         }
         ++endedCalls;
         EXPECT_EQ(record().ranOutOfMemory, 1);
         EXPECT_EQ(record().raisedError, 0);
+        EXPECT_STREQ(record().errorIdentifier, "");  // the host's own error, not one of ours
         EXPECT_FALSE(driverRecord.cameraOpen);
         EXPECT_EQ(std::count(driverRecord.calls.begin(), driverRecord.calls.end(), "close"), 1);
         EXPECT_EQ(outputs[0], untouched);
+        EXPECT_EQ(outputs[1], untouched);
         EXPECT_LE(pixelMemoryCount.live, 1);
+        // Ended while it made the struct: the buffer was released before.
+        if (strchr(record().events, 'S') != nullptr) {
+            EXPECT_EQ(pixelMemoryCount.live, 0);
+        }
         expectNothingOfTheHostLeft();
 
         // Ten such calls in a row still hold one buffer at most.
         for (int again = 0; again < 10; ++again) {
             standInRunOutAfter(allocationsGranted);
-            EXPECT_FALSE(call());
+            EXPECT_FALSE(call(outputCount));
             standInRunOutAfter(-1);
             EXPECT_LE(pixelMemoryCount.live, 1);
         }
-        EXPECT_TRUE(call());
+        EXPECT_TRUE(call(outputCount));
         EXPECT_EQ(pixelMemoryCount.live, 0);
         EXPECT_EQ(standInMatrixRows(outputs[0]), 4u);
-        standInDestroyMatrix(outputs[0]);
-        outputs[0] = untouched;
+        destroyOutputs();
 
         standInRunOutAfter(allocationsGranted);
-        EXPECT_FALSE(call());
+        EXPECT_FALSE(call(outputCount));
         standInRunOutAfter(-1);
         EXPECT_TRUE(standInUnloadPlugin());
         EXPECT_EQ(pixelMemoryCount.live, 0);
         EXPECT_EQ(pixelMemoryCount.strayReleases, 0);
         EXPECT_EQ(pixelMemoryCount.releases, pixelMemoryCount.allocations);
     }
+    // Ended at every allocation of a complete call, the struct's and its values' included.
     EXPECT_GE(endedCalls, 1);
+    EXPECT_EQ(endedCalls, allocationsOfACompleteCall);
+}
+
+TEST_F(GatewayTest, HostRunningOutOfMemoryLeavesNoCameraOpenAndOneBufferAtMost) {
+    hostRunsOutAtEachAllocation(1);
+}
+
+TEST_F(GatewayTest, HostRunningOutOfMemoryWithTwoOutputsStrandsNothing) {
+    hostRunsOutAtEachAllocation(2);
 }
 
 // A large frame's buffer is a mapping of its own; where the system maps none, the heap serves, and
@@ -379,19 +430,141 @@ TEST_F(GatewayTest, ZeroByteImageGetsABufferAndAnEmptyMatrix) {
     expectBufferReleasedOnce();
 }
 
-TEST_F(GatewayTest, NoCameraOrCameraInUseLeavesTheOutputUnassigned) {
-    driverScript.cameraCount = 0;
-    EXPECT_TRUE(call());
-    EXPECT_EQ(hostCalls(), "");
-    EXPECT_EQ(outputs[0], untouched);
-    EXPECT_EQ(pixelMemoryCount.allocations, 0);
+TEST_F(GatewayTest, NoCameraOrCameraInUseLeavesTheOutputsUnassigned) {
+    for (int outputCount : {1, 2}) {
+        SetUp();
+        driverScript.cameraCount = 0;
+        EXPECT_TRUE(call(outputCount));
+        EXPECT_EQ(hostCalls(), "");
+        EXPECT_EQ(outputs[0], untouched);
+        EXPECT_EQ(outputs[1], untouched);
+        EXPECT_EQ(pixelMemoryCount.allocations, 0);
 
-    SetUp();
-    driverScript.entries[0].isOpen = 1;
-    EXPECT_TRUE(call());
-    EXPECT_EQ(hostCalls(), "");
-    EXPECT_EQ(outputs[0], untouched);
-    EXPECT_TRUE(endsWith(record().printed, "tavikmex_grab: Camera seems to be in use.")) << record().printed;
+        SetUp();
+        driverScript.entries[0].isOpen = 1;
+        EXPECT_TRUE(call(outputCount));
+        EXPECT_EQ(hostCalls(), "");
+        EXPECT_EQ(outputs[0], untouched);
+        EXPECT_EQ(outputs[1], untouched);
+        EXPECT_TRUE(endsWith(record().printed, "tavikmex_grab: Camera seems to be in use.")) << record().printed;
+    }
+}
+
+// Every call that returns a frame returns the record too, as the driver left it: each field its own
+// value, all ones (32-bit fields read signed, bits and frameNumber unsigned), a grab that failed and
+// left the record alone, a failed close, a geometry no matrix takes.
+TEST_F(GatewayTest, TwoOutputsGiveTheFrameRecordWheneverAFrameComesBack) {
+    struct Case {
+        const char *what;
+        CameraListEntry camera;
+        QCam_Err grabStatus, closeStatus;
+        bool driverFills;
+        CameraFrame left;  // what the driver writes into the record, pBuffer aside
+        double expected[infoFieldCount];
+        const char *matrix;  // rows x columns of the first output
+    } cases[] = {
+        {"every field its own value", {3, 4, 170005, 0, {}}, 0, 0, true,
+         {nullptr, 24, 5, 4, 3, 12, 12, 9, 2, 6, 1000, {}},
+         {24, 5, 4, 3, 12, 12, 9, 2, 6, 1000, 3, 170005, 0, 0}, "4 x 3"},
+        {"all ones", {-1, 4, -1, 0, {}}, -1, -1, true,
+         {nullptr, 0xFFFFFFFFu, -1, -1, -1, -1, 0xFFFF, 0xFFFF, -1, -1, -1, {}},
+         {-1, -1, -1, -1, -1, 65535, 65535, -1, -1, -1, -1, -1, -1, -1}, "0 x 0"},
+        {"grab failed, record untouched", {3, 4, 170005, 0, {}}, 15, 0, false, {},
+         {12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 170005, 15, 0}, "0 x 0"},
+        {"close failed", {3, 4, 170005, 0, {}}, 0, INT32_MIN, true,
+         {nullptr, 12, 2, 4, 3, 12, 8, 1, 0, 0, 50, {}},
+         {12, 2, 4, 3, 12, 8, 1, 0, 0, 50, 3, 170005, 0, INT32_MIN}, "4 x 3"},
+        {"invalid frame size", {3, 4, 170005, 0, {}}, 0, 0, true,
+         {nullptr, 12, 2, -4, INT32_MIN, 12, 8, 1, 0, 0, 50, {}},
+         {12, 2, -4, INT32_MIN, 12, 8, 1, 0, 0, 50, 3, 170005, 0, 0}, "0 x 0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        destroyOutputs();
+        driverScript.entries[0] = c.camera;
+        driverScript.imageSize = 12;
+        driverScript.grabStatus = c.grabStatus;
+        driverScript.closeStatus = c.closeStatus;
+        CameraFrame left = c.left;
+        if (c.driverFills) {
+            driverScript.onGrab = [left](CameraFrame *frame) {
+                void *buffer = frame->pBuffer;
+                *frame = left;
+                frame->pBuffer = buffer;
+            };
+        }
+        ASSERT_TRUE(call(2));
+        ASSERT_NE(outputs[0], untouched);
+        EXPECT_EQ(std::to_string(standInMatrixRows(outputs[0])) + " x " + std::to_string(standInMatrixColumns(outputs[0])),
+                  c.matrix);
+        ASSERT_NE(outputs[1], untouched);
+        expectInfo(outputs[1], c.expected);
+        expectBufferReleasedOnce();
+        EXPECT_EQ(record().invalidFieldSets, 0);
+    }
+}
+
+// Camera and buffer checked at every host call that makes the second output.
+bool cameraOpenOrBufferHeldAtTheStruct;
+void watchTheStruct(char event) {
+    if (event == 'S' || event == 'V' || event == 'T') {
+        cameraOpenOrBufferHeldAtTheStruct = cameraOpenOrBufferHeldAtTheStruct || driverRecord.cameraOpen ||
+                                            pixelMemoryCount.live != 0;
+    }
+}
+
+// No output or one asked for: the same call as ever, nothing more made. Two: the same text and
+// matrix, then the struct, once the camera is closed and the buffer released.
+TEST_F(GatewayTest, TheStructIsMadeOnlyForTwoOutputsAndLast) {
+    std::string hostCallsWithNone, printedWithNone;
+    for (int outputCount : {0, 1, 2}) {
+        SCOPED_TRACE(std::to_string(outputCount) + " outputs asked for");
+        SetUp();
+        destroyOutputs();
+        driverWrites(4, 3, 8, 12);
+        cameraOpenOrBufferHeldAtTheStruct = false;
+        standInObserveEvents(watchTheStruct);
+        ASSERT_TRUE(call(outputCount));
+        standInObserveEvents(nullptr);
+        EXPECT_FALSE(cameraOpenOrBufferHeldAtTheStruct);
+        std::string structCalls = "S";
+        for (int k = 0; k < infoFieldCount; ++k) {
+            structCalls += "VT";
+        }
+        EXPECT_EQ(outputCount >= 2, outputs[1] != untouched);
+        EXPECT_EQ(standInMatrixRows(outputs[0]), 4u);
+        expectBufferReleasedOnce();
+        if (outputCount == 0) {
+            EXPECT_EQ(hostCalls().find('S'), std::string::npos);
+            hostCallsWithNone = hostCalls();
+            printedWithNone = record().printed;
+        } else {
+            EXPECT_EQ(hostCalls(), outputCount >= 2 ? hostCallsWithNone + structCalls : hostCallsWithNone);
+            EXPECT_EQ(record().printed, printedWithNone);
+        }
+    }
+}
+
+// Failures of our own past the grab sequence carry their identifiers too, and a message reaches the
+// host as text, never as a format: a '%' in it prints as itself.
+TEST_F(GatewayTest, OwnFailuresCarryTheirIdentifiersAndTextUnformatted) {
+    struct Case {
+        const char *message;
+        const char *identifier;
+    } cases[] = {
+        {"tavik_grab: Failed to create the frame matrix.\n", "tavik_grab:matrixFailed"},
+        {"tavik_grab: Failed to create the frame information.\n", "tavik_grab:matrixFailed"},
+        {"tavik_grab: 100% %s %n\n", "tavik_grab:failed"},
+    };
+    static const char *raised;
+    for (const Case &c : cases) {
+        raised = c.message;
+        MexGateway raising = [](int, mxArray *[], int, const mxArray *[]) { raiseGrabError(raised); };
+        EXPECT_EQ(standInCallGateway(raising, 1, outputs, 0, nullptr), 0);
+        EXPECT_STREQ(record().errorText, c.message);
+        EXPECT_STREQ(record().errorIdentifier, c.identifier);
+    }
 }
 
 }  // namespace

@@ -240,6 +240,9 @@ TEST_F(GrabSequenceTest, TwoCamerasAreListedAndOnlyEntryZeroDecides) {
     driverScript.entries = {camera(5, 6, 7, 0), camera(8, 9, 10, 1)};
     EXPECT_TRUE(run());
     EXPECT_EQ(driverRecord.openedCameraId, 5);
+    // The entry opened is handed back for the front end to report.
+    EXPECT_EQ(outcome.openedCamera.cameraId, 5);
+    EXPECT_EQ(outcome.openedCamera.uniqueId, 7);
     EXPECT_NE(capturedText.find("Found camera (1)\n cameraId: 8\n cameraType: 9\n uniqueId: 10\n isOpen: 1\n\n"),
               std::string::npos);
 }

@@ -1,6 +1,6 @@
 // A built plug-in, loaded by path into the stand-in host program and called as a host would: the
-// frame byte for byte, the class by depth, the failures, the host running out of memory, and
-// nothing of the host's memory left behind.
+// frame byte for byte, the class by depth, the failures with their identifiers, the second output,
+// the host running out of memory, and nothing of the host's memory left behind.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -76,8 +76,8 @@ TEST(MexHostProcess, PluginCallsAsTheHostSeesThem) {
          listing + "tavik_grab: Unsupported bit depth: 65\noutput: class 12, 0 x 0, 0 bytes, checksum 811c9dc5\n" +
              hostMemory + unloaded},
         {"fail=open:13",
-         listing + "QCam_Err: qerrHardwareFault\nerror: tavik_grab: Failed to open camera.\n" +
-             hostMemory + unloaded},
+         listing + "QCam_Err: qerrHardwareFault\nerror: tavik_grab: Failed to open camera.\n"
+                   "identifier: tavik_grab:openFailed\n" + hostMemory + unloaded},
         {"cameras=0",
          "tavik_grab\nFound 0 cameras.\noutput: none\n" + hostMemory + unloaded},
     };
@@ -86,6 +86,19 @@ TEST(MexHostProcess, PluginCallsAsTheHostSeesThem) {
         EXPECT_EQ(callPlugin(c.settings, &exitStatus), c.output) << c.settings;
         EXPECT_EQ(exitStatus, 0) << c.settings;
     }
+}
+
+// Two outputs asked for: the matrix, then the struct of the frame record with the grab's statuses.
+TEST(MexHostProcess, TwoOutputsGiveTheFrameRecord) {
+    int exitStatus = -1;
+    std::string output = callPlugin("width=4;height=3;bits=12;pattern=index;fail=close:13", &exitStatus, "--two-outputs");
+    EXPECT_EQ(output, listing + "QCam_Err: qerrHardwareFault\ntavik_grab: Failed to close camera.\n" +
+                          "output: class 10, 4 x 3, 24 bytes, checksum " + indexChecksum(24) + "\n" +
+                          "output: struct bufferSize 24 format 3 width 4 height 3 size 12 bits 12 frameNumber 1"
+                          " bayerPattern 0 errorCode 0 timeStamp 50 cameraId 1 uniqueId 170000 grabStatus 0"
+                          " closeStatus 13\n" +
+                          hostMemory + unloaded);
+    EXPECT_EQ(exitStatus, 0);
 }
 
 // The host ends the first call where it makes the matrix; the camera was closed before, so the

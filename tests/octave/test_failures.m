@@ -4,18 +4,33 @@ banner = "tavik_grab\n";
 listing = "Found 1 cameras.\nFound camera (0)\n cameraId: 1\n cameraType: 12\n uniqueId: 170000\n isOpen: 0\n\n";
 
 ## The failures that end the call arrive as the host's error, after the driver's message; no output.
+## A script's catch sees the identifier and the message, which Octave prefixes with the plug-in's name.
 ending = {
-  "fail=load:9",  [banner "QCam_Err: Unrecognized QCam_Err value - 9\n"], "tavik_grab: Failed to load camera driver."
-  "fail=list:6",  [banner "QCam_Err: qerrDriverConnection\n"],  "tavik_grab: Failed to list available cameras."
-  "fail=open:29", [banner listing "QCam_Err: qerrAccessDenied\n"], "tavik_grab: Failed to open camera."
-  "fail=info:1",  [banner listing "QCam_Err: qerrNotSupported\n"], "tavik_grab: Failed to get camera info."
-  "width=x",      [banner "QCam_Err: qerrBadSettings\n"], "tavik_grab: Failed to load camera driver."
+  "fail=load:9",  [banner "QCam_Err: Unrecognized QCam_Err value - 9\n"], "tavik_grab: Failed to load camera driver.", "tavik_grab:loadFailed"
+  "fail=list:6",  [banner "QCam_Err: qerrDriverConnection\n"],  "tavik_grab: Failed to list available cameras.", "tavik_grab:listFailed"
+  "fail=open:29", [banner listing "QCam_Err: qerrAccessDenied\n"], "tavik_grab: Failed to open camera.", "tavik_grab:openFailed"
+  "fail=info:1",  [banner listing "QCam_Err: qerrNotSupported\n"], "tavik_grab: Failed to get camera info.", "tavik_grab:infoFailed"
+  "width=x",      [banner "QCam_Err: qerrBadSettings\n"], "tavik_grab: Failed to load camera driver.", "tavik_grab:loadFailed"
 };
 for i = 1:rows (ending)
-  [f, printed, errorText, assigned] = grab_with (ending{i, 1});
-  expect_equal (printed, ending{i, 2}, ["printed for " ending{i, 1}]);
-  assert (! isempty (strfind (errorText, ending{i, 3})), "%s: error was '%s'", ending{i, 1}, errorText);
-  assert (! assigned, "%s: an output was assigned", ending{i, 1});
+  [settings, text, message, identifier] = ending{i, :};
+  [f, printed, errorText, assigned] = grab_with (settings);
+  expect_equal (printed, text, ["printed for " settings]);
+  assert (! isempty (strfind (errorText, message)), "%s: error was '%s'", settings, errorText);
+  assert (! assigned, "%s: an output was assigned", settings);
+
+  for outputs = {"tavikmex_grab;", "[frame, info] = tavikmex_grab;"}
+    setenv ("QCAM_SIM", settings);
+    clear tavikmex_grab;
+    err = [];
+    try
+      evalc (outputs{1});
+    catch err
+    end
+    assert (! isempty (err), "%s, %s: no error", settings, outputs{1});
+    expect_equal (err.identifier, identifier, ["identifier for " settings ", " outputs{1}]);
+    expect_equal (err.message, ["tavikmex_grab: " message], ["message for " settings ", " outputs{1}]);
+  end
 end
 
 ## A failed information query or allocation must not leave the camera locked: the next grab in the

@@ -31,18 +31,19 @@ for k = 1:rows (changes)
   expect_equal (kept{k}, changes{k, 2}, sprintf ("frame %d afterwards", k));
 end
 
-## Inputs of any kind, and more outputs asked for, change nothing.
+## Inputs of any kind change nothing.
 qcamsim_configure ("width=64;height=48;bits=12");
 f = grab_again (1, "two", {3}, struct ("four", 4));
 expect_equal (f, first, "with inputs");
-## Two outputs asked for: the first is written as ever; the host itself complains of the second.
-evalc ("try, [a, b] = tavikmex_grab (); catch, end");
+## Two outputs asked for: the first as ever, the second the record of this call's frame.
+evalc ("[a, b] = tavikmex_grab ();");
 expect_equal (a, first, "first of two outputs");
-assert (! exist ("b", "var"), "the second output slot is never written");
+expect_equal ([b.width b.height b.bits b.grabStatus], [64 48 12 0], "the second output: this call's record");
 
 ## help finds the text beside the plug-in.
 text = evalc ("help tavikmex_grab");
-for phrase = {"WIDTH-by-HEIGHT", "int16", "typecast", "Unsupported bit depth"}
+for phrase = {"WIDTH-by-HEIGHT", "int16", "typecast", "Unsupported bit depth", "[FRAME, INFO]", "grabStatus", ...
+              "tavik_grab:openFailed", "tavik_grab:matrixFailed", "identifier"}
   assert (! isempty (strfind (text, phrase{1})), "help lacks '%s'", phrase{1});
 end
 

@@ -1,0 +1,15 @@
+// The plug-in's second output: what the driver left in the frame record, and how the grab went.
+#ifndef TAVIK_MATLAB_FRAME_INFO_H
+#define TAVIK_MATLAB_FRAME_INFO_H
+
+#include "grab_sequence.h"
+#include "mex.h"
+
+// Stores in outputSlot a 1-by-1 struct of doubles: the frame record's fields bufferSize, format,
+// width, height, size, bits, frameNumber, bayerPattern, errorCode, timeStamp, then cameraId and
+// uniqueId of the camera opened, then grabStatus and closeStatus. 32-bit fields read signed, bits and
+// frameNumber unsigned. Only after the camera is closed and the pixel buffer released: the host may
+// end the call at any of these allocations.
+void outputFrameInfo(const CameraFrame *frame, const GrabOutcome *outcome, mxArray **outputSlot);
+
+#endif
