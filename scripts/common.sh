@@ -23,3 +23,9 @@ configure_and_build_in() {
 configure_and_build() {
   configure_and_build_in "$build_dir" "$@"
 }
+
+# use_simulator_of DIR: the simulated driver of the build in DIR goes first on the loader's path, so
+# the deliverables run on it even where that build carries the vendor's library beside them.
+use_simulator_of() {
+  export LD_LIBRARY_PATH="$1/simulator${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+}

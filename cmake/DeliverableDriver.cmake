@@ -1,0 +1,97 @@
+# The QCamDriver the deliverables link and carry beside them: the vendor's library when
+# TAVIK_QCAMDRIVER_LIBRARY names one, else the simulated driver; and the simulator the tests run on.
+#
+# The simulated driver is always built into a folder of its own, simulator/. The tests, the benchmarks
+# and the simulator's Octave control link it there, and the tests put that folder on the loader's path,
+# so they run on the simulator even when the vendor's library sits beside the deliverables in bin/.
+# Deliverables link the target tavik_deliverable_driver.
+
+set(TAVIK_SIMULATOR_DIR ${CMAKE_BINARY_DIR}/simulator)
+set_target_properties(QCamDriver PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${TAVIK_SIMULATOR_DIR}
+                                            RUNTIME_OUTPUT_DIRECTORY ${TAVIK_SIMULATOR_DIR})
+# Windows finds a DLL beside the program or plug-in that needs it; elsewhere the install's lib/.
+if(WIN32)
+  set(TAVIK_DRIVER_DESTINATION bin)
+else()
+  set(TAVIK_DRIVER_DESTINATION lib)
+endif()
+
+add_library(tavik_deliverable_driver INTERFACE)
+if(TAVIK_QCAMDRIVER_LIBRARY)
+  if(NOT EXISTS "${TAVIK_QCAMDRIVER_LIBRARY}" OR IS_DIRECTORY "${TAVIK_QCAMDRIVER_LIBRARY}")
+    message(FATAL_ERROR "TAVIK_QCAMDRIVER_LIBRARY: no such library file: ${TAVIK_QCAMDRIVER_LIBRARY}")
+  endif()
+  if(TAVIK_INSTALL_SIMULATOR)
+    message(FATAL_ERROR "TAVIK_INSTALL_SIMULATOR and TAVIK_QCAMDRIVER_LIBRARY both install a QCamDriver "
+                        "into ${TAVIK_DRIVER_DESTINATION}/: choose one")
+  endif()
+  # The file behind a symbolic link (libQCamDriver.so -> libQCamDriver.so.3.1) is what gets copied.
+  get_filename_component(vendor_driver_file "${TAVIK_QCAMDRIVER_LIBRARY}" REALPATH)
+  add_library(tavik_vendor_qcamdriver SHARED IMPORTED)
+  if(WIN32)
+    # mingw-w64 links against the DLL itself; the deliverables import it under its file name.
+    get_filename_component(TAVIK_DRIVER_RUNTIME_NAME "${TAVIK_QCAMDRIVER_LIBRARY}" NAME)
+    set_target_properties(tavik_vendor_qcamdriver PROPERTIES IMPORTED_LOCATION "${vendor_driver_file}"
+                                                             IMPORTED_IMPLIB "${vendor_driver_file}")
+  else()
+    # The deliverables ask the loader for the library's soname; without one, for its file name (and
+    # CMake must then not link it by path, which would record that path in the deliverables).
+    execute_process(COMMAND ${CMAKE_OBJDUMP} -p "${vendor_driver_file}"
+                    OUTPUT_VARIABLE vendor_driver_headers RESULT_VARIABLE objdump_failed ERROR_QUIET)
+    if(objdump_failed OR NOT vendor_driver_headers MATCHES "Dynamic Section")
+      message(FATAL_ERROR "TAVIK_QCAMDRIVER_LIBRARY: not a shared library: ${TAVIK_QCAMDRIVER_LIBRARY}")
+    endif()
+    set_target_properties(tavik_vendor_qcamdriver PROPERTIES IMPORTED_LOCATION "${vendor_driver_file}")
+    if(vendor_driver_headers MATCHES "\n +SONAME +([^\n]+)")
+      set(TAVIK_DRIVER_RUNTIME_NAME "${CMAKE_MATCH_1}")
+      set_target_properties(tavik_vendor_qcamdriver PROPERTIES IMPORTED_SONAME "${TAVIK_DRIVER_RUNTIME_NAME}")
+    else()
+      get_filename_component(TAVIK_DRIVER_RUNTIME_NAME "${TAVIK_QCAMDRIVER_LIBRARY}" NAME)
+      set_target_properties(tavik_vendor_qcamdriver PROPERTIES IMPORTED_NO_SONAME ON)
+    endif()
+  endif()
+  message(STATUS "The deliverables link the vendor's QCamDriver: ${vendor_driver_file} (as ${TAVIK_DRIVER_RUNTIME_NAME})")
+  target_link_libraries(tavik_deliverable_driver INTERFACE tavik_vendor_qcamdriver)
+  set(deliverable_driver_file "${vendor_driver_file}")
+  install(PROGRAMS "${vendor_driver_file}" DESTINATION ${TAVIK_DRIVER_DESTINATION} RENAME ${TAVIK_DRIVER_RUNTIME_NAME})
+else()
+  target_link_libraries(tavik_deliverable_driver INTERFACE QCamDriver)
+  set(TAVIK_DRIVER_RUNTIME_NAME "$<TARGET_FILE_NAME:QCamDriver>")
+  set(deliverable_driver_file "$<TARGET_FILE:QCamDriver>")
+  if(TAVIK_INSTALL_SIMULATOR)
+    install(PROGRAMS "$<TARGET_FILE:QCamDriver>" DESTINATION ${TAVIK_DRIVER_DESTINATION})
+  endif()
+endif()
+
+# A copy beside the deliverables in bin/, where they find it with no library path. Made on every
+# build, so a file put there by hand is replaced by the driver that was configured.
+set(copy_beside_deliverables ${CMAKE_COMMAND} -E copy_if_different "${deliverable_driver_file}"
+                             "${CMAKE_BINARY_DIR}/bin/${TAVIK_DRIVER_RUNTIME_NAME}")
+# The loader looks for a vendor library with a versioned soname by that name, so the simulator's
+# folder offers the simulator under it too: the loader's path then wins for the tests all the same.
+set(offer_simulator_under_vendor_name)
+if(TAVIK_QCAMDRIVER_LIBRARY AND NOT WIN32 AND NOT TAVIK_DRIVER_RUNTIME_NAME STREQUAL "libQCamDriver.so")
+  set(offer_simulator_under_vendor_name COMMAND ${CMAKE_COMMAND} -E create_symlink libQCamDriver.so
+                                        "${TAVIK_SIMULATOR_DIR}/${TAVIK_DRIVER_RUNTIME_NAME}")
+endif()
+add_custom_target(tavik_driver_beside_deliverables ALL
+                  COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/bin"
+                  COMMAND ${copy_beside_deliverables}
+                  ${offer_simulator_under_vendor_name}
+                  VERBATIM)
+add_dependencies(tavik_driver_beside_deliverables QCamDriver)
+add_dependencies(tavik_deliverable_driver tavik_driver_beside_deliverables)
+
+# Every test finds the simulated driver first, whatever driver the deliverables carry.
+if(TAVIK_BUILD_TESTS)
+  set(simulator_on_loader_path ${CMAKE_BINARY_DIR}/simulator_on_loader_path.cmake)
+  file(CONFIGURE OUTPUT ${simulator_on_loader_path} CONTENT [[
+# Read by ctest before the tests run: the simulated driver's folder goes first on the loader's path.
+if("$ENV{LD_LIBRARY_PATH}" STREQUAL "")
+  set(ENV{LD_LIBRARY_PATH} "@TAVIK_SIMULATOR_DIR@")
+else()
+  set(ENV{LD_LIBRARY_PATH} "@TAVIK_SIMULATOR_DIR@:$ENV{LD_LIBRARY_PATH}")
+endif()
+]] @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${simulator_on_loader_path})
+endif()

@@ -1,0 +1,2 @@
+/* The stand-in MATLAB tree's matrix.h: the matrix library's declarations are in its mex.h. */
+#include "mex.h"
