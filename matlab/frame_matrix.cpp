@@ -68,9 +68,7 @@ void prepareFrameMatrix(void) {
     }
     preparedData = reinterpret_cast<unsigned char *>(mxGetPr(prepared));
     preparedGeometry = geometry;
-    if (geometry.dataSize >= largeFrameBytes) {
-        adviseLargePages(preparedData, geometry.dataSize);
-    }
+    adviseLargePages(preparedData, geometry.dataSize);
     memset(preparedData, 0, geometry.dataSize);
 }
 
@@ -148,9 +146,7 @@ void outputFrameMatrix(const CameraFrame *frame, uint32_t allocatedSize, mxArray
         unsigned char *data = reinterpret_cast<unsigned char *>(mxGetPr(matrix));
         // A large matrix is fresh memory that nothing has touched yet: in huge pages the copy
         // faults it in a few hundred times faster.
-        if (dataSize >= largeFrameBytes) {
-            adviseLargePages(data, dataSize);
-        }
+        adviseLargePages(data, dataSize);
         fillMatrixData(data, dataSize, frame->pBuffer, length);
         remembered = geometry;
     }

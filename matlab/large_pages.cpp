@@ -70,7 +70,7 @@ void unmapLargePages(void *mapping, size_t byteCount) {
 void adviseLargePages(void *memory, size_t byteCount) {
 #ifdef MADV_HUGEPAGE
     uintptr_t begin = reinterpret_cast<uintptr_t>(memory);
-    if (byteCount < hugePageBytes || begin > UINTPTR_MAX - byteCount) {
+    if (byteCount < largeFrameBytes || begin > UINTPTR_MAX - byteCount) {
         return;
     }
     uintptr_t alignedBegin = (begin + hugePageBytes - 1) / hugePageBytes * hugePageBytes;

@@ -13,8 +13,9 @@ enum { largeFrameBytes = 32 << 20 };
 void *mapLargePages(size_t byteCount);
 void unmapLargePages(void *mapping, size_t byteCount);
 
-// Asks that the huge-page-aligned interior of memory the caller owns, and has not written yet, be
-// backed by huge pages. Only advice: nothing changes where the system offers none.
+// For a frame of largeFrameBytes or more, asks that the huge-page-aligned interior of memory the
+// caller owns, and has not written yet, be backed by huge pages; smaller frames are left to the heap.
+// Only advice: nothing changes where the system offers none.
 void adviseLargePages(void *memory, size_t byteCount);
 
 #endif

@@ -36,7 +36,6 @@ struct StandInRecord {
     int strayMatrices;              // matrices made in a call that the plug-in ended, and neither
                                     // returned, set into a struct, nor destroyed by it
     int invalidFieldSets;           // values set into no struct, past its fields, or not the call's own to give
-    size_t lastAllocationBytes;
 };
 
 // Calls the gateway with the given slots and no inputs beyond those given; true when it returned

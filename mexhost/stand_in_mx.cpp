@@ -94,7 +94,6 @@ mxArray *newCallMatrix(mxClassID classId, size_t rows, size_t columns, size_t by
 // Every allocation the host is asked for passes here first.
 void runOutWhenDue(size_t bytes) {
     ++record.allocationRequests;
-    record.lastAllocationBytes = bytes;
     if (allocationsBeforeRunningOut == 0) {
         allocationsBeforeRunningOut = -1;
         standInEndCallOutOfMemory(bytes);
