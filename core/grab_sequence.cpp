@@ -1,7 +1,7 @@
 // Load the driver, list the cameras, open the first, ask the image size, grab one frame, close.
 #include "grab_sequence.h"
 
-#include "camera_status.h"
+#include "status_report.h"
 
 namespace {
 

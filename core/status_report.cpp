@@ -1,5 +1,5 @@
-// The driver's status messages, indexed by status code.
-#include "camera_status.h"
+// The status reporter: the driver's message for each status code, printed through a message sink.
+#include "status_report.h"
 
 namespace {
 

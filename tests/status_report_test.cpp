@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "camera_status.h"
+#include "status_report.h"
 #include "capture_sink.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Turns a driver status code into its one line of text on a message sink.
-#ifndef TAVIK_CORE_CAMERA_STATUS_H
-#define TAVIK_CORE_CAMERA_STATUS_H
+#ifndef TAVIK_CORE_STATUS_REPORT_H
+#define TAVIK_CORE_STATUS_REPORT_H
 
 #include "message_sink.h"
 #include "qcam_driver.h"
