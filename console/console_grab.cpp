@@ -14,6 +14,10 @@ void *allocZeroedFromHeap(uint32_t byteCount) {
     return currentHeap->allocZeroed(byteCount, 1);
 }
 
+void *allocSeriesFromHeap(size_t byteCount) {
+    return currentHeap->allocZeroed(byteCount, 1);
+}
+
 void printFailure(const char *message) {
     printf("%s", message);
 }
@@ -21,6 +25,10 @@ void printFailure(const char *message) {
 }  // namespace
 
 int runConsoleGrab(const ConsoleHeap *heap) {
+    return runConsoleGrabWith(heap, nullptr);
+}
+
+int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
     currentHeap = heap;
     GrabFrontEnd frontEnd{};
     frontEnd.sink = printf;
@@ -28,15 +36,46 @@ int runConsoleGrab(const ConsoleHeap *heap) {
     frontEnd.fail = printFailure;
     frontEnd.acceptLoadedDriver = false;
 
-    CameraFrame frame{};
-    GrabOutcome outcome{};
-    if (!runGrabSequence(&frontEnd, &frame, &outcome)) {
-        return outcome.end == grabEndedByFailure ? exitGrabEndedByFailure : exitNoUsableCamera;
+    GrabRequest request{};
+    CameraFrame oneFrame{};
+    CameraFrame *frames = &oneFrame;
+    if (options != nullptr) {
+        request.choice = options->choice;
+        request.cameraPosition = options->cameraPosition;
+        request.cameraNumberBase = 1;
+        request.uniqueId = options->uniqueId;
+        request.frameCount = options->frameCount;
+        request.listOnly = options->listOnly;
+        request.progress = options->quiet ? discardMessage : nullptr;
+        // A series takes its records and its one buffer from the heap; one frame stays as it always was.
+        if (options->frameCount > 1 && !options->listOnly) {
+            request.allocSeriesZeroed = allocSeriesFromHeap;
+            frames = static_cast<CameraFrame *>(heap->allocZeroed(options->frameCount, sizeof(CameraFrame)));
+            if (frames == nullptr) {
+                printf("tavik_grab: No memory for the records of %u frames.\n",
+                       static_cast<unsigned>(options->frameCount));
+                return exitGrabEndedByFailure;
+            }
+        }
     }
 
-    printFrameReport(frontEnd.sink, &frame);
-    heap->release(frame.pBuffer);
-
-    bool grabbedCleanly = outcome.grabStatus == qerrSuccess && outcome.closeStatus == qerrSuccess;
-    return grabbedCleanly ? exitFrameGrabbed : exitGrabOrCloseFailed;
+    GrabOutcome outcome{};
+    bool handedBack = runGrabRequest(&frontEnd, &request, frames, &outcome);
+    int exitStatus = exitNoUsableCamera;
+    if (handedBack) {
+        for (uint32_t k = 0; k < outcome.framesGrabbed; ++k) {
+            printFrameReport(frontEnd.sink, &frames[k]);
+        }
+        heap->release(outcome.buffer);
+        bool grabbedCleanly = outcome.failedGrabs == 0 && outcome.closeStatus == qerrSuccess;
+        exitStatus = grabbedCleanly ? exitFrameGrabbed : exitGrabOrCloseFailed;
+    } else if (outcome.end == grabListed) {
+        exitStatus = exitFrameGrabbed;
+    } else if (outcome.end == grabEndedByFailure) {
+        exitStatus = exitGrabEndedByFailure;
+    }
+    if (frames != &oneFrame) {
+        heap->release(frames);
+    }
+    return exitStatus;
 }

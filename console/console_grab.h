@@ -4,12 +4,15 @@
 
 #include <stddef.h>
 
+#include "console_options.h"
+
 // Exit statuses, so that a script can tell a good frame from every kind of failure.
 enum ConsoleExitStatus {
-    exitFrameGrabbed = 0,       // report printed; grab and close succeeded
+    exitFrameGrabbed = 0,       // reports printed, every grab and the close succeeded; or the list printed
     exitGrabEndedByFailure = 1, // load, listing, open, information query or allocation failed; no report
-    exitNoUsableCamera = 2,     // no camera, or the first camera in use; no report
-    exitGrabOrCloseFailed = 3   // report printed, but the grab or the close failed
+    exitNoUsableCamera = 2,     // no camera, the chosen camera in use or not in the list; no report
+    exitGrabOrCloseFailed = 3,  // reports printed, but a grab or the close failed
+    exitBadArgument = 2         // the command line was refused; nothing was loaded
 };
 
 // The standard heap's zeroing allocation and its release (calloc and free), as a pair so that the
@@ -21,5 +24,8 @@ struct ConsoleHeap {
 
 // Grabs once, prints everything on standard output and answers the exit status.
 int runConsoleGrab(const ConsoleHeap *heap);
+
+// The same with the command line's choices; null options are those of a bare tavik_grab.
+int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options);
 
 #endif

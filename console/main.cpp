@@ -1,10 +1,25 @@
-// The console tester tavik_grab: one grab from a command prompt, reported field by field.
+// The console tester tavik_grab: a grab from a command prompt, reported field by field.
+#include <stdio.h>
 #include <stdlib.h>
 
 #include "console_grab.h"
+#include "console_options.h"
 
-// Arguments, the environment and standard input are not read.
-int main() {
+// The command line is read before anything else: help and a refused argument touch no driver.
+// The environment and standard input are not read.
+int main(int argc, char **argv) {
+    ConsoleOptions options;
+    char error[consoleErrorSize];
+    switch (parseConsoleOptions(argc, argv, &options, error, sizeof error)) {
+    case consoleHelp:
+        fputs(consoleUsage, stdout);
+        return exitFrameGrabbed;
+    case consoleBadArgument:
+        fprintf(stderr, "tavik_grab: %s\n%s", error, consoleUsage);
+        return exitBadArgument;
+    case consoleRun:
+        break;
+    }
     const ConsoleHeap standardHeap{calloc, free};
-    return runConsoleGrab(&standardHeap);
+    return runConsoleGrabWith(&standardHeap, &options);
 }

@@ -137,12 +137,137 @@ TEST(ConsoleProcess, EveryPathPrintsExactlyItsText) {
     }
 }
 
-TEST(ConsoleProcess, ArgumentsAreIgnored) {
-    ProcessResult plain = runConsole("width=8;height=2");
-    ProcessResult withArguments = runConsole("width=8;height=2", {"--help", "-v", "camera=2"});
-    EXPECT_EQ(withPointerMasked(withArguments.standardOutput), withPointerMasked(plain.standardOutput));
-    EXPECT_EQ(withArguments.exitStatus, 0);
-    EXPECT_EQ(withArguments.standardError, "");
+// Three cameras; which one a run opens shows by the ones in use that it passes over or stops at.
+const std::string threeCameras = "cameras=3;width=4;height=3;bits=8;";
+std::string listed(int position, int isOpen) {
+    return "Found camera (" + std::to_string(position) + ")\n cameraId: " + std::to_string(position + 1) +
+           "\n cameraType: 12\n uniqueId: " + std::to_string(170000 + position) +
+           "\n isOpen: " + std::to_string(isOpen) + "\n\n";
+}
+std::string smallFrame(int frameNumber) {
+    return report("12", " origFrame.format: 2\n origFrame.width: 4 [pixels]\n origFrame.height: 3 [pixels]\n"
+                        " origFrame.size: 12 [pixels]\n origFrame.bits: 8 [bits/pixel]\n"
+                        " origFrame.frameNumber: " + std::to_string(frameNumber) +
+                        "\n origFrame.bayerPattern: 0\n origFrame.errorCode: 0\n origFrame.timeStamp: " +
+                        std::to_string(50 * frameNumber) + "\n");
+}
+const std::string firstTwoInUse = banner + "Found 3 cameras.\n" + listed(0, 1) + listed(1, 1) + listed(2, 0);
+
+struct OptionCase {
+    const char *name;
+    std::string settings;
+    std::vector<std::string> arguments;
+    std::string output;
+    int exitStatus;
+};
+
+class ConsoleOptionsTest : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(ConsoleOptionsTest, PrintsExactlyItsText) {
+    const OptionCase &c = GetParam();
+    ProcessResult result = runConsole(c.settings.c_str(), c.arguments);
+    EXPECT_EQ(withPointerMasked(result.standardOutput), c.output);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleOptionsTest,
+    ::testing::Values(
+        OptionCase{"CameraPastTwoInUse", threeCameras + "inuse=0,1", {"--camera", "3"}, firstTwoInUse + smallFrame(1), 0},
+        OptionCase{"CameraInUse", threeCameras + "inuse=0,1", {"--camera=2"},
+                   firstTwoInUse + "tavikmex_grab: Camera seems to be in use.", 2},
+        OptionCase{"CameraNotInTheList", threeCameras, {"--camera", "4"},
+                   banner + "Found 3 cameras.\n" + listed(0, 0) + listed(1, 0) + listed(2, 0) +
+                       "tavik_grab: No camera 4 in the list.\n",
+                   2},
+        OptionCase{"UniqueIdPastTwoInUse", threeCameras + "inuse=0,1", {"--unique-id", "170002"},
+                   firstTwoInUse + smallFrame(1), 0},
+        OptionCase{"UniqueIdNotInTheList", threeCameras, {"--quiet", "--unique-id", "-9223372036854775808"},
+                   "tavik_grab: No camera with uniqueId -9223372036854775808.\n", 2},
+        // One open and one close around three grabs, the middle one failing: its report is of the
+        // record it left, and the frame numbers count every grab.
+        OptionCase{"SeriesWithAFailedGrab", threeCameras + "fail=grab:18:1:1", {"--frames", "3", "--quiet"},
+                   "QCam_Err: qerrBufferTooSmall\ntavik_grab: Failed to grab frame.\n" + smallFrame(1) +
+                       report("12", untouchedFields) + smallFrame(3),
+                   3},
+        OptionCase{"SeriesWhoseCloseFails", threeCameras + "fail=close:13", {"--frames=2", "--camera", "2", "--quiet"},
+                   "QCam_Err: qerrHardwareFault\ntavik_grab: Failed to close camera.\n" + smallFrame(1) +
+                       smallFrame(2),
+                   3},
+        OptionCase{"SeriesOpensOnce", threeCameras + "fail=open:29:1:1", {"--frames", "2", "--quiet"},
+                   smallFrame(1) + smallFrame(2), 0},
+        OptionCase{"ListOnly", threeCameras + "inuse=1;fail=open:29", {"--list"},
+                   banner + "Found 3 cameras.\n" + listed(0, 0) + listed(1, 1) + listed(2, 0), 0},
+        OptionCase{"ListOfNoCamera", "cameras=0", {"--list"}, banner + "Found 0 cameras.\n", 0},
+        OptionCase{"ListFails", "fail=list:6", {"--list", "--quiet"},
+                   "QCam_Err: qerrDriverConnection\ntavik_grab: Failed to list available cameras.\n", 1},
+        OptionCase{"QuietGrab", threeCameras, {"--quiet"}, smallFrame(1), 0},
+        OptionCase{"QuietOpenFails", "fail=open:29", {"--quiet"},
+                   "QCam_Err: qerrAccessDenied\ntavik_grab: Failed to open camera.\n", 1},
+        OptionCase{"QuietInUse", "inuse=0", {"--quiet"}, "tavikmex_grab: Camera seems to be in use.", 2},
+        OptionCase{"QuietNoCamera", "cameras=0", {"--quiet"}, "", 2}),
+    [](const ::testing::TestParamInfo<OptionCase> &info) { return std::string(info.param.name); });
+
+// A refused command line: one line and the usage on standard error, exit status 2, and no driver
+// load, which the malformed setting would otherwise report on both outputs.
+struct BadArgumentCase {
+    const char *name;
+    std::vector<std::string> arguments;
+    std::string firstLine;
+};
+
+class ConsoleBadArgumentTest : public ::testing::TestWithParam<BadArgumentCase> {};
+
+std::string usageText() {
+    ProcessResult help = runConsole("width=wide", {"--help"});
+    return help.standardOutput;
+}
+
+TEST_P(ConsoleBadArgumentTest, RefusedBeforeTheDriverIsLoaded) {
+    const BadArgumentCase &c = GetParam();
+    ProcessResult result = runConsole("width=wide", c.arguments);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError, "tavik_grab: " + c.firstLine + "\n" + usageText());
+    EXPECT_EQ(result.exitStatus, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleBadArgumentTest,
+    ::testing::Values(
+        BadArgumentCase{"Unknown", {"-v"}, "unknown argument '-v'"},
+        BadArgumentCase{"Setting", {"camera=2"}, "unknown argument 'camera=2'"},
+        BadArgumentCase{"LongerName", {"--cameras", "1"}, "unknown argument '--cameras'"},
+        BadArgumentCase{"MissingValue", {"--frames", "2", "--camera"}, "--camera needs a value"},
+        BadArgumentCase{"CameraZero", {"--camera", "0"}, "--camera takes a whole number from 1 to 2147483647, not '0'"},
+        BadArgumentCase{"CameraNegative", {"--camera=-1"},
+                        "--camera takes a whole number from 1 to 2147483647, not '-1'"},
+        BadArgumentCase{"CameraTooLarge", {"--camera", "2147483648"},
+                        "--camera takes a whole number from 1 to 2147483647, not '2147483648'"},
+        BadArgumentCase{"CameraEmpty", {"--camera="}, "--camera takes a whole number from 1 to 2147483647, not ''"},
+        BadArgumentCase{"FramesZero", {"--frames", "0"}, "--frames takes a whole number from 1 to 2147483647, not '0'"},
+        BadArgumentCase{"FramesTooMany", {"--frames", "2147483648"},
+                        "--frames takes a whole number from 1 to 2147483647, not '2147483648'"},
+        BadArgumentCase{"FramesFraction", {"--frames=1.5"}, "--frames takes a whole number from 1 to 2147483647, not '1.5'"},
+        BadArgumentCase{"UniqueIdNotWhole", {"--unique-id", "1e3"}, "--unique-id takes a whole number, not '1e3'"},
+        BadArgumentCase{"UniqueIdPastSixtyFourBits", {"--unique-id", "9223372036854775808"},
+                        "--unique-id takes a whole number, not '9223372036854775808'"},
+        BadArgumentCase{"CameraTwice", {"--camera", "1", "--camera", "2"}, "--camera is given twice"},
+        BadArgumentCase{"CameraAndUniqueId", {"--camera", "1", "--unique-id", "170000"},
+                        "--camera and --unique-id each choose the camera: give one of them"}),
+    [](const ::testing::TestParamInfo<BadArgumentCase> &info) { return std::string(info.param.name); });
+
+TEST(ConsoleProcess, HelpPrintsTheUsageAndLoadsNothing) {
+    for (std::vector<std::string> arguments : {std::vector<std::string>{"--help"}, {"--frames", "3", "--help", "-v"}}) {
+        ProcessResult result = runConsole("width=wide", arguments);
+        EXPECT_EQ(result.standardOutput.rfind("Usage: tavik_grab [--camera K | --unique-id U] [--frames N] [--quiet]\n", 0),
+                  0u);
+        for (const char *form : {"--camera K", "--unique-id U", "--frames N", "--list", "--quiet", "--help"}) {
+            EXPECT_NE(result.standardOutput.find(form), std::string::npos) << form;
+        }
+        EXPECT_EQ(result.standardError, "");
+        EXPECT_EQ(result.exitStatus, 0);
+    }
 }
 
 TEST(ConsoleProcess, MoreCamerasThanTheListHoldsListsTheFirstTen) {

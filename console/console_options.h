@@ -1,0 +1,34 @@
+// The console tester's command line: which camera, how many frames, list only, quiet, help.
+#ifndef TAVIK_CONSOLE_CONSOLE_OPTIONS_H
+#define TAVIK_CONSOLE_CONSOLE_OPTIONS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "grab_sequence.h"
+
+struct ConsoleOptions {
+    GrabCameraChoice choice;
+    uint32_t cameraPosition;  // from --camera K: K - 1
+    int64_t uniqueId;
+    uint32_t frameCount;      // 1 unless --frames
+    bool listOnly;
+    bool quiet;
+};
+
+enum ConsoleParse {
+    consoleRun,        // options holds what to do
+    consoleHelp,       // --help: print the usage on standard output, load nothing
+    consoleBadArgument // error holds one line saying which argument and why
+};
+
+enum { consoleErrorSize = 256 };
+
+// Reads argv[1] to argv[argc - 1]. Nothing is loaded or allocated here.
+ConsoleParse parseConsoleOptions(int argc, const char *const *argv, ConsoleOptions *options, char *error,
+                                 size_t errorSize);
+
+// Every form of the command line, and what each option does.
+extern const char consoleUsage[];
+
+#endif
