@@ -47,7 +47,11 @@ function build_tavikmex_grab (driverDir, outDir)
   here = fileparts (mfilename ('fullpath'));
   top = fileparts (here);
   % The sources as the CMake build takes them: one a line, from the project's top folder.
-  listed = strtrim (regexp (fileread (fullfile (here, 'plugin_sources.txt')), '\r?\n', 'split'));
+  sourceList = fullfile (here, 'plugin_sources.txt');
+  if ~isfile (sourceList)
+    error ('build_tavikmex_grab: the list of the plug-in''s sources is missing: %s', sourceList);
+  end
+  listed = strtrim (regexp (fileread (sourceList), '\r?\n', 'split'));
   listed = listed(~cellfun (@isempty, listed) & ~strncmp (listed, '#', 1));
   sources = cellfun (@(source) fullfile (top, source), listed, 'UniformOutput', false);
   includes = {['-I' fullfile(top, 'core')], ['-I' here]};
