@@ -2,6 +2,8 @@
 // the held pixel buffer.
 #include "call_state.h"
 
+#include <stdlib.h>
+
 #include "grab_errors.h"
 #include "output_matrix.h"
 #include "pixel_buffer.h"
@@ -19,10 +21,13 @@ struct CallState {
     // Our pixel buffer from its allocation until it is released: a session of calls that the host
     // ended thus holds one buffer at most.
     PixelBuffer held;
+    // A series' frame records and grab statuses, from takeSeriesRecords until endSeriesRecords, the
+    // next call or the unload.
+    void *records;
 };
 
-CallState state = {false, {0, 0, mxUNKNOWN_CLASS, 0}, {nullptr, nullptr, {0, 0, mxUNKNOWN_CLASS, 0}},
-                   {nullptr, 0, false, nullptr}};
+CallState state = {false, {0, 0, mxUNKNOWN_CLASS, 0, 1}, {nullptr, nullptr, {0, 0, mxUNKNOWN_CLASS, 0, 1}},
+                   {nullptr, 0, false, nullptr}, nullptr};
 
 void forgetPreparedMatrix() {
     state.prepared.matrix = nullptr;
@@ -36,6 +41,30 @@ void releaseGrabBuffer() {
     releasePixelBuffer(&state.held);
 }
 
+// A matrix of the pixels' destination geometry is prepared only for a call that asks as many frames.
+void prepareFor(uint32_t frameCount) {
+    releaseStrandedPixelBuffer();
+    endSeriesRecords();
+    forgetPreparedMatrix();
+    if (!state.geometryKnown) {
+        return;
+    }
+    state.geometryKnown = false;
+    if (frameCount == 0 || state.remembered.frames != frameCount) {
+        return;
+    }
+    state.prepared = prepareMatrix(&state.remembered);
+}
+
+void *allocateBuffer(size_t byteCount) {
+    if (state.prepared.matrix != nullptr && byteCount > 0 && byteCount == state.prepared.geometry.dataSize) {
+        return state.prepared.data;
+    }
+    releasePixelBuffer(&state.held);
+    state.held = allocatePixelBuffer(byteCount);
+    return state.held.pointer;
+}
+
 }  // namespace
 
 void releaseStrandedPixelBuffer(void) {
@@ -43,22 +72,38 @@ void releaseStrandedPixelBuffer(void) {
 }
 
 void beginCall(void) {
-    releaseStrandedPixelBuffer();
-    forgetPreparedMatrix();
-    if (!state.geometryKnown) {
-        return;
+    prepareFor(1);
+}
+
+void beginSeriesCall(uint32_t frameCount) {
+    prepareFor(frameCount);
+}
+
+CameraFrame *takeSeriesRecords(uint32_t frameCount, QCam_Err **grabStatuses) {
+    endSeriesRecords();
+    const size_t recordBytes = sizeof(CameraFrame) + sizeof(QCam_Err);
+    state.records = frameCount <= SIZE_MAX / recordBytes ? calloc(frameCount, recordBytes) : nullptr;
+    if (state.records == nullptr) {
+        return nullptr;
     }
-    state.geometryKnown = false;
-    state.prepared = prepareMatrix(&state.remembered);
+    CameraFrame *frames = static_cast<CameraFrame *>(state.records);
+    // The statuses follow the records, whose size keeps them aligned for QCam_Err.
+    static_assert(sizeof(CameraFrame) % alignof(QCam_Err) == 0, "statuses aligned after the records");
+    *grabStatuses = reinterpret_cast<QCam_Err *>(frames + frameCount);
+    return frames;
+}
+
+void endSeriesRecords(void) {
+    free(state.records);
+    state.records = nullptr;
 }
 
 void *allocateFrameBuffer(uint32_t byteCount) {
-    if (state.prepared.matrix != nullptr && byteCount > 0 && byteCount == state.prepared.geometry.dataSize) {
-        return state.prepared.data;
-    }
-    releasePixelBuffer(&state.held);
-    state.held = allocatePixelBuffer(byteCount);
-    return state.held.pointer;
+    return allocateBuffer(byteCount);
+}
+
+void *allocateSeriesBuffer(size_t byteCount) {
+    return allocateBuffer(byteCount);
 }
 
 void endCall(const CameraFrame *frame, uint32_t allocatedSize, mxArray **outputSlot) {
@@ -84,7 +129,28 @@ void endCall(const CameraFrame *frame, uint32_t allocatedSize, mxArray **outputS
     }
 }
 
+void endSeriesCall(const SeriesFrames *series, bool imageLayout, mxArray **outputSlot) {
+    if (series == nullptr || series->buffer != state.prepared.data) {
+        discardPreparedMatrix(&state.prepared);
+    }
+    if (series == nullptr) {
+        return;
+    }
+    MatrixGeometry returned{};
+    if (!outputSeriesMatrix(series, imageLayout, &state.prepared, outputSlot, &returned)) {
+        releaseGrabBuffer();
+        raiseMatrixFailure("tavik_grab: Failed to create the frame matrix.\n");
+        return;
+    }
+    releaseGrabBuffer();
+    if (returned.dataSize > 0) {
+        state.remembered = returned;
+        state.geometryKnown = true;
+    }
+}
+
 void unloadPlugin(void) {
+    endSeriesRecords();
     releaseStrandedPixelBuffer();
     forgetPreparedMatrix();
     state.geometryKnown = false;

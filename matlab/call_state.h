@@ -7,11 +7,25 @@
 
 #include "mex.h"
 #include "qcam_driver.h"
+#include "series_matrix.h"
 
 // First in every call, while no camera is open: frees the pixel buffer that a call the host ended
 // left held, and prepares a matrix of the last returned frame's geometry for the driver to write
 // into. The geometry is forgotten first, so that a matrix the host cannot make ends one call only.
 void beginCall(void);
+
+// The same for a call that asks for frameCount frames: a matrix is prepared only when the last
+// returned one held as many, and none for 0 (a list, or the image layout, which no prepared matrix
+// serves). The series' records that a call the host ended left held are freed too.
+void beginSeriesCall(uint32_t frameCount);
+
+// Zeroed records for a series of frameCount frames and their grab statuses, from the C heap before
+// the driver is loaded, held until endSeriesCall, the next call or the unload. Null when memory is short.
+CameraFrame *takeSeriesRecords(uint32_t frameCount, QCam_Err **grabStatuses);
+
+// The grab's allocator for a series' one buffer (or a frame in the image layout), of any size: as
+// allocateFrameBuffer.
+void *allocateSeriesBuffer(size_t byteCount);
 
 // The grab's zeroing allocator: the prepared matrix's data when the image size is exactly its size,
 // else a pixel buffer of the plug-in's own, held until endCall, the next beginCall or the unload.
@@ -23,6 +37,12 @@ void *allocateFrameBuffer(uint32_t byteCount);
 // and what held the pixels goes back; a host that gives no matrix raises tavik_grab:matrixFailed.
 // If the host ends the call in here, the pixel buffer stays held for the next call or the unload.
 void endCall(const CameraFrame *frame, uint32_t allocatedSize, mxArray **outputSlot);
+
+// endCall for a series or the image layout: the matrix of outputSeriesMatrix, the geometry of a
+// series in the document layout remembered. series null when no frames came back. The records stay
+// held for the second output; endSeriesRecords releases them once it is made.
+void endSeriesCall(const SeriesFrames *series, bool imageLayout, mxArray **outputSlot);
+void endSeriesRecords(void);
 
 // Run by the host when it unloads the plug-in: frees a held buffer, and nothing is remembered any more.
 void unloadPlugin(void);

@@ -1,4 +1,4 @@
-// The frame record as a struct of doubles, field by field in the record's order and names.
+// The frame records as structs of doubles, field by field in the record's order and names.
 #include "frame_info.h"
 
 #include "grab_errors.h"
@@ -25,34 +25,41 @@ double unsigned16(uint16_t value) {
 }  // namespace
 
 void outputFrameInfo(const CameraFrame *frame, const GrabOutcome *outcome, mxArray **outputSlot) {
-    const double values[] = {signed32(static_cast<int32_t>(frame->bufferSize)),
-                             signed32(frame->format),
-                             signed32(frame->width),
-                             signed32(frame->height),
-                             signed32(frame->size),
-                             unsigned16(frame->bits),
-                             unsigned16(frame->frameNumber),
-                             signed32(frame->bayerPattern),
-                             signed32(frame->errorCode),
-                             signed32(frame->timeStamp),
-                             signed32(outcome->openedCamera.cameraId),
-                             signed32(outcome->openedCamera.uniqueId),
-                             signed32(outcome->grabStatus),
-                             signed32(outcome->closeStatus)};
-    static_assert(sizeof values / sizeof values[0] == fieldCount, "a value for every field");
+    outputSeriesInfo(frame, &outcome->grabStatus, 1, outcome, outputSlot);
+}
 
-    mxArray *info = mxCreateStructMatrix(1, 1, fieldCount, fieldNames);
+void outputSeriesInfo(const CameraFrame *frames, const QCam_Err *grabStatuses, uint32_t frameCount,
+                      const GrabOutcome *outcome, mxArray **outputSlot) {
+    mxArray *info = mxCreateStructMatrix(1, frameCount, fieldCount, fieldNames);
     if (info == nullptr) {
         raiseMatrixFailure("tavik_grab: Failed to create the frame information.\n");
         return;
     }
-    for (int field = 0; field < fieldCount; ++field) {
-        mxArray *value = mxCreateDoubleScalar(values[field]);
-        if (value == nullptr) {
-            raiseMatrixFailure("tavik_grab: Failed to create the frame information.\n");
-            return;
+    for (uint32_t k = 0; k < frameCount; ++k) {
+        const CameraFrame *frame = &frames[k];
+        const double values[] = {signed32(static_cast<int32_t>(frame->bufferSize)),
+                                 signed32(frame->format),
+                                 signed32(frame->width),
+                                 signed32(frame->height),
+                                 signed32(frame->size),
+                                 unsigned16(frame->bits),
+                                 unsigned16(frame->frameNumber),
+                                 signed32(frame->bayerPattern),
+                                 signed32(frame->errorCode),
+                                 signed32(frame->timeStamp),
+                                 signed32(outcome->openedCamera.cameraId),
+                                 signed32(outcome->openedCamera.uniqueId),
+                                 signed32(grabStatuses[k]),
+                                 signed32(outcome->closeStatus)};
+        static_assert(sizeof values / sizeof values[0] == fieldCount, "a value for every field");
+        for (int field = 0; field < fieldCount; ++field) {
+            mxArray *value = mxCreateDoubleScalar(values[field]);
+            if (value == nullptr) {
+                raiseMatrixFailure("tavik_grab: Failed to create the frame information.\n");
+                return;
+            }
+            mxSetFieldByNumber(info, k, field, value);
         }
-        mxSetFieldByNumber(info, 0, field, value);
     }
     *outputSlot = info;
 }

@@ -12,4 +12,9 @@
 // end the call at any of these allocations.
 void outputFrameInfo(const CameraFrame *frame, const GrabOutcome *outcome, mxArray **outputSlot);
 
+// The same for a series: a 1-by-frameCount struct array, element k from frames[k] with its own
+// grabStatuses[k]; cameraId, uniqueId and closeStatus alike in every element.
+void outputSeriesInfo(const CameraFrame *frames, const QCam_Err *grabStatuses, uint32_t frameCount,
+                      const GrabOutcome *outcome, mxArray **outputSlot);
+
 #endif

@@ -38,3 +38,19 @@ void raiseStepFailure(GrabStep step, const char *message) {
 void raiseMatrixFailure(const char *message) {
     raise("tavik_grab:matrixFailed", message);
 }
+
+void raiseBadArgument(const char *message) {
+    raise("tavik_grab:badArgument", message);
+}
+
+void raiseNoSuchCamera(const char *message) {
+    raise("tavik_grab:noSuchCamera", message);
+}
+
+void raiseNoCamera(void) {
+    raise("tavik_grab:noCamera", "tavik_grab: No camera found.\n");
+}
+
+void raiseCameraInUse(void) {
+    raise("tavik_grab:cameraInUse", "tavik_grab: The camera is in use by another program.\n");
+}

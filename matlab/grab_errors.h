@@ -17,4 +17,13 @@ void raiseStepFailure(GrabStep step, const char *message);
 // instead of ending the call: tavik_grab:matrixFailed.
 void raiseMatrixFailure(const char *message);
 
+// The call's own refusals and the cameras it could not use, each with its identifier and message:
+// an input it does not accept (tavik_grab:badArgument, message as given), a chosen camera not in the
+// list (tavik_grab:noSuchCamera, message as given), and, for a caller who asked for an output, no
+// camera at all (tavik_grab:noCamera) or the chosen one in use (tavik_grab:cameraInUse).
+void raiseBadArgument(const char *message);
+void raiseNoSuchCamera(const char *message);
+void raiseNoCamera(void);
+void raiseCameraInUse(void);
+
 #endif

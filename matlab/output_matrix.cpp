@@ -23,7 +23,7 @@ void fillMatrixData(unsigned char *data, size_t dataSize, const void *pixels, si
 }
 
 bool sameShape(const MatrixGeometry &a, const MatrixGeometry &b) {
-    return a.rows == b.rows && a.columns == b.columns && a.classId == b.classId;
+    return a.rows == b.rows && a.columns == b.columns && a.classId == b.classId && a.frames == b.frames;
 }
 
 }  // namespace
@@ -31,7 +31,13 @@ bool sameShape(const MatrixGeometry &a, const MatrixGeometry &b) {
 PreparedMatrix prepareMatrix(const MatrixGeometry *geometry) {
     // Uninitialised and zeroed here, so that a large one can be advised into huge pages before
     // anything touches it: the host's own zeroing would fault it in 4 KiB at a time.
-    mxArray *matrix = mxCreateUninitNumericMatrix(geometry->rows, geometry->columns, geometry->classId, mxREAL);
+    mxArray *matrix = nullptr;
+    if (geometry->frames > 1) {
+        const mwSize dimensions[3] = {geometry->rows, geometry->columns, geometry->frames};
+        matrix = mxCreateUninitNumericArray(3, dimensions, geometry->classId, mxREAL);
+    } else {
+        matrix = mxCreateUninitNumericMatrix(geometry->rows, geometry->columns, geometry->classId, mxREAL);
+    }
     if (matrix == nullptr) {
         return PreparedMatrix{nullptr, nullptr, *geometry};
     }
@@ -51,7 +57,7 @@ void discardPreparedMatrix(PreparedMatrix *prepared) {
 
 bool outputFrameMatrix(const CameraFrame *frame, uint32_t allocatedSize, PreparedMatrix *prepared,
                        mxArray **outputSlot, MatrixGeometry *returned) {
-    *returned = MatrixGeometry{0, 0, mxUNKNOWN_CLASS, 0};
+    *returned = MatrixGeometry{0, 0, mxUNKNOWN_CLASS, 0, 1};
     MatrixClassChoice choice = chooseMatrixClass(frame->bits);
     mxClassID classId = static_cast<mxClassID>(choice.classNumber);
     if (!choice.supported) {
@@ -69,7 +75,7 @@ bool outputFrameMatrix(const CameraFrame *frame, uint32_t allocatedSize, Prepare
         return true;
     }
 
-    MatrixGeometry geometry{static_cast<mwSize>(frame->width), static_cast<mwSize>(frame->height), classId, dataSize};
+    MatrixGeometry geometry{static_cast<mwSize>(frame->width), static_cast<mwSize>(frame->height), classId, dataSize, 1};
     size_t length = copyLength(frame->bufferSize, allocatedSize, dataSize);
     if (prepared->matrix != nullptr && frame->pBuffer == prepared->data && sameShape(prepared->geometry, geometry)) {
         // The driver wrote the frame where the caller gets it: nothing to copy.

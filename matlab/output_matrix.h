@@ -11,7 +11,8 @@ struct MatrixGeometry {
     mwSize rows;
     mwSize columns;
     mxClassID classId;
-    size_t dataSize;
+    size_t dataSize;  // of every frame together
+    mwSize frames;    // a series' third dimension; 1 for one frame, a two-dimensional matrix
 };
 
 // A matrix made before the grab for the driver to write into; matrix null when there is none.
@@ -21,7 +22,7 @@ struct PreparedMatrix {
     MatrixGeometry geometry;
 };
 
-// Makes an uninitialised matrix of the geometry, advised into huge pages when large, and zeroes it.
+// Makes an uninitialised matrix of the geometry (a three-dimensional one for a series), advised into huge pages when large, and zeroes it.
 // Host calls that can end the call: only while no camera is open. matrix null when the host gave none.
 PreparedMatrix prepareMatrix(const MatrixGeometry *geometry);
 

@@ -20,7 +20,7 @@ void usePixelMemory(const PixelMemory *replacement) {
     memory = replacement != nullptr ? replacement : &systemMemory;
 }
 
-PixelBuffer allocatePixelBuffer(uint32_t byteCount) {
+PixelBuffer allocatePixelBuffer(size_t byteCount) {
     // calloc(0) may answer null; a zero-byte image still gets a buffer of its own.
     size_t bytes = byteCount > 0 ? byteCount : 1;
     void *buffer = nullptr;

@@ -30,7 +30,8 @@ struct PixelBuffer {
 };
 
 // A zeroed buffer of byteCount bytes (a valid one for 0 bytes too); pointer null when memory is short.
-PixelBuffer allocatePixelBuffer(uint32_t byteCount);
+// A series' buffer may exceed 32 bits.
+PixelBuffer allocatePixelBuffer(size_t byteCount);
 
 // Gives the buffer back and empties the record; nothing for an empty one.
 void releasePixelBuffer(PixelBuffer *buffer);

@@ -1,8 +1,10 @@
-// The plug-in's gateway: one grab with the host's printing and error call and a pixel buffer of our own.
+// The plug-in's gateway: its inputs read, then a grab with the host's printing and error call and a pixel buffer of our own.
 #include "mex.h"
 
 #include "call_state.h"
+#include "camera_list.h"
 #include "frame_info.h"
+#include "grab_arguments.h"
 #include "grab_errors.h"
 #include "grab_sequence.h"
 
@@ -15,16 +17,59 @@ const GrabOutcome *runningGrab = nullptr;
 // one was allocated, stays held for the next call or the unload.
 void failWithHostError(const char *message) {
     endCall(nullptr, 0, nullptr);
+    if (runningGrab->end == grabNoSuchCamera) {
+        raiseNoSuchCamera(message);
+        return;
+    }
     raiseStepFailure(runningGrab->failedStep, message);
+}
+
+// Copies what the inputs asked for into the run's request; the rest stays as zero-initialised,
+// which is the call without inputs.
+GrabRequest requestFor(const GrabArguments &arguments, QCam_Err *grabStatuses, bool series) {
+    GrabRequest request{};
+    request.choice = arguments.choice;
+    request.cameraPosition = arguments.cameraPosition;
+    request.cameraNumberBase = 1;  // 'Camera', k counts from 1
+    request.uniqueId = arguments.uniqueId;
+    request.frameCount = arguments.frameCount;
+    request.listOnly = arguments.listOnly;
+    // A list comes back as the output, so it is not printed as well.
+    request.progress = arguments.quiet || arguments.listOnly ? discardMessage : nullptr;
+    request.allocSeriesZeroed = series ? allocateSeriesBuffer : nullptr;
+    request.grabStatuses = grabStatuses;
+    return request;
 }
 
 }  // namespace
 
-// Inputs are not read. Whenever a frame comes back the first output slot is written, and the second
-// only when the caller asks for two outputs, so that a one-output call makes nothing more.
-void mexFunction(int outputCount, mxArray *outputs[], int, const mxArray *[]) {
+// Whenever a frame comes back the first output slot is written, and the second only when the caller
+// asks for two outputs, so that a one-output call makes nothing more.
+void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxArray *inputs[]) {
     mexAtExit(unloadPlugin);
-    beginCall();
+
+    // Every input is read before the driver is loaded or any memory is taken.
+    GrabArguments arguments;
+    char refusal[grabArgumentErrorSize];
+    if (!readGrabArguments(inputCount, inputs, &arguments, refusal, sizeof refusal)) {
+        raiseBadArgument(refusal);
+        return;
+    }
+    // One frame in the document's layout takes the path of the call without inputs, host calls and all.
+    const bool series = !arguments.listOnly && (arguments.frameCount > 1 || arguments.imageLayout);
+    beginSeriesCall(arguments.listOnly || arguments.imageLayout ? 0 : arguments.frameCount);
+
+    CameraFrame oneFrame{};
+    QCam_Err oneStatus = qerrSuccess;
+    CameraFrame *frames = &oneFrame;
+    QCam_Err *grabStatuses = &oneStatus;
+    if (series && arguments.frameCount > 1) {
+        frames = takeSeriesRecords(arguments.frameCount, &grabStatuses);
+        if (frames == nullptr) {
+            raiseStepFailure(grabStepAllocation, grabFailureMessage(grabStepAllocation));
+            return;
+        }
+    }
 
     // From the open to the close only mexPrintf of the host is called: every other host call can
     // end this call, and a camera left open stays locked for the whole session.
@@ -33,15 +78,40 @@ void mexFunction(int outputCount, mxArray *outputs[], int, const mxArray *[]) {
     frontEnd.allocZeroed = allocateFrameBuffer;
     frontEnd.fail = failWithHostError;
     frontEnd.acceptLoadedDriver = true;
+    const GrabRequest request = requestFor(arguments, grabStatuses, series);
 
-    CameraFrame frame{};
     GrabOutcome outcome{};
     runningGrab = &outcome;
-    bool grabbed = runGrabSequence(&frontEnd, &frame, &outcome);
-    endCall(grabbed ? &frame : nullptr, outcome.allocatedSize, &outputs[0]);
-    // The camera is closed and the pixel buffer released by now: if the host ends the call while
-    // the struct is made, nothing of ours is left behind.
-    if (grabbed && outputCount >= 2) {
-        outputFrameInfo(&frame, &outcome, &outputs[1]);
+    bool grabbed = runGrabRequest(&frontEnd, &request, frames, &outcome);
+    if (!grabbed) {
+        endCall(nullptr, 0, nullptr);
+        endSeriesRecords();
+        if (outcome.end == grabListed) {
+            outputCameraList(&outcome, &outputs[0]);
+        } else if (outcome.end == grabNoCamera && outputCount > 0) {
+            // After the text printed as ever, so that a caller who asked for an output learns why
+            // there is none from an error of ours, not from the host's own anonymous one.
+            raiseNoCamera();
+        } else if (outcome.end == grabCameraInUse && outputCount > 0) {
+            raiseCameraInUse();
+        }
+        return;
     }
+    // The camera is closed and the pixel buffer released once the matrix is made: if the host ends
+    // the call while the struct is made, nothing of ours is left behind but the series' records,
+    // which the next call or the unload frees.
+    if (!series) {
+        endCall(&frames[0], outcome.allocatedSize, &outputs[0]);
+        if (outputCount >= 2) {
+            outputFrameInfo(&frames[0], &outcome, &outputs[1]);
+        }
+        return;
+    }
+    const SeriesFrames handedBack{frames, grabStatuses, arguments.frameCount, outcome.allocatedSize,
+                                  static_cast<const unsigned char *>(outcome.buffer)};
+    endSeriesCall(&handedBack, arguments.imageLayout, &outputs[0]);
+    if (outputCount >= 2) {
+        outputSeriesInfo(frames, grabStatuses, arguments.frameCount, &outcome, &outputs[1]);
+    }
+    endSeriesRecords();
 }

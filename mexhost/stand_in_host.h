@@ -55,15 +55,23 @@ STAND_IN_MEX_API int standInUnloadPlugin(void);
 STAND_IN_MX_API int standInMatrixClass(const mxArray *matrix);
 STAND_IN_MX_API size_t standInMatrixRows(const mxArray *matrix);
 STAND_IN_MX_API size_t standInMatrixColumns(const mxArray *matrix);
+STAND_IN_MX_API size_t standInMatrixPages(const mxArray *matrix);  // the third dimension; 1 for a matrix
 STAND_IN_MX_API size_t standInMatrixBytes(const mxArray *matrix);
 STAND_IN_MX_API const unsigned char *standInMatrixData(const mxArray *matrix);
 // A struct's fields in the order it was made with, and the value of field fieldNumber of its first
-// element (null when none was set); a double scalar's value.
+// element (or of element index, counted from 0; null when none was set); a double scalar's value.
 STAND_IN_MX_API int standInStructFieldCount(const mxArray *structMatrix);
 STAND_IN_MX_API const char *standInStructFieldName(const mxArray *structMatrix, int fieldNumber);
 STAND_IN_MX_API const mxArray *standInStructField(const mxArray *structMatrix, int fieldNumber);
+STAND_IN_MX_API const mxArray *standInStructElementField(const mxArray *structMatrix, size_t index, int fieldNumber);
 STAND_IN_MX_API double standInScalarValue(const mxArray *matrix);
 STAND_IN_MX_API void standInDestroyMatrix(mxArray *matrix);
+
+// Inputs for a call, made outside it and owned by the caller until standInDestroyMatrix: a 1-by-N
+// char array, a double scalar, a logical scalar.
+STAND_IN_MX_API mxArray *standInCreateString(const char *text);
+STAND_IN_MX_API mxArray *standInCreateDouble(double value);
+STAND_IN_MX_API mxArray *standInCreateLogical(int value);
 
 // The host runs out of memory after this many more allocations (matrices, structs, scalars, mxCalloc, mxMalloc): at
 // the next one it ends the call, as Octave and MATLAB do, instead of answering. Negative: never.

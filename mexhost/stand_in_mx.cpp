@@ -12,6 +12,7 @@ struct StandInMatrix {
     mxClassID classId;
     size_t rows;
     size_t columns;
+    size_t pages;
     size_t bytes;
     unsigned char *data;
     int fieldCount;
@@ -35,6 +36,8 @@ mxArray *callMatrices[maxTracked];
 
 size_t elementSizeOf(mxClassID classId) {
     switch (classId) {
+    case mxLOGICAL_CLASS:
+    case mxCHAR_CLASS:
     case mxINT8_CLASS:
     case mxUINT8_CLASS:
         return 1;
@@ -87,7 +90,7 @@ mxArray *newCallMatrix(mxClassID classId, size_t rows, size_t columns, size_t by
     if (!zeroed && fillUninitialised) {
         memset(data, uninitialisedByte, bytes);
     }
-    *matrix = StandInMatrix{classId, rows, columns, bytes, data, 0, nullptr, nullptr};
+    *matrix = StandInMatrix{classId, rows, columns, 1, bytes, data, 0, nullptr, nullptr};
     return matrix;
 }
 
@@ -103,17 +106,36 @@ void runOutWhenDue(size_t bytes) {
     }
 }
 
-mxArray *createNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, bool zeroed) {
+mxArray *createNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, bool zeroed, mwSize pages = 1) {
     size_t elementSize = elementSizeOf(classId);
     if (columns != 0 && rows > SIZE_MAX / columns / elementSize) {
         standInEndCallOutOfMemory(SIZE_MAX);
     }
-    size_t bytes = rows * columns * elementSize;
+    size_t pageBytes = rows * columns * elementSize;
+    if (pages != 0 && pageBytes > SIZE_MAX / pages) {
+        standInEndCallOutOfMemory(SIZE_MAX);
+    }
+    size_t bytes = pageBytes * pages;
     runOutWhenDue(bytes);
     if (bytes > matrixByteLimit) {
         standInEndCallOutOfMemory(bytes);
     }
-    return newCallMatrix(classId, rows, columns, bytes, zeroed);
+    mxArray *matrix = newCallMatrix(classId, rows, columns, bytes, zeroed);
+    matrix->pages = pages;
+    return matrix;
+}
+
+// An input: made outside any call, so neither counted nor freed by one.
+mxArray *newInput(mxClassID classId, size_t columns, const void *bytes, size_t byteCount) {
+    StandInMatrix *matrix = static_cast<StandInMatrix *>(malloc(sizeof(StandInMatrix)));
+    unsigned char *data = static_cast<unsigned char *>(malloc(byteCount > 0 ? byteCount : 1));
+    if (matrix == nullptr || data == nullptr) {
+        fprintf(stderr, "stand-in host: no memory for an input\n");
+        abort();
+    }
+    memcpy(data, bytes, byteCount);
+    *matrix = StandInMatrix{classId, 1, columns, 1, byteCount, data, 0, nullptr, nullptr};
+    return matrix;
 }
 
 void *allocateBlock(size_t bytes, bool zeroed) {
@@ -239,6 +261,89 @@ mxArray *mxCreateUninitNumericMatrix(mwSize rows, mwSize columns, mxClassID clas
     return createNumericMatrix(rows, columns, classId, false);
 }
 
+mxArray *mxCreateUninitNumericArray(mwSize dimensionCount, const mwSize *dimensions, mxClassID classId, mxComplexity) {
+    standInAddEvent('N');
+    // Dimensions past the third are folded into it, which is all the plug-in ever makes.
+    mwSize sizes[3] = {dimensionCount > 0 ? dimensions[0] : 1, dimensionCount > 1 ? dimensions[1] : 1, 1};
+    for (mwSize k = 2; k < dimensionCount; ++k) {
+        if (dimensions[k] != 0 && sizes[2] > SIZE_MAX / dimensions[k]) {
+            standInEndCallOutOfMemory(SIZE_MAX);
+        }
+        sizes[2] *= dimensions[k];
+    }
+    return createNumericMatrix(sizes[0], sizes[1], classId, false, sizes[2]);
+}
+
+bool mxIsChar(const mxArray *matrix) {
+    return matrix->classId == mxCHAR_CLASS;
+}
+
+bool mxIsNumeric(const mxArray *matrix) {
+    return matrix->classId == mxDOUBLE_CLASS || (matrix->classId >= mxINT8_CLASS && matrix->classId <= mxUINT64_CLASS);
+}
+
+bool mxIsLogical(const mxArray *matrix) {
+    return matrix->classId == mxLOGICAL_CLASS;
+}
+
+bool mxIsComplex(const mxArray *) {
+    return false;  // the stand-in makes no complex matrices
+}
+
+size_t mxGetNumberOfElements(const mxArray *matrix) {
+    return matrix->rows * matrix->columns * matrix->pages;
+}
+
+double mxGetScalar(const mxArray *matrix) {
+    if (mxGetNumberOfElements(matrix) == 0 || matrix->data == nullptr) {
+        return 0;
+    }
+    const unsigned char *data = matrix->data;
+    switch (matrix->classId) {
+    case mxDOUBLE_CLASS: {
+        double value;
+        memcpy(&value, data, sizeof value);
+        return value;
+    }
+    case mxLOGICAL_CLASS:
+    case mxCHAR_CLASS:
+    case mxUINT8_CLASS:
+        return data[0];
+    case mxINT8_CLASS:
+        return static_cast<signed char>(data[0]);
+    default:
+        return 0;  // other classes are not made as inputs here
+    }
+}
+
+int mxGetString(const mxArray *matrix, char *text, mwSize length) {
+    if (length == 0) {
+        return 1;
+    }
+    text[0] = '\0';
+    if (matrix->classId != mxCHAR_CLASS) {
+        return 1;
+    }
+    size_t characters = mxGetNumberOfElements(matrix);
+    size_t copied = characters < length - 1 ? characters : length - 1;
+    memcpy(text, matrix->data, copied);
+    text[copied] = '\0';
+    return copied < characters ? 1 : 0;
+}
+
+mxArray *standInCreateString(const char *text) {
+    return newInput(mxCHAR_CLASS, strlen(text), text, strlen(text));
+}
+
+mxArray *standInCreateDouble(double value) {
+    return newInput(mxDOUBLE_CLASS, 1, &value, sizeof value);
+}
+
+mxArray *standInCreateLogical(int value) {
+    unsigned char byte = value != 0 ? 1 : 0;
+    return newInput(mxLOGICAL_CLASS, 1, &byte, 1);
+}
+
 mxArray *mxCreateDoubleScalar(double value) {
     standInAddEvent('V');
     runOutWhenDue(sizeof value);
@@ -317,6 +422,9 @@ size_t standInMatrixRows(const mxArray *matrix) {
 size_t standInMatrixColumns(const mxArray *matrix) {
     return matrix->columns;
 }
+size_t standInMatrixPages(const mxArray *matrix) {
+    return matrix->pages;
+}
 size_t standInMatrixBytes(const mxArray *matrix) {
     return matrix->bytes;
 }
@@ -332,6 +440,9 @@ const char *standInStructFieldName(const mxArray *structMatrix, int fieldNumber)
 }
 const mxArray *standInStructField(const mxArray *structMatrix, int fieldNumber) {
     return structMatrix->fieldValues[fieldNumber];
+}
+const mxArray *standInStructElementField(const mxArray *structMatrix, size_t index, int fieldNumber) {
+    return structMatrix->fieldValues[index * static_cast<size_t>(structMatrix->fieldCount) + fieldNumber];
 }
 double standInScalarValue(const mxArray *matrix) {
     double value = 0;

@@ -396,7 +396,7 @@ TEST_F(GatewayTest, PreparedMatrixNeverOutlivesItsCall) {
     outputs[0] = untouched;
 
     driverScript.cameraCount = 0;
-    EXPECT_TRUE(call());
+    EXPECT_TRUE(call(0));
     EXPECT_EQ(hostCalls(), "NGD");
     EXPECT_EQ(outputs[0], untouched);
 
@@ -436,26 +436,34 @@ TEST_F(GatewayTest, ZeroByteImageGetsABufferAndAnEmptyMatrix) {
     expectBufferReleasedOnce();
 }
 
-// No camera, or the first in use: nothing made, nothing allocated, no output assigned.
+// No camera, or the first in use: nothing made, nothing allocated, no output assigned. Called with
+// no output that is all; with one asked for, the printed text is followed by our own error.
 class NoUsableCameraTest : public GatewayTest, public ::testing::WithParamInterface<std::tuple<bool, int>> {};
 
 TEST_P(NoUsableCameraTest, LeavesTheOutputsUnassigned) {
     bool inUse = std::get<0>(GetParam());
+    int outputCount = std::get<1>(GetParam());
     if (inUse) {
         driverScript.entries[0].isOpen = 1;
     } else {
         driverScript.cameraCount = 0;
     }
-    EXPECT_TRUE(call(std::get<1>(GetParam())));
-    EXPECT_EQ(hostCalls(), "");
+    EXPECT_EQ(call(outputCount), outputCount == 0);
+    EXPECT_EQ(hostCalls(), outputCount == 0 ? "" : "E");
     EXPECT_EQ(outputs[0], untouched);
     EXPECT_EQ(outputs[1], untouched);
     EXPECT_EQ(pixelMemoryCount.allocations, 0);
     EXPECT_TRUE(endsWith(record().printed, inUse ? "tavikmex_grab: Camera seems to be in use." : "Found 0 cameras.\n"))
         << record().printed;
+    if (outputCount > 0) {
+        EXPECT_STREQ(record().errorIdentifier, inUse ? "tavik_grab:cameraInUse" : "tavik_grab:noCamera");
+        EXPECT_STREQ(record().errorText, inUse ? "tavik_grab: The camera is in use by another program.\n"
+                                               : "tavik_grab: No camera found.\n");
+    }
+    expectNothingOfTheHostLeft();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NoUsableCameraTest, ::testing::Combine(::testing::Bool(), ::testing::Values(1, 2)),
+INSTANTIATE_TEST_SUITE_P(Cases, NoUsableCameraTest, ::testing::Combine(::testing::Bool(), ::testing::Values(0, 1, 2)),
                          [](const ::testing::TestParamInfo<std::tuple<bool, int>> &info) {
                              return std::string(std::get<0>(info.param) ? "CameraInUse" : "NoCamera") + "With" +
                                     std::to_string(std::get<1>(info.param)) + "Outputs";

@@ -79,7 +79,8 @@ TEST(MexHostProcess, PluginCallsAsTheHostSeesThem) {
          listing + "QCam_Err: qerrHardwareFault\nerror: tavik_grab: Failed to open camera.\n"
                    "identifier: tavik_grab:openFailed\n" + hostMemory + unloaded},
         {"cameras=0",
-         "tavik_grab\nFound 0 cameras.\noutput: none\n" + hostMemory + unloaded},
+         "tavik_grab\nFound 0 cameras.\nerror: tavik_grab: No camera found.\nidentifier: tavik_grab:noCamera\n" +
+             hostMemory + unloaded},
     };
     for (const Case &c : cases) {
         int exitStatus = -1;

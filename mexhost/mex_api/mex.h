@@ -3,6 +3,9 @@
 #define TAVIK_MEXHOST_MEX_H
 
 #include <stddef.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
 
 typedef struct StandInMatrix mxArray;
 typedef size_t mwSize;
@@ -11,6 +14,8 @@ typedef size_t mwIndex;
 typedef enum {
     mxUNKNOWN_CLASS = 0,
     mxSTRUCT_CLASS = 2,
+    mxLOGICAL_CLASS = 3,
+    mxCHAR_CLASS = 4,
     mxDOUBLE_CLASS = 6,
     mxINT8_CLASS = 8,
     mxUINT8_CLASS,
@@ -62,7 +67,19 @@ STAND_IN_MX_API void *mxMalloc(size_t byteCount);
 STAND_IN_MX_API mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity flag);
 STAND_IN_MX_API mxArray *mxCreateUninitNumericMatrix(mwSize rows, mwSize columns, mxClassID classId,
                                                      mxComplexity flag);
+STAND_IN_MX_API mxArray *mxCreateUninitNumericArray(mwSize dimensionCount, const mwSize *dimensions, mxClassID classId,
+                                                    mxComplexity flag);
 STAND_IN_MX_API double *mxGetPr(const mxArray *matrix);
+// What the plug-in reads of its inputs.
+STAND_IN_MX_API bool mxIsChar(const mxArray *matrix);
+STAND_IN_MX_API bool mxIsNumeric(const mxArray *matrix);
+STAND_IN_MX_API bool mxIsLogical(const mxArray *matrix);
+STAND_IN_MX_API bool mxIsComplex(const mxArray *matrix);
+STAND_IN_MX_API size_t mxGetNumberOfElements(const mxArray *matrix);
+STAND_IN_MX_API double mxGetScalar(const mxArray *matrix);
+// The characters of a char array and a terminating zero, at most length bytes in all; 1 when it is
+// no char array or does not fit, 0 otherwise.
+STAND_IN_MX_API int mxGetString(const mxArray *matrix, char *text, mwSize length);
 STAND_IN_MX_API void mxDestroyArray(mxArray *matrix);
 STAND_IN_MX_API mxArray *mxCreateDoubleScalar(double value);
 STAND_IN_MX_API mxArray *mxCreateStructMatrix(mwSize rows, mwSize columns, int fieldCount, const char **fieldNames);

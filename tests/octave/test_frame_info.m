@@ -54,18 +54,24 @@ printed = evalc ("f = tavikmex_grab;");
 expect_equal (printed, printed1, "printed with one output");
 expect_equal (f, frame1, "frame with one output");
 
-## No frame, no info: nothing comes back to assign.
-for settings = {"cameras=0", "cameras=2;inuse=0"}
-  setenv ("QCAM_SIM", settings{1});
+## No frame, no info: nothing is assigned, and the call ends in our error, after the text printed as
+## ever (the in-use line without a line end).
+noFrame = {
+  "cameras=0",         "tavik_grab:noCamera",    "tavik_grab: No camera found.",                           "Found 0 cameras.\n"
+  "cameras=2;inuse=0", "tavik_grab:cameraInUse", "tavik_grab: The camera is in use by another program.", "tavikmex_grab: Camera seems to be in use."
+};
+for k = 1:rows (noFrame)
+  [settings, identifier, message, printedTail] = noFrame{k, :};
+  setenv ("QCAM_SIM", settings);
   clear tavikmex_grab;
   clear frame info;
-  try
-    evalc ("[frame, info] = tavikmex_grab;");
-    error ("%s: the call returned outputs", settings{1});
-  catch err
-    assert (! isempty (strfind (err.message, "undefined")), "%s: %s", settings{1}, err.message);
-  end
-  assert (! exist ("frame", "var") && ! exist ("info", "var"), "%s: an output was assigned", settings{1});
+  err = [];
+  printed = evalc ("try, [frame, info] = tavikmex_grab; catch err, end");
+  assert (! isempty (err), "%s: the call raised no error", settings);
+  expect_equal (printed(end - numel (printedTail) + 1:end), printedTail, [settings ": printed before the error"]);
+  expect_equal (err.identifier, identifier, [settings ": identifier"]);
+  expect_equal (err.message, ["tavikmex_grab: " message], [settings ": message"]);
+  assert (! exist ("frame", "var") && ! exist ("info", "var"), "%s: an output was assigned", settings);
 end
 
 disp ("frame info: ok");

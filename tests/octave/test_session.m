@@ -1,4 +1,4 @@
-## A long session: many calls with the driver left loaded, inputs ignored, and the help text.
+## A long session: many calls with the driver left loaded, and the help text.
 1;
 [first, printed] = grab_with ("width=64;height=48;bits=12");
 assert (isempty (strfind (printed, "already loaded")), "the first call loads the driver");
@@ -31,10 +31,7 @@ for k = 1:rows (changes)
   expect_equal (kept{k}, changes{k, 2}, sprintf ("frame %d afterwards", k));
 end
 
-## Inputs of any kind change nothing.
 qcamsim_configure ("width=64;height=48;bits=12");
-f = grab_again (1, "two", {3}, struct ("four", 4));
-expect_equal (f, first, "with inputs");
 ## Two outputs asked for: the first as ever, the second the record of this call's frame.
 evalc ("[a, b] = tavikmex_grab ();");
 expect_equal (a, first, "first of two outputs");

@@ -1,0 +1,159 @@
+// The series' matrix: every frame in its own slice, in the document layout or upright as an image.
+#include "series_matrix.h"
+
+#include <string.h>
+
+#include "large_pages.h"
+#include "matrix_layout.h"
+
+namespace {
+
+bool sameFrameGeometry(const CameraFrame &frame, const CameraFrame &reference) {
+    return frame.width == reference.width && frame.height == reference.height && frame.bits == reference.bits;
+}
+
+uint32_t referenceFrame(const SeriesFrames *series) {
+    for (uint32_t k = 0; k < series->frameCount; ++k) {
+        if (series->grabStatuses[k] == qerrSuccess) {
+            return k;
+        }
+    }
+    return 0;
+}
+
+// Pixel (x, y), at y x width + x in the driver's row-after-row bytes, goes to row y and column x of a
+// height-by-width matrix, whose columns lie one after another. Only the pixelCount leading pixels
+// are moved (a short buffer); the caller has zeroed the slice then. In tiles, so that both the rows
+// read and the columns written stay in the cache.
+template <typename Element>
+void transposeFrame(unsigned char *slice, const unsigned char *source, size_t width, size_t height,
+                    size_t pixelCount) {
+    const size_t tile = 32;
+    for (size_t y0 = 0; y0 < height; y0 += tile) {
+        size_t y1 = y0 + tile < height ? y0 + tile : height;
+        for (size_t x0 = 0; x0 < width; x0 += tile) {
+            size_t x1 = x0 + tile < width ? x0 + tile : width;
+            for (size_t y = y0; y < y1; ++y) {
+                for (size_t x = x0; x < x1; ++x) {
+                    size_t index = y * width + x;
+                    if (index >= pixelCount) {
+                        break;
+                    }
+                    Element value;
+                    memcpy(&value, source + index * sizeof value, sizeof value);
+                    memcpy(slice + (x * height + y) * sizeof value, &value, sizeof value);
+                }
+            }
+        }
+    }
+}
+
+void transposeInto(unsigned char *slice, const unsigned char *source, size_t width, size_t height,
+                   uint32_t elementSize, size_t pixelCount) {
+    switch (elementSize) {
+    case 1:
+        transposeFrame<uint8_t>(slice, source, width, height, pixelCount);
+        break;
+    case 2:
+        transposeFrame<uint16_t>(slice, source, width, height, pixelCount);
+        break;
+    case 4:
+        transposeFrame<uint32_t>(slice, source, width, height, pixelCount);
+        break;
+    default:
+        transposeFrame<uint64_t>(slice, source, width, height, pixelCount);
+        break;
+    }
+}
+
+mxArray *createUninitialised(const MatrixGeometry &geometry) {
+    if (geometry.frames > 1) {
+        const mwSize dimensions[3] = {geometry.rows, geometry.columns, geometry.frames};
+        return mxCreateUninitNumericArray(3, dimensions, geometry.classId, mxREAL);
+    }
+    return mxCreateUninitNumericMatrix(geometry.rows, geometry.columns, geometry.classId, mxREAL);
+}
+
+}  // namespace
+
+bool outputSeriesMatrix(const SeriesFrames *series, bool imageLayout, PreparedMatrix *prepared, mxArray **outputSlot,
+                        MatrixGeometry *returned) {
+    *returned = MatrixGeometry{0, 0, mxUNKNOWN_CLASS, 0, 1};
+    const CameraFrame &reference = series->frames[referenceFrame(series)];
+    MatrixClassChoice choice = chooseMatrixClass(reference.bits);
+    // Each unsigned class is numbered right after its signed one.
+    mxClassID classId = static_cast<mxClassID>(choice.classNumber + (imageLayout ? 1 : 0));
+    if (!choice.supported) {
+        *outputSlot = mxCreateNumericMatrix(0, 0, classId, mxREAL);
+        mexPrintf("tavik_grab: Unsupported bit depth: %d\n", static_cast<int>(reference.bits));
+        return true;
+    }
+    const uint32_t frameCount = series->frameCount;
+    size_t sliceSize = 0;
+    if (!matrixDataSize(reference.width, reference.height, choice.elementSize, &sliceSize) ||
+        (sliceSize != 0 && frameCount > SIZE_MAX / sliceSize)) {
+        *outputSlot = mxCreateNumericMatrix(0, 0, classId, mxREAL);
+        mexPrintf("tavik_grab: Invalid frame size: %d x %d\n", reference.width, reference.height);
+        return true;
+    }
+    const size_t width = static_cast<size_t>(reference.width);
+    const size_t height = static_cast<size_t>(reference.height);
+    MatrixGeometry geometry{static_cast<mwSize>(imageLayout ? height : width),
+                            static_cast<mwSize>(imageLayout ? width : height), classId, sliceSize * frameCount,
+                            static_cast<mwSize>(frameCount)};
+
+    unsigned char *data = nullptr;
+    mxArray *matrix = nullptr;
+    bool inPlace = !imageLayout && prepared->matrix != nullptr && series->buffer == prepared->data &&
+                   series->allocatedSize == sliceSize && prepared->geometry.rows == geometry.rows &&
+                   prepared->geometry.columns == geometry.columns && prepared->geometry.classId == classId &&
+                   prepared->geometry.frames == geometry.frames;
+    if (inPlace) {
+        // The driver wrote each frame where the caller gets it: the slices are only tidied below.
+        matrix = prepared->matrix;
+        data = prepared->data;
+        prepared->matrix = nullptr;
+        prepared->data = nullptr;
+    } else {
+        // Uninitialised: every byte of every slice is written below.
+        matrix = createUninitialised(geometry);
+        if (matrix == nullptr) {
+            return false;
+        }
+        data = reinterpret_cast<unsigned char *>(mxGetPr(matrix));
+        adviseLargePages(data, geometry.dataSize);
+    }
+    *outputSlot = matrix;
+
+    for (uint32_t k = 0; k < frameCount; ++k) {
+        const CameraFrame &frame = series->frames[k];
+        unsigned char *slice = data + static_cast<size_t>(k) * sliceSize;
+        const unsigned char *source = series->buffer + static_cast<size_t>(k) * series->allocatedSize;
+        if (series->grabStatuses[k] != qerrSuccess) {
+            // Its failure is printed already, and info(K) holds its record.
+            memset(slice, 0, sliceSize);
+            continue;
+        }
+        if (!sameFrameGeometry(frame, reference)) {
+            memset(slice, 0, sliceSize);
+            mexPrintf("tavik_grab: Frame %u differs from the first.\n", static_cast<unsigned>(k + 1));
+            continue;
+        }
+        size_t length = copyLength(frame.bufferSize, series->allocatedSize, sliceSize);
+        if (imageLayout) {
+            if (length < sliceSize) {
+                memset(slice, 0, sliceSize);
+            }
+            transposeInto(slice, source, width, height, choice.elementSize, length / choice.elementSize);
+            continue;
+        }
+        if (slice != source) {
+            memcpy(slice, source, length);
+        }
+        memset(slice + length, 0, sliceSize - length);
+    }
+    if (!imageLayout && geometry.dataSize > 0) {
+        *returned = geometry;
+    }
+    return true;
+}
