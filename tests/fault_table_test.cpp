@@ -163,18 +163,20 @@ void watchTheCamera(char event) {
     }
 }
 
-// The status of a grab or close as the second output gives it: the field's value, found by name.
-double infoField(const mxArray *info, const char *name) {
+// The field of element index of a struct array, found by name.
+double infoField(const mxArray *info, size_t index, const char *name) {
     for (int k = 0; k < standInStructFieldCount(info); ++k) {
         if (std::string(standInStructFieldName(info, k)) == name) {
-            return standInScalarValue(standInStructField(info, k));
+            return standInScalarValue(standInStructElementField(info, index, k));
         }
     }
     ADD_FAILURE() << "no field " << name;
     return 0;
 }
 
-void checkPlugIn(Step step, QCam_Err status, int outputCount) {
+// frames 0: the call without inputs; else tavikmex_grab('Frames', frames), a series between one open
+// and one close in one buffer.
+void checkPlugIn(Step step, QCam_Err status, int outputCount, int frames = 0) {
     scriptFault(step, status);
     standInUnloadPlugin();
     countPixelMemory();
@@ -184,8 +186,13 @@ void checkPlugIn(Step step, QCam_Err status, int outputCount) {
     int sentinel = 0;
     mxArray *const untouched = reinterpret_cast<mxArray *>(&sentinel);
     mxArray *outputs[2] = {untouched, untouched};
-    bool returned = standInCallGateway(mexFunction, outputCount, outputs, 0, nullptr) != 0;
+    mxArray *inputs[2] = {standInCreateString("Frames"), standInCreateDouble(frames)};
+    bool returned = standInCallGateway(mexFunction, outputCount, outputs, frames > 0 ? 2 : 0,
+                                       const_cast<const mxArray **>(inputs)) != 0;
+    standInDestroyMatrix(inputs[0]);
+    standInDestroyMatrix(inputs[1]);
     const StandInRecord &record = *standInLastCall();
+    const size_t pages = frames > 0 ? static_cast<size_t>(frames) : 1;
 
     bool accepted = step == load && status == qerrDriverAlreadyLoaded;
     if (accepted) {
@@ -198,7 +205,14 @@ void checkPlugIn(Step step, QCam_Err status, int outputCount) {
         EXPECT_EQ(outputs[0], untouched);
         EXPECT_EQ(outputs[1], untouched);
     } else {
-        std::string tail = step == grab ? "tavik_grab: Failed to grab frame.\n" : "tavik_grab: Failed to close camera.\n";
+        // Every grab of a series fails and is reported; the close once.
+        std::string tail = "tavik_grab: Failed to close camera.\n";
+        if (step == grab) {
+            tail.clear();
+            for (size_t k = 0; k < pages; ++k) {
+                tail += (k == 0 ? "" : driverMessage(status)) + "tavik_grab: Failed to grab frame.\n";
+            }
+        }
         EXPECT_STREQ(record.printed, (expectedLead(step, status) + tail).c_str());
     }
     if (accepted || step > allocation) {
@@ -208,14 +222,18 @@ void checkPlugIn(Step step, QCam_Err status, int outputCount) {
         bool grabbed = step != grab;
         EXPECT_EQ(standInMatrixRows(outputs[0]), grabbed ? 4u : 0u);
         EXPECT_EQ(standInMatrixColumns(outputs[0]), grabbed ? 3u : 0u);
-        if (grabbed) {
-            EXPECT_EQ(static_cast<signed char>(standInMatrixData(outputs[0])[11]), -56);
+        EXPECT_EQ(standInMatrixPages(outputs[0]), pages);
+        for (size_t k = 0; grabbed && k < pages; ++k) {
+            EXPECT_EQ(static_cast<signed char>(standInMatrixData(outputs[0])[k * 12 + 11]), -56) << "frame " << k + 1;
         }
         standInDestroyMatrix(outputs[0]);
         if (outputCount == 2) {
             ASSERT_NE(outputs[1], untouched);
-            EXPECT_EQ(infoField(outputs[1], "grabStatus"), step == grab ? status : 0);
-            EXPECT_EQ(infoField(outputs[1], "closeStatus"), step == closing ? status : 0);
+            ASSERT_EQ(standInMatrixColumns(outputs[1]), pages);
+            for (size_t k = 0; k < pages; ++k) {
+                EXPECT_EQ(infoField(outputs[1], k, "grabStatus"), step == grab ? status : 0) << "frame " << k + 1;
+                EXPECT_EQ(infoField(outputs[1], k, "closeStatus"), step == closing ? status : 0) << "frame " << k + 1;
+            }
             standInDestroyMatrix(outputs[1]);
         } else {
             EXPECT_EQ(outputs[1], untouched);
@@ -226,6 +244,11 @@ void checkPlugIn(Step step, QCam_Err status, int outputCount) {
     EXPECT_EQ(closes(), opened() ? 1u : 0u);
     EXPECT_FALSE(driverRecord.cameraOpen);
     EXPECT_EQ(pixelMemoryCount.allocations, accepted || step >= grab ? 1 : 0);
+    if (pixelMemoryCount.allocations == 1) {
+        EXPECT_EQ(pixelMemoryCount.lastBytes, 12 * pages);
+    }
+    EXPECT_EQ(std::count(driverRecord.calls.begin(), driverRecord.calls.end(), "grab"),
+              accepted || step >= grab ? static_cast<long>(pages) : 0L);
     EXPECT_EQ(pixelMemoryCount.releases, pixelMemoryCount.allocations);
     EXPECT_EQ(pixelMemoryCount.strayReleases, 0);
     EXPECT_EQ(record.allocations, 0);
@@ -233,14 +256,19 @@ void checkPlugIn(Step step, QCam_Err status, int outputCount) {
 }
 
 // The host runs out of memory at the matrix after each kind of grab: the call ends with the host's
-// error, the camera is already closed, and the one buffer held is freed by the unload.
-void checkPlugInHostOutOfMemory(Step step, QCam_Err status) {
+// error, the camera is already closed, and the one buffer held is freed by the unload. frames as
+// for checkPlugIn.
+void checkPlugInHostOutOfMemory(Step step, QCam_Err status, int frames = 0) {
     scriptFault(step, status);
     standInUnloadPlugin();
     countPixelMemory();
     standInRunOutAfter(0);
     mxArray *outputs[1] = {nullptr};
-    bool returned = standInCallGateway(mexFunction, 1, outputs, 0, nullptr) != 0;
+    mxArray *inputs[2] = {standInCreateString("Frames"), standInCreateDouble(frames)};
+    bool returned = standInCallGateway(mexFunction, 1, outputs, frames > 0 ? 2 : 0,
+                                       const_cast<const mxArray **>(inputs)) != 0;
+    standInDestroyMatrix(inputs[0]);
+    standInDestroyMatrix(inputs[1]);
     standInRunOutAfter(-1);
     const StandInRecord &record = *standInLastCall();
     EXPECT_FALSE(returned);
@@ -297,12 +325,20 @@ TEST_P(FaultTable, PlugInTwoOutputs) {
     checkPlugIn(GetParam().step, GetParam().status, 2);
 }
 
+TEST_P(FaultTable, PlugInSeriesOfThree) {
+    checkPlugIn(GetParam().step, GetParam().status, 2, 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryStep, FaultTable, ::testing::ValuesIn(faults(load, closing)), faultName);
 
 class FaultAfterTheGrab : public FaultTable {};
 
 TEST_P(FaultAfterTheGrab, PlugInHostOutOfMemoryAtTheMatrix) {
     checkPlugInHostOutOfMemory(GetParam().step, GetParam().status);
+}
+
+TEST_P(FaultAfterTheGrab, PlugInSeriesHostOutOfMemoryAtTheMatrix) {
+    checkPlugInHostOutOfMemory(GetParam().step, GetParam().status, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(GrabAndClose, FaultAfterTheGrab, ::testing::ValuesIn(faults(grab, closing)), faultName);

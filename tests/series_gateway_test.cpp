@@ -1,0 +1,313 @@
+// The plug-in's inputs in the stand-in host: refusals before any driver call, a series in one buffer
+// and one array (copy-free once its geometry is known), frames that differ or fail, the image layout.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "counting_pixel_memory.h"
+#include "scripted_driver.h"
+#include "stand_in_host.h"
+
+namespace {
+
+// The host's events without the prints.
+std::string hostCalls() {
+    std::string calls;
+    for (const char *event = standInLastCall()->events; *event; ++event) {
+        if (*event != 'P') {
+            calls += *event;
+        }
+    }
+    return calls;
+}
+
+// An input as a script writes it: a name, a number or a truth value.
+struct Input {
+    enum Kind { text, number, truth } kind;
+    const char *name;
+    double value;
+};
+Input name(const char *text) {
+    return Input{Input::text, text, 0};
+}
+Input number(double value) {
+    return Input{Input::number, nullptr, value};
+}
+Input truth(bool value) {
+    return Input{Input::truth, nullptr, value ? 1.0 : 0.0};
+}
+
+class SeriesGatewayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetScriptedDriver();
+        driverScript.loadStatus = 7;
+        standInUnloadPlugin();
+        countPixelMemory();
+    }
+    void TearDown() override { destroyOutputs(); }
+    void destroyOutputs() {
+        for (mxArray *&output : outputs) {
+            standInDestroyMatrix(output == untouched ? nullptr : output);
+            output = untouched;
+        }
+    }
+
+    // Frames of width x height at bits, byte k of each frame holding k + 16 x (frame number - 1),
+    // the frame number counted over the test's grabs from 1. The width of grab k is widths[k] where given.
+    void driverWrites(int32_t width, int32_t height, uint16_t bits, uint32_t imageSize,
+                      std::vector<int32_t> widths = {}) {
+        driverScript.imageSize = imageSize;
+        driverScript.onGrab = [this, width, height, bits, widths](CameraFrame *frame) {
+            size_t grab = grabs++;
+            frame->width = grab < widths.size() ? widths[grab] : width;
+            frame->height = height;
+            frame->bits = bits;
+            frame->frameNumber = static_cast<uint16_t>(grab + 1);
+            unsigned char *bytes = static_cast<unsigned char *>(frame->pBuffer);
+            for (uint32_t k = 0; k < frame->bufferSize; ++k) {
+                bytes[k] = static_cast<unsigned char>(k + 16 * grab);
+            }
+        };
+    }
+
+    bool call(std::vector<Input> given, int outputCount = 1) {
+        std::vector<mxArray *> inputs;
+        for (const Input &input : given) {
+            inputs.push_back(input.kind == Input::text     ? standInCreateString(input.name)
+                             : input.kind == Input::number ? standInCreateDouble(input.value)
+                                                           : standInCreateLogical(input.value != 0));
+        }
+        bool returned = standInCallGateway(mexFunction, outputCount, outputs, static_cast<int>(inputs.size()),
+                                           const_cast<const mxArray **>(inputs.data())) != 0;
+        for (mxArray *input : inputs) {
+            standInDestroyMatrix(input);
+        }
+        return returned;
+    }
+    const StandInRecord &record() { return *standInLastCall(); }
+    std::string printed() { return record().printed; }
+    double infoField(size_t frame, int field) { return standInScalarValue(standInStructElementField(outputs[1], frame, field)); }
+
+    size_t grabs = 0;
+    mxArray *const untouched = reinterpret_cast<mxArray *>(&sentinel);
+    int sentinel = 0;
+    mxArray *outputs[2] = {untouched, untouched};
+};
+
+enum { widthField = 2, frameNumberField = 6, grabStatusField = 12 };
+
+// Each refused input: the one-line message that names it, before the driver is loaded or anything is
+// allocated, with no output and nothing printed.
+struct Refusal {
+    const char *name;
+    std::vector<Input> inputs;
+    const char *message;
+};
+
+void PrintTo(const Refusal &refusal, std::ostream *out) {
+    *out << refusal.name;
+}
+
+class RefusalTest : public SeriesGatewayTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusalTest, RaisesBadArgumentBeforeTheDriver) {
+    const Refusal &refusal = GetParam();
+    EXPECT_FALSE(call(refusal.inputs, 2));
+    EXPECT_TRUE(driverRecord.calls.empty());
+    EXPECT_EQ(hostCalls(), "E");
+    EXPECT_EQ(pixelMemoryCount.allocations, 0);
+    EXPECT_EQ(printed(), "");
+    EXPECT_STREQ(record().errorIdentifier, "tavik_grab:badArgument");
+    EXPECT_EQ(std::string(record().errorText), std::string("tavik_grab: ") + refusal.message + "\n");
+    EXPECT_EQ(outputs[0], untouched);
+}
+
+const char cameraForms[] = "'Camera' takes a whole number K from 1 to 2147483647: the K-th camera of the list.";
+const char frameForms[] = "'Frames' takes a whole number from 1 to 2147483647.";
+const Refusal refusals[] = {
+    {"UnknownName", {name("Exposure"), number(1)},
+     "Unknown argument name 'Exposure'; the names are 'Camera', 'UniqueId', 'Frames', 'List', 'Layout', 'Quiet'."},
+    {"NotAName", {number(2)},
+     "Argument 1 is not a name; the names are 'Camera', 'UniqueId', 'Frames', 'List', 'Layout', 'Quiet'."},
+    {"MissingValue", {name("Frames"), number(2), name("camera")}, "'Camera' needs a value after it."},
+    {"CameraZero", {name("Camera"), number(0)}, cameraForms},
+    {"CameraFraction", {name("Camera"), number(1.5)}, cameraForms},
+    {"CameraNotANumber", {name("Camera"), number(NAN)}, cameraForms},
+    {"CameraAsText", {name("Camera"), name("2")}, cameraForms},
+    {"CameraAsTruth", {name("Camera"), truth(true)}, cameraForms},
+    {"FramesZero", {name("Frames"), number(0)}, frameForms},
+    {"FramesAboveTheLimit", {name("Frames"), number(2147483648.0)}, frameForms},
+    {"FramesInfinite", {name("Frames"), number(INFINITY)}, frameForms},
+    {"UniqueIdFraction", {name("UniqueId"), number(0.5)}, "'UniqueId' takes a whole number: the uniqueId of a listed camera."},
+    {"CameraAndUniqueId", {name("UniqueId"), number(5), name("Camera"), number(1)},
+     "'Camera' and 'UniqueId' each choose the camera: give one of them."},
+    {"UnknownLayout", {name("Layout"), name("sideways")},
+     "'Layout' takes 'image' (H-by-W, unsigned) or 'matrix' (the default)."},
+    {"QuietTwo", {name("Quiet"), number(2)}, "'Quiet' takes true or false."},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachForm, RefusalTest, ::testing::ValuesIn(refusals),
+                         [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
+
+// A series: one buffer for every frame, each grab into its own part, one open and one close, and one
+// W-by-H-by-n array made after the close.
+TEST_F(SeriesGatewayTest, SeriesIsOneBufferOneArrayAndOneOpen) {
+    driverWrites(4, 3, 8, 12);
+    ASSERT_TRUE(call({name("frames"), number(3)}, 2));
+    EXPECT_EQ(driverRecord.calls,
+              (std::vector<std::string>{"load", "list", "open", "info", "grab", "grab", "grab", "close"}));
+    EXPECT_EQ(pixelMemoryCount.allocations, 1);
+    EXPECT_EQ(pixelMemoryCount.lastBytes, 36u);
+    EXPECT_EQ(pixelMemoryCount.live, 0);
+    ASSERT_EQ(driverRecord.buffersAtGrab.size(), 3u);
+    for (size_t k = 1; k < 3; ++k) {
+        EXPECT_EQ(static_cast<const unsigned char *>(driverRecord.buffersAtGrab[k]) -
+                      static_cast<const unsigned char *>(driverRecord.buffersAtGrab[0]),
+                  static_cast<long>(12 * k));
+    }
+    EXPECT_EQ(hostCalls().substr(0, 2), "NG");  // the array, then the struct of three records
+    EXPECT_EQ(standInMatrixClass(outputs[0]), mxINT8_CLASS);
+    EXPECT_EQ(standInMatrixRows(outputs[0]), 4u);
+    EXPECT_EQ(standInMatrixColumns(outputs[0]), 3u);
+    EXPECT_EQ(standInMatrixPages(outputs[0]), 3u);
+    const unsigned char *data = standInMatrixData(outputs[0]);
+    for (unsigned k = 0; k < 36; ++k) {
+        EXPECT_EQ(data[k], k % 12 + 16 * (k / 12)) << k;
+    }
+    ASSERT_EQ(standInMatrixColumns(outputs[1]), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(infoField(k, frameNumberField), static_cast<double>(k + 1));
+    }
+    EXPECT_EQ(record().strayMatrices, 0);
+    EXPECT_EQ(record().allocations, 0);
+}
+
+// The second series of the same geometry is grabbed straight into an array made before the camera
+// opened: no buffer of ours, no copy. One frame afterwards does not take the series' array.
+TEST_F(SeriesGatewayTest, SecondSeriesOfTheSameGeometryNeedsNoCopy) {
+    driverWrites(4, 3, 8, 12);
+    ASSERT_TRUE(call({name("Frames"), number(3)}));
+    destroyOutputs();
+    countPixelMemory();
+    ASSERT_TRUE(call({name("Frames"), number(3)}));
+    EXPECT_EQ(hostCalls(), "NG");
+    EXPECT_EQ(pixelMemoryCount.allocations, 0);
+    const unsigned char *data = standInMatrixData(outputs[0]);
+    EXPECT_EQ(driverRecord.buffersAtGrab[3], static_cast<const void *>(data));
+    EXPECT_EQ(driverRecord.buffersAtGrab[5], static_cast<const void *>(data + 24));
+    for (unsigned k = 0; k < 36; ++k) {
+        EXPECT_EQ(data[k], static_cast<unsigned char>(k % 12 + 16 * (3 + k / 12))) << k;
+    }
+    destroyOutputs();
+
+    ASSERT_TRUE(call({}));
+    EXPECT_EQ(hostCalls(), "NG");
+    EXPECT_EQ(pixelMemoryCount.allocations, 1);
+    EXPECT_EQ(standInMatrixPages(outputs[0]), 1u);
+    EXPECT_EQ(record().strayMatrices, 0);
+}
+
+// A frame of another width keeps its slice zero and is named; a failed grab keeps its slice zero and
+// its own status, without the line (its failure is printed already). The geometry is the first good frame's.
+TEST_F(SeriesGatewayTest, FramesThatDifferOrFailLeaveTheirSliceZero) {
+    driverWrites(4, 3, 8, 12, {0, 4, 3, 4});
+    driverScript.grabStatusSeries = {15, 0, 0, 0};
+    ASSERT_TRUE(call({name("Frames"), number(4)}, 2));
+    EXPECT_NE(printed().find("tavik_grab: Failed to grab frame.\n"), std::string::npos) << printed();
+    EXPECT_NE(printed().find("tavik_grab: Frame 3 differs from the first.\n"), std::string::npos) << printed();
+    EXPECT_EQ(printed().find("Frame 1 differs"), std::string::npos) << printed();
+    EXPECT_EQ(standInMatrixRows(outputs[0]), 4u);
+    EXPECT_EQ(standInMatrixPages(outputs[0]), 4u);
+    const unsigned char *data = standInMatrixData(outputs[0]);
+    for (unsigned k = 0; k < 48; ++k) {
+        unsigned frame = k / 12;
+        unsigned expected = frame == 1 || frame == 3 ? k % 12 + 16 * frame : 0;
+        EXPECT_EQ(data[k], expected) << k;
+    }
+    EXPECT_EQ(infoField(0, grabStatusField), 15);
+    EXPECT_EQ(infoField(2, widthField), 3);
+    EXPECT_EQ(infoField(3, grabStatusField), 0);
+}
+
+// The image layout: height-by-width, unsigned, pixel (x, y) at row y + 1 and column x + 1; a short
+// buffer fills only the leading pixels of the image. No matrix is prepared for it.
+TEST_F(SeriesGatewayTest, ImageLayoutIsUprightAndUnsigned) {
+    struct Case {
+        uint16_t bits;
+        int classId;
+        uint32_t elementSize;
+        uint32_t imageSize;
+    } cases[] = {{8, mxUINT8_CLASS, 1, 12}, {12, mxUINT16_CLASS, 2, 24}, {32, mxUINT32_CLASS, 4, 48},
+                 {64, mxUINT64_CLASS, 8, 96}, {8, mxUINT8_CLASS, 1, 7}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE("bits " + std::to_string(c.bits) + ", image size " + std::to_string(c.imageSize));
+        SetUp();
+        grabs = 0;
+        driverWrites(4, 3, c.bits, c.imageSize);
+        ASSERT_TRUE(call({name("Layout"), name("IMAGE"), name("Quiet"), truth(true)}));
+        EXPECT_EQ(standInMatrixClass(outputs[0]), c.classId);
+        ASSERT_EQ(standInMatrixRows(outputs[0]), 3u);
+        ASSERT_EQ(standInMatrixColumns(outputs[0]), 4u);
+        const unsigned char *data = standInMatrixData(outputs[0]);
+        for (uint32_t y = 0; y < 3; ++y) {
+            for (uint32_t x = 0; x < 4; ++x) {
+                for (uint32_t b = 0; b < c.elementSize; ++b) {
+                    uint32_t source = (y * 4 + x) * c.elementSize + b;
+                    unsigned expected = source < c.imageSize ? source : 0;
+                    EXPECT_EQ(data[(x * 3 + y) * c.elementSize + b], expected) << x << ", " << y;
+                }
+            }
+        }
+        destroyOutputs();
+        ASSERT_TRUE(call({name("Layout"), name("image")}));
+        EXPECT_EQ(hostCalls(), "NG");
+        EXPECT_EQ(pixelMemoryCount.allocations, 2);
+        destroyOutputs();
+    }
+}
+
+// 'List': the listed cameras as a struct array, nothing opened, allocated or printed.
+TEST_F(SeriesGatewayTest, ListOpensNothingAndPrintsNothing) {
+    driverScript.cameraCount = 2;
+    driverScript.entries = {CameraListEntry{4, 12, 501, 0, {}}, CameraListEntry{9, 13, 502, 1, {}}};
+    ASSERT_TRUE(call({name("list")}, 0));
+    EXPECT_EQ(driverRecord.calls, (std::vector<std::string>{"load", "list"}));
+    EXPECT_EQ(printed(), "");
+    EXPECT_EQ(pixelMemoryCount.allocations, 0);
+    ASSERT_EQ(standInMatrixClass(outputs[0]), mxSTRUCT_CLASS);
+    ASSERT_EQ(standInMatrixColumns(outputs[0]), 2u);
+    const char *const fields[] = {"cameraId", "cameraType", "uniqueId", "isOpen"};
+    const double values[2][4] = {{4, 12, 501, 0}, {9, 13, 502, 1}};
+    ASSERT_EQ(standInStructFieldCount(outputs[0]), 4);
+    for (int field = 0; field < 4; ++field) {
+        EXPECT_STREQ(standInStructFieldName(outputs[0], field), fields[field]);
+        for (size_t camera = 0; camera < 2; ++camera) {
+            EXPECT_EQ(standInScalarValue(standInStructElementField(outputs[0], camera, field)), values[camera][field]);
+        }
+    }
+    EXPECT_EQ(record().strayMatrices, 0);
+}
+
+// The records of a series outlive a call that the host ended at the second output, and the next call
+// frees them; the camera is closed by then.
+TEST_F(SeriesGatewayTest, HostEndingTheCallAtTheRecordsLeavesTheCameraClosed) {
+    driverWrites(4, 3, 8, 12);
+    for (int allocations = 0; allocations < 8; ++allocations) {
+        SCOPED_TRACE("host runs out after " + std::to_string(allocations) + " allocations");
+        standInRunOutAfter(allocations);
+        EXPECT_FALSE(call({name("Frames"), number(3)}, 2));
+        standInRunOutAfter(-1);
+        EXPECT_EQ(record().ranOutOfMemory, 1);
+        EXPECT_FALSE(driverRecord.cameraOpen);
+        EXPECT_EQ(outputs[0], untouched);
+    }
+    ASSERT_TRUE(call({name("Frames"), number(2)}, 2));
+    EXPECT_EQ(standInMatrixPages(outputs[0]), 2u);
+    EXPECT_EQ(pixelMemoryCount.live, 0);
+}
+
+}  // namespace
