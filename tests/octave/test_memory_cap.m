@@ -27,6 +27,28 @@ qcamsim_configure ("width=4;height=3;bits=8;pattern=index");
 expect_equal (errorText, "", "error of the grab after a refused buffer");
 expect_equal (f, index_frame, "grab after a refused buffer");
 
+## A series whose buffer the memory cannot hold (3 x 4 GiB), and one whose frame records it cannot:
+## the camera closed (or never opened), the allocation's error, and the session grabs again.
+series = {
+  "width=65535;height=65535;bits=8;imagesize=4294967295", 3,          "tavik_grab: Failed to allocate frame buffer."
+  "width=4;height=3;bits=8;pattern=index",                2^31 - 1,   "tavik_grab: Failed to allocate frame buffer."
+};
+for k = 1:rows (series)
+  [settings, frames, message] = series{k, :};
+  qcamsim_configure (settings);  # the driver stays loaded beside qcamsim_configure
+  err = [];
+  printed = evalc ("try, f = tavikmex_grab ('Frames', frames); catch err, end");
+  assert (! isempty (err), "series of %d: no error", frames);
+  expect_equal ({err.identifier, err.message}, {"tavik_grab:allocationFailed", ["tavikmex_grab: " message]},
+                sprintf ("series of %d", frames));
+  if (frames > 3)
+    expect_equal (printed, "", "records refused before the driver is called");
+  end
+  qcamsim_configure ("width=4;height=3;bits=8;pattern=index");
+  f = tavikmex_grab ("Frames", 2, "Quiet", true);
+  expect_equal (f, cat (3, index_frame, index_frame), sprintf ("the series after a refused series of %d", frames));
+end
+
 ## A driver that claims a frame far larger than the 200 MB it delivered: the host cannot make the
 ## matrix and ends the call itself. Ten such calls hold one buffer at most (ten would be 2 GB).
 liar = "width=10000;height=10000;bits=16;returnwidth=65535;returnheight=65535";
