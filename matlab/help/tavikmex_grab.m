@@ -1,8 +1,8 @@
-%TAVIKMEX_GRAB Grab one still frame from the first camera of the QCamDriver camera list.
+%TAVIKMEX_GRAB Grab still frames from a camera of the QCamDriver camera list.
 %   FRAME = TAVIKMEX_GRAB loads the camera driver (a driver already loaded
 %   in this session is fine), lists the attached cameras in the command
 %   window, opens the first camera of the list, grabs one frame, closes the
-%   camera and returns the frame's pixels. Any arguments are ignored.
+%   camera and returns the frame's pixels.
 %
 %   [FRAME, INFO] = TAVIKMEX_GRAB also returns INFO, a 1-by-1 struct of
 %   doubles: the frame record as the driver left it, the camera that was
@@ -15,8 +15,47 @@
 %   unsigned ones. A grab that failed still returns FRAME and INFO, with
 %   INFO.grabStatus nonzero; INFO is made only when asked for.
 %
-%   FRAME is WIDTH-by-HEIGHT: one column per image row, so it is the image
-%   transposed. Its class follows the frame's bit depth and is signed:
+%   Inputs are name-value pairs, names in any case, in any order:
+%   TAVIKMEX_GRAB('Camera', K)    the K-th camera of the list, counting
+%       from 1: the one printed as "Found camera (K-1)". Which camera is
+%       K-th can change when cameras are plugged in again.
+%   TAVIKMEX_GRAB('UniqueId', U)  the listed camera whose uniqueId is U,
+%       which stays the same camera whatever its place in the list.
+%       'Camera' and 'UniqueId' cannot be given together.
+%   TAVIKMEX_GRAB(..., 'Frames', N)  N frames (1 to 2147483647), the camera
+%       opened once and closed once. FRAME is WIDTH-by-HEIGHT-by-N and INFO
+%       a 1-by-N struct array, one record per frame with its own
+%       grabStatus (closeStatus, cameraId and uniqueId alike in each). A
+%       failed grab is printed and the series goes on; its slice of FRAME
+%       stays zero. FRAME takes the geometry of the first frame whose grab
+%       worked; a later frame of another width, height or depth leaves its
+%       slice zero, prints "tavik_grab: Frame K differs from the first.",
+%       and INFO(K) shows what it was. A series cannot be interrupted from
+%       the prompt (Ctrl-C waits until it ends): ask for as many frames as
+%       you mean to wait for. All N frames are held in memory at once.
+%   TAVIKMEX_GRAB(..., 'Layout', 'image')  FRAME as an image: HEIGHT-by-
+%       WIDTH (-by-N), upright, of the unsigned class of the depth (uint8
+%       up to 8 bits, uint16 up to 16, uint32 up to 32, uint64 up to 64),
+%       so that IMAGESC(FRAME) shows it as it is. 'Layout', 'matrix' is the
+%       default described below.
+%   TAVIKMEX_GRAB(..., 'Quiet', true)  prints only failures: the driver's
+%       messages and the failure texts, not the banner, the list or
+%       "QCamDriver already loaded...".
+%   CAMERAS = TAVIKMEX_GRAB('List')  the listed cameras as a 1-by-M struct
+%       array of doubles (cameraId, cameraType, uniqueId, isOpen; isOpen
+%       nonzero: in use). No camera is opened and nothing is printed but
+%       failures.
+%   A call without inputs is the first form above, with all its text.
+%
+%   A series of 10 frames from the camera with uniqueId 170001, upright:
+%       [frames, info] = tavikmex_grab('UniqueId', 170001, 'Frames', 10, ...
+%                                      'Layout', 'image', 'Quiet', true);
+%       failed = find([info.grabStatus] ~= 0);
+%       imagesc(frames(:, :, 1)); axis image; colormap gray
+%
+%   In the default layout FRAME is WIDTH-by-HEIGHT: one column per image
+%   row, so it is the image transposed. Its class follows the frame's bit
+%   depth and is signed:
 %       0 to  8 bits   int8
 %       9 to 16 bits   int16
 %      17 to 32 bits   int32
@@ -30,8 +69,10 @@
 %       try
 %         [frame, info] = tavikmex_grab;
 %       catch err
-%         if strcmp(err.identifier, 'tavik_grab:openFailed')
-%           error('The camera is not available: %s', err.message);
+%         switch err.identifier
+%           case {'tavik_grab:noCamera', 'tavik_grab:cameraInUse', ...
+%                 'tavik_grab:openFailed'}
+%             error('The camera is not available: %s', err.message);
 %         end
 %         rethrow(err);
 %       end
@@ -39,7 +80,8 @@
 %         warning('Grab failed with driver status %d', info.grabStatus);
 %       end
 %
-%   The image in its usual orientation and as unsigned values:
+%   The image in its usual orientation and as unsigned values, which
+%   TAVIKMEX_GRAB('Layout', 'image') returns directly:
 %       frame = tavikmex_grab;
 %       c = class(frame);
 %       image = typecast(frame(:), ['u' c]);
@@ -59,9 +101,23 @@
 %       The camera is closed before the error whenever it was opened. A
 %       host that gives back no matrix instead of ending the call raises
 %       tavik_grab:matrixFailed (MATLAB and Octave end the call instead).
-%     - No camera found, or the first camera of the list in use: the list is
-%       printed and no output is returned (FRAME = TAVIKMEX_GRAB then fails
-%       with an "undefined" error of the host's own).
+%     - No camera found, or the chosen camera in use: the list is printed
+%       (in use: "tavikmex_grab: Camera seems to be in use.", with no line
+%       end). Called with no output, TAVIKMEX_GRAB then returns nothing;
+%       with an output asked for, it raises
+%           tavik_grab:noCamera          "tavik_grab: No camera found."
+%           tavik_grab:cameraInUse       "tavik_grab: The camera is in use
+%                                         by another program."
+%     - No listed camera is the K-th, or has uniqueId U: the list is
+%       printed and TAVIKMEX_GRAB raises tavik_grab:noSuchCamera
+%       ("tavik_grab: No camera K in the list." or "tavik_grab: No camera
+%       with uniqueId U.").
+%     - An input it does not accept (an unknown name, a missing value, K or
+%       N not a whole number from 1 to 2147483647, U not a whole number, a
+%       layout other than 'image' or 'matrix', 'Quiet' not true or false,
+%       'Camera' with 'UniqueId'): tavik_grab:badArgument with a one-line
+%       message naming the input and its accepted forms, before the driver
+%       is loaded or any memory is taken.
 %     - The grab or the close fails: the messages are printed and FRAME is
 %       still returned, built from what the driver left in the frame record
 %       (an empty matrix when it filled in nothing); INFO.grabStatus or
@@ -71,7 +127,8 @@
 %     - A negative frame size, or one no matrix could hold: FRAME is an
 %       empty 0-by-0 matrix of the depth's class and
 %       "tavik_grab: Invalid frame size: W x H" is printed.
-%     - Memory runs out: a frame buffer that cannot be allocated raises
+%     - Memory runs out: a frame buffer that cannot be allocated (for a
+%       series, N frames' worth) raises tavik_grab:allocationFailed with
 %       "tavik_grab: Failed to allocate frame buffer."; a matrix too large
 %       for the host ends the call with the host's own out-of-memory error,
 %       which carries the host's identifier (none in Octave), not one of
