@@ -23,7 +23,7 @@ uint32_t rowsFor(int64_t mebibytes) {
 }
 
 // The first call loads the simulated driver; later ones find it loaded and reset it to the size.
-void configureDriver(uint32_t rows) {
+void configureDriver(uint32_t rows, uint32_t width = frameWidth, const char *delays = "") {
     static bool loaded = false;
     if (!loaded) {
         standInFillUninitialised(0);  // a real host leaves an uninitialised matrix as it comes
@@ -32,8 +32,8 @@ void configureDriver(uint32_t rows) {
         standInDestroyMatrix(outputs[0]);
         loaded = true;
     }
-    char settings[96];
-    snprintf(settings, sizeof settings, "width=%u;height=%u;bits=12", frameWidth, rows);
+    char settings[160];
+    snprintf(settings, sizeof settings, "width=%u;height=%u;bits=12;%s", width, rows, delays);
     if (QCamSim_Configure(settings) != 0) {
         fprintf(stderr, "the simulated driver refused %s\n", settings);
         exit(1);
@@ -84,6 +84,80 @@ void bufferAndCopy(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 
+// A series of 10 of the simulated camera's 1392 x 1040 frames in one call, beside 10 calls of one
+// frame; range 0 without camera delays, 1 with a camera's own pace. Time per frame is the time / 10.
+const int seriesFrames = 10;
+const char *const cameraPace[] = {"", "openms=50;grabms=10;closems=10"};
+
+void seriesCall(benchmark::State &state) {
+    configureDriver(1040, 1392, cameraPace[state.range(0)]);
+    mxArray *inputs[4] = {standInCreateString("Frames"), standInCreateDouble(seriesFrames),
+                          standInCreateString("Quiet"), standInCreateLogical(1)};
+    for (auto _ : state) {
+        mxArray *outputs[1] = {nullptr};
+        standInCallGateway(mexFunction, 1, outputs, 4, const_cast<const mxArray **>(inputs));
+        benchmark::DoNotOptimize(outputs[0]);
+        standInDestroyMatrix(outputs[0]);
+    }
+    for (mxArray *input : inputs) {
+        standInDestroyMatrix(input);
+    }
+    state.SetItemsProcessed(state.iterations() * seriesFrames);
+}
+
+void tenCalls(benchmark::State &state) {
+    configureDriver(1040, 1392, cameraPace[state.range(0)]);
+    mxArray *inputs[2] = {standInCreateString("Quiet"), standInCreateLogical(1)};
+    for (auto _ : state) {
+        for (int k = 0; k < seriesFrames; ++k) {
+            mxArray *outputs[1] = {nullptr};
+            standInCallGateway(mexFunction, 1, outputs, 2, const_cast<const mxArray **>(inputs));
+            benchmark::DoNotOptimize(outputs[0]);
+            standInDestroyMatrix(outputs[0]);
+        }
+    }
+    for (mxArray *input : inputs) {
+        standInDestroyMatrix(input);
+    }
+    state.SetItemsProcessed(state.iterations() * seriesFrames);
+}
+
+// The copy-free ideal of the series: memory for all 10 frames taken as the stand-in host takes an
+// array's (malloc) and zeroed, the driver writing each frame into its slice between one open and one
+// close; no text, no host.
+void idealSeries(benchmark::State &state) {
+    configureDriver(1040, 1392, cameraPace[state.range(0)]);
+    const size_t frameBytes = size_t{1392} * 1040 * 2;
+    for (auto _ : state) {
+        CameraListEntry cameras[qcamListCapacity];
+        uint32_t count = qcamListCapacity;
+        QCam_Handle handle = 0;
+        uint32_t imageSize = 0;
+        QCam_LoadDriver();
+        QCam_ListCameras(cameras, &count);
+        QCam_OpenCamera(cameras[0].cameraId, &handle);
+        QCam_GetInfo(handle, qcamInfoImageSize, &imageSize);
+        unsigned char *data = static_cast<unsigned char *>(malloc(frameBytes * seriesFrames));
+        memset(data, 0, frameBytes * seriesFrames);  // the driver is handed zeroed memory
+        for (int k = 0; k < seriesFrames; ++k) {
+            CameraFrame frame{};
+            frame.pBuffer = data + k * frameBytes;
+            frame.bufferSize = static_cast<uint32_t>(frameBytes);
+            QCam_GrabFrame(handle, &frame);
+        }
+        QCam_CloseCamera(handle);
+        benchmark::DoNotOptimize(data);
+        free(data);
+    }
+    state.SetItemsProcessed(state.iterations() * seriesFrames);
+}
+
+BENCHMARK(idealSeries)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(seriesCall)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(tenCalls)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(seriesCall)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(tenCalls)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 BENCHMARK(pluginCall)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(writeFloor)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bufferAndCopy)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -122,9 +196,39 @@ public:
                        floor->second, plain->second, plugin->second / floor->second);
             }
         }
+        double ideal = findRun("idealSeries/0");
+        if (ideal > 0) {
+            printf("\nthe copy-free ideal of the series, no camera delays: %.3f ms/frame\n", ideal / seriesFrames);
+        }
+        printf("%-34s %18s %18s %16s %16s\n", "10 frames of 1392 x 1040", "series (ms/frame)", "10 calls (ms/frame)",
+               "series / calls", "series / ideal");
+        const char *const paces[] = {"no camera delays", "openms=50;grabms=10;closems=10"};
+        for (int pace = 0; pace < 2; ++pace) {
+            auto series = findRun("seriesCall/" + std::to_string(pace));
+            auto calls = findRun("tenCalls/" + std::to_string(pace));
+            if (series > 0 && calls > 0) {
+                printf("%-34s %18.3f %18.3f %16.3f %16s\n", paces[pace], series / seriesFrames, calls / seriesFrames,
+                       series / calls, pace == 0 && ideal > 0 ? std::to_string(series / ideal).substr(0, 5).c_str() : "");
+            }
+            if (pace == 1 && series > 0) {
+                double cameraTime = 50 + 10 * seriesFrames + 10;
+                printf("  one open + %d grabs + one close: %.3f ms/frame; series / that %.3f\n", seriesFrames,
+                       cameraTime / seriesFrames, series / cameraTime);
+            }
+        }
     }
 
 private:
+    // The time of the first run whose name starts with prefix and the argument ends there; 0 when none.
+    double findRun(const std::string &prefix) const {
+        for (const auto &entry : times) {
+            const std::string &name = entry.first;
+            if (name.compare(0, prefix.size(), prefix) == 0 && (name.size() == prefix.size() || name[prefix.size()] == '/')) {
+                return entry.second;
+            }
+        }
+        return 0;
+    }
     std::map<std::string, double> times;
     std::map<std::string, bool> medians;
 };

@@ -41,7 +41,8 @@ void releaseGrabBuffer() {
     releasePixelBuffer(&state.held);
 }
 
-// A matrix of the pixels' destination geometry is prepared only for a call that asks as many frames.
+// The remembered geometry is one frame's; a series asks for frameCount of them in one array, which
+// is prepared when its size can be counted. Nothing for 0.
 void prepareFor(uint32_t frameCount) {
     releaseStrandedPixelBuffer();
     endSeriesRecords();
@@ -50,10 +51,24 @@ void prepareFor(uint32_t frameCount) {
         return;
     }
     state.geometryKnown = false;
-    if (frameCount == 0 || state.remembered.frames != frameCount) {
+    MatrixGeometry geometry = state.remembered;
+    if (frameCount == 0 || geometry.dataSize > SIZE_MAX / frameCount) {
         return;
     }
-    state.prepared = prepareMatrix(&state.remembered);
+    geometry.frames = frameCount;
+    geometry.dataSize *= frameCount;
+    state.prepared = prepareMatrix(&geometry);
+}
+
+// What the next call prepares from: one frame of the geometry returned.
+void rememberFrameOf(const MatrixGeometry &returned) {
+    if (returned.dataSize == 0) {
+        return;
+    }
+    state.remembered = returned;
+    state.remembered.dataSize = returned.dataSize / (returned.frames > 1 ? returned.frames : 1);
+    state.remembered.frames = 1;
+    state.geometryKnown = true;
 }
 
 void *allocateBuffer(size_t byteCount) {
@@ -123,10 +138,7 @@ void endCall(const CameraFrame *frame, uint32_t allocatedSize, mxArray **outputS
         return;
     }
     releaseGrabBuffer();
-    if (returned.dataSize > 0) {
-        state.remembered = returned;
-        state.geometryKnown = true;
-    }
+    rememberFrameOf(returned);
 }
 
 void endSeriesCall(const SeriesFrames *series, bool imageLayout, mxArray **outputSlot) {
@@ -143,10 +155,7 @@ void endSeriesCall(const SeriesFrames *series, bool imageLayout, mxArray **outpu
         return;
     }
     releaseGrabBuffer();
-    if (returned.dataSize > 0) {
-        state.remembered = returned;
-        state.geometryKnown = true;
-    }
+    rememberFrameOf(returned);
 }
 
 void unloadPlugin(void) {

@@ -14,9 +14,10 @@
 // into. The geometry is forgotten first, so that a matrix the host cannot make ends one call only.
 void beginCall(void);
 
-// The same for a call that asks for frameCount frames: a matrix is prepared only when the last
-// returned one held as many, and none for 0 (a list, or the image layout, which no prepared matrix
-// serves). The series' records that a call the host ended left held are freed too.
+// The same for a call that asks for frameCount frames: the prepared array holds frameCount frames of
+// the last returned frame's geometry (whether it came alone or in a series); none for 0 (a list, or
+// the image layout, which no prepared matrix serves). The series' records that a call the host ended
+// left held are freed too.
 void beginSeriesCall(uint32_t frameCount);
 
 // Zeroed records for a series of frameCount frames and their grab statuses, from the C heap before

@@ -186,29 +186,32 @@ TEST_F(SeriesGatewayTest, SeriesIsOneBufferOneArrayAndOneOpen) {
     EXPECT_EQ(record().allocations, 0);
 }
 
-// The second series of the same geometry is grabbed straight into an array made before the camera
-// opened: no buffer of ours, no copy. One frame afterwards does not take the series' array.
-TEST_F(SeriesGatewayTest, SecondSeriesOfTheSameGeometryNeedsNoCopy) {
+// A series of a frame geometry already returned, alone or in a series of any length, is grabbed
+// straight into an array made before the camera opened: no buffer of ours, no copy. So is one frame
+// after a series.
+TEST_F(SeriesGatewayTest, SeriesOfAKnownGeometryNeedsNoCopy) {
     driverWrites(4, 3, 8, 12);
-    ASSERT_TRUE(call({name("Frames"), number(3)}));
-    destroyOutputs();
-    countPixelMemory();
-    ASSERT_TRUE(call({name("Frames"), number(3)}));
-    EXPECT_EQ(hostCalls(), "NG");
-    EXPECT_EQ(pixelMemoryCount.allocations, 0);
-    const unsigned char *data = standInMatrixData(outputs[0]);
-    EXPECT_EQ(driverRecord.buffersAtGrab[3], static_cast<const void *>(data));
-    EXPECT_EQ(driverRecord.buffersAtGrab[5], static_cast<const void *>(data + 24));
-    for (unsigned k = 0; k < 36; ++k) {
-        EXPECT_EQ(data[k], static_cast<unsigned char>(k % 12 + 16 * (3 + k / 12))) << k;
-    }
-    destroyOutputs();
-
     ASSERT_TRUE(call({}));
-    EXPECT_EQ(hostCalls(), "NG");
-    EXPECT_EQ(pixelMemoryCount.allocations, 1);
-    EXPECT_EQ(standInMatrixPages(outputs[0]), 1u);
-    EXPECT_EQ(record().strayMatrices, 0);
+    destroyOutputs();
+    struct Step {
+        double frames;
+        size_t firstGrab;
+    } steps[] = {{3, 1}, {2, 4}, {1, 6}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(std::to_string(step.frames) + " frames");
+        countPixelMemory();
+        ASSERT_TRUE(call({name("Frames"), number(step.frames)}));
+        EXPECT_EQ(hostCalls(), "NG");
+        EXPECT_EQ(pixelMemoryCount.allocations, 0);
+        EXPECT_EQ(standInMatrixPages(outputs[0]), static_cast<size_t>(step.frames));
+        const unsigned char *data = standInMatrixData(outputs[0]);
+        EXPECT_EQ(driverRecord.buffersAtGrab[step.firstGrab], static_cast<const void *>(data));
+        for (unsigned k = 0; k < 12 * step.frames; ++k) {
+            EXPECT_EQ(data[k], static_cast<unsigned char>(k % 12 + 16 * (step.firstGrab + k / 12))) << k;
+        }
+        EXPECT_EQ(record().strayMatrices, 0);
+        destroyOutputs();
+    }
 }
 
 // A frame of another width keeps its slice zero and is named; a failed grab keeps its slice zero and
