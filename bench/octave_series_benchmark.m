@@ -43,11 +43,13 @@ function octave_series_benchmark (repeats, delayedRepeats, n)
   end
 
   ## Peak memory of one call above what the process held before it, in frames: the first series of a
-  ## geometry (a buffer of ours and one copy), a later one (into the prepared array), and the ideal.
+  ## geometry (a buffer of ours and one copy, with no array prepared from an earlier call), a later
+  ## one (into the prepared array), and the ideal.
   ## The host copies a returned array once more, in the ideal as in the plug-in.
   mib = 8;
   qcamsim_configure (sprintf ("width=1024;height=%d;bits=12", mib * 512));
   frameKiB = mib * 1024;
+  tavikmex_grab ("List");  # forgets the last geometry: the next series copies out of a buffer of ours
   first = peak_growth_kib (calls{1}) / frameKiB;
   later = peak_growth_kib (calls{1}) / frameKiB;
   ideal = peak_growth_kib (sprintf ("f = ideal_grab (1024, %d, %d);", mib * 512, n)) / frameKiB;

@@ -45,7 +45,6 @@ void releaseGrabBuffer() {
 // is prepared when its size can be counted. Nothing for 0.
 void prepareFor(uint32_t frameCount) {
     releaseStrandedPixelBuffer();
-    endSeriesRecords();
     forgetPreparedMatrix();
     if (!state.geometryKnown) {
         return;
@@ -87,6 +86,7 @@ void releaseStrandedPixelBuffer(void) {
 }
 
 void beginCall(void) {
+    endSeriesRecords();
     prepareFor(1);
 }
 
@@ -141,7 +141,24 @@ void endCall(const CameraFrame *frame, uint32_t allocatedSize, mxArray **outputS
     rememberFrameOf(returned);
 }
 
-void endSeriesCall(const SeriesFrames *series, bool imageLayout, mxArray **outputSlot) {
+namespace {
+
+// A series copied out of our mapped buffer gives back each frame's pages once it is in the output,
+// so that the copy holds the output and one frame more, not two whole series.
+void releaseCopiedPixels(size_t byteCount) {
+    releasePixelBufferBelow(&state.held, byteCount);
+}
+
+}  // namespace
+
+void endSeriesCall(const SeriesFrames *given, bool imageLayout, mxArray **outputSlot) {
+    SeriesFrames copy{};
+    const SeriesFrames *series = nullptr;
+    if (given != nullptr) {
+        copy = *given;
+        copy.copiedBelow = copy.buffer == state.held.pointer ? releaseCopiedPixels : nullptr;
+        series = &copy;
+    }
     if (series == nullptr || series->buffer != state.prepared.data) {
         discardPreparedMatrix(&state.prepared);
     }

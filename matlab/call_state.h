@@ -14,14 +14,15 @@
 // into. The geometry is forgotten first, so that a matrix the host cannot make ends one call only.
 void beginCall(void);
 
-// The same for a call that asks for frameCount frames: the prepared array holds frameCount frames of
-// the last returned frame's geometry (whether it came alone or in a series); none for 0 (a list, or
-// the image layout, which no prepared matrix serves). The series' records that a call the host ended
-// left held are freed too.
+// beginCall for a call with inputs, after its records are taken (so that records the memory cannot
+// hold are refused before the host is asked for anything): the prepared array holds frameCount
+// frames of the last returned frame's geometry (whether it came alone or in a series); none for 0
+// (a list, or the image layout, which no prepared matrix serves).
 void beginSeriesCall(uint32_t frameCount);
 
 // Zeroed records for a series of frameCount frames and their grab statuses, from the C heap before
-// the driver is loaded, held until endSeriesCall, the next call or the unload. Null when memory is short.
+// the driver is loaded, held until endSeriesRecords, the next series or the unload. Null when memory
+// is short. Records an ended call left are freed first.
 CameraFrame *takeSeriesRecords(uint32_t frameCount, QCam_Err **grabStatuses);
 
 // The grab's allocator for a series' one buffer (or a frame in the image layout), of any size: as
@@ -41,7 +42,8 @@ void endCall(const CameraFrame *frame, uint32_t allocatedSize, mxArray **outputS
 
 // endCall for a series or the image layout: the matrix of outputSeriesMatrix, the geometry of a
 // series in the document layout remembered. series null when no frames came back. The records stay
-// held for the second output; endSeriesRecords releases them once it is made.
+// held for the second output; endSeriesRecords releases them once it is made, and the gateway first
+// in every call, for records a call the host ended left.
 void endSeriesCall(const SeriesFrames *series, bool imageLayout, mxArray **outputSlot);
 void endSeriesRecords(void);
 

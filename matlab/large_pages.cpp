@@ -7,6 +7,7 @@
 #include <windows.h>
 #else
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #if defined(_WIN32)
@@ -19,6 +20,14 @@ void *mapLargePages(size_t byteCount) {
 
 void unmapLargePages(void *mapping, size_t) {
     VirtualFree(mapping, 0, MEM_RELEASE);
+}
+
+void releaseLargePagesBelow(void *mapping, size_t byteCount) {
+    const size_t pageBytes = 4096;
+    size_t whole = byteCount / pageBytes * pageBytes;
+    if (whole > 0) {
+        VirtualFree(mapping, whole, MEM_DECOMMIT);
+    }
 }
 
 void adviseLargePages(void *, size_t) {}
@@ -65,6 +74,14 @@ void *mapLargePages(size_t byteCount) {
 
 void unmapLargePages(void *mapping, size_t byteCount) {
     munmap(mapping, roundUpToHugePages(byteCount));
+}
+
+void releaseLargePagesBelow(void *mapping, size_t byteCount) {
+    const size_t pageBytes = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    size_t whole = byteCount / pageBytes * pageBytes;
+    if (whole > 0) {
+        madvise(mapping, whole, MADV_DONTNEED);
+    }
 }
 
 void adviseLargePages(void *memory, size_t byteCount) {

@@ -13,6 +13,11 @@ enum { largeFrameBytes = 32 << 20 };
 void *mapLargePages(size_t byteCount);
 void unmapLargePages(void *mapping, size_t byteCount);
 
+// Gives the system back the whole pages of the mapping's first byteCount bytes, which the caller
+// will not read again; the mapping stays as it was for unmapLargePages. So a series copied out
+// frame by frame holds the frames not copied yet, and not those already in the output.
+void releaseLargePagesBelow(void *mapping, size_t byteCount);
+
 // For a frame of largeFrameBytes or more, asks that the huge-page-aligned interior of memory the
 // caller owns, and has not written yet, be backed by huge pages; smaller frames are left to the heap.
 // Only advice: nothing changes where the system offers none.

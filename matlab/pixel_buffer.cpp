@@ -11,7 +11,7 @@ void *heapZeroed(size_t byteCount) {
     return calloc(byteCount, 1);
 }
 
-const PixelMemory systemMemory{heapZeroed, free, mapLargePages, unmapLargePages};
+const PixelMemory systemMemory{heapZeroed, free, mapLargePages, unmapLargePages, releaseLargePagesBelow};
 const PixelMemory *memory = &systemMemory;
 
 }  // namespace
@@ -33,6 +33,12 @@ PixelBuffer allocatePixelBuffer(size_t byteCount) {
         buffer = memory->heapZeroed(bytes);
     }
     return PixelBuffer{buffer, buffer != nullptr ? bytes : 0, mapped, memory};
+}
+
+void releasePixelBufferBelow(PixelBuffer *buffer, size_t byteCount) {
+    if (buffer->pointer != nullptr && buffer->mapped && buffer->memory->releaseBelow != nullptr) {
+        buffer->memory->releaseBelow(buffer->pointer, byteCount < buffer->byteCount ? byteCount : buffer->byteCount);
+    }
 }
 
 void releasePixelBuffer(PixelBuffer *buffer) {

@@ -15,6 +15,7 @@ struct PixelMemory {
     void (*heapRelease)(void *block);
     void *(*mapZeroed)(size_t byteCount);   // null when the system maps none: the heap is tried next
     void (*unmap)(void *mapping, size_t byteCount);
+    void (*releaseBelow)(void *mapping, size_t byteCount);  // null: pages are kept until the unmap
 };
 
 // Tests only: a null memory puts back the system's. A buffer already out goes back to the memory it
@@ -32,6 +33,10 @@ struct PixelBuffer {
 // A zeroed buffer of byteCount bytes (a valid one for 0 bytes too); pointer null when memory is short.
 // A series' buffer may exceed 32 bits.
 PixelBuffer allocatePixelBuffer(size_t byteCount);
+
+// Gives back what of a mapped buffer's first byteCount bytes fills whole pages, for a caller that will
+// not read them again; nothing for a heap buffer. The buffer stays the caller's to release.
+void releasePixelBufferBelow(PixelBuffer *buffer, size_t byteCount);
 
 // Gives the buffer back and empties the record; nothing for an empty one.
 void releasePixelBuffer(PixelBuffer *buffer);

@@ -126,6 +126,10 @@ bool outputSeriesMatrix(const SeriesFrames *series, bool imageLayout, PreparedMa
     *outputSlot = matrix;
 
     for (uint32_t k = 0; k < frameCount; ++k) {
+        if (!inPlace && k > 0 && series->copiedBelow != nullptr) {
+            // Frames before k are in the output: their part of the buffer is not read again.
+            series->copiedBelow(static_cast<size_t>(k) * series->allocatedSize);
+        }
         const CameraFrame &frame = series->frames[k];
         unsigned char *slice = data + static_cast<size_t>(k) * sliceSize;
         const unsigned char *source = series->buffer + static_cast<size_t>(k) * series->allocatedSize;

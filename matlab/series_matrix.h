@@ -14,6 +14,9 @@ struct SeriesFrames {
     uint32_t frameCount;
     uint32_t allocatedSize;
     const unsigned char *buffer;
+    // Told, after each frame is copied out, how many of the buffer's leading bytes will not be read
+    // again, so that their memory can go back while the rest is copied. Null: nothing is told.
+    void (*copiedBelow)(size_t byteCount);
 };
 
 // Stores in outputSlot the frames as one array of the reference frame's geometry: the first frame

@@ -57,7 +57,7 @@ void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxAr
     }
     // One frame in the document's layout takes the path of the call without inputs, host calls and all.
     const bool series = !arguments.listOnly && (arguments.frameCount > 1 || arguments.imageLayout);
-    beginSeriesCall(arguments.listOnly || arguments.imageLayout ? 0 : arguments.frameCount);
+    endSeriesRecords();
 
     CameraFrame oneFrame{};
     QCam_Err oneStatus = qerrSuccess;
@@ -70,6 +70,7 @@ void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxAr
             return;
         }
     }
+    beginSeriesCall(arguments.listOnly || arguments.imageLayout ? 0 : arguments.frameCount);
 
     // From the open to the close only mexPrintf of the host is called: every other host call can
     // end this call, and a camera left open stays locked for the whole session.
@@ -108,7 +109,7 @@ void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxAr
         return;
     }
     const SeriesFrames handedBack{frames, grabStatuses, arguments.frameCount, outcome.allocatedSize,
-                                  static_cast<const unsigned char *>(outcome.buffer)};
+                                  static_cast<const unsigned char *>(outcome.buffer), nullptr};
     endSeriesCall(&handedBack, arguments.imageLayout, &outputs[0]);
     if (outputCount >= 2) {
         outputSeriesInfo(frames, grabStatuses, arguments.frameCount, &outcome, &outputs[1]);

@@ -2,6 +2,7 @@
 #include "counting_pixel_memory.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include "pixel_buffer.h"
 
@@ -64,7 +65,15 @@ void unmap(void *mapping, size_t) {
     takeBack(mapping, true);
 }
 
-const PixelMemory countingMemory{heapZeroed, heapRelease, mapZeroed, unmap};
+// A mapping's leading pages given back: overwritten, as the system would drop them, and counted.
+void releaseBelow(void *mapping, size_t byteCount) {
+    memset(mapping, 0xEE, byteCount);
+    if (byteCount > pixelMemoryCount.releasedBelow) {
+        pixelMemoryCount.releasedBelow = byteCount;
+    }
+}
+
+const PixelMemory countingMemory{heapZeroed, heapRelease, mapZeroed, unmap, releaseBelow};
 
 }  // namespace
 

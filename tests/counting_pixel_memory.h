@@ -14,6 +14,7 @@ struct PixelMemoryCount {
     size_t lastBytes;
     bool refuseNext;     // the next heap allocation answers null, as an exhausted heap does
     bool refuseMapping;  // every mapping answers null, as a system without one does
+    size_t releasedBelow;  // the most leading bytes of a mapping given back early (overwritten)
 };
 
 extern PixelMemoryCount pixelMemoryCount;

@@ -214,6 +214,23 @@ TEST_F(SeriesGatewayTest, SeriesOfAKnownGeometryNeedsNoCopy) {
     }
 }
 
+// A series in a mapped buffer (from 32 MiB up) gives back each frame's part once it is copied out, so
+// that the copy holds the output and one frame more; what it gave back is never read again.
+TEST_F(SeriesGatewayTest, MappedSeriesGivesBackEachFrameOnceCopied) {
+    const uint32_t frameBytes = 12u << 20;  // 2048 x 3072 at 16 bits
+    driverWrites(2048, 3072, 16, frameBytes);
+    ASSERT_TRUE(call({name("Frames"), number(3), name("Quiet"), truth(true)}));
+    EXPECT_EQ(pixelMemoryCount.mappings, 1);
+    EXPECT_EQ(pixelMemoryCount.releasedBelow, 2 * size_t{frameBytes});
+    EXPECT_EQ(pixelMemoryCount.live, 0);
+    const unsigned char *data = standInMatrixData(outputs[0]);
+    for (size_t frame = 0; frame < 3; ++frame) {
+        for (size_t k : {size_t{0}, size_t{4095}, size_t{frameBytes} - 1}) {
+            EXPECT_EQ(data[frame * frameBytes + k], static_cast<unsigned char>(k + 16 * frame)) << frame << ", " << k;
+        }
+    }
+}
+
 // A frame of another width keeps its slice zero and is named; a failed grab keeps its slice zero and
 // its own status, without the line (its failure is printed already). The geometry is the first good frame's.
 TEST_F(SeriesGatewayTest, FramesThatDifferOrFailLeaveTheirSliceZero) {
