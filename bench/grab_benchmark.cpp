@@ -233,12 +233,67 @@ private:
     std::map<std::string, bool> medians;
 };
 
+// Resident memory of this process, or its peak since the last reset, in KiB.
+long statusKiB(const char *field) {
+    FILE *status = fopen("/proc/self/status", "r");
+    char line[256];
+    long kib = -1;
+    size_t length = strlen(field);
+    while (status != nullptr && fgets(line, sizeof line, status) != nullptr) {
+        if (strncmp(line, field, length) == 0 && line[length] == ':') {
+            kib = atol(line + length + 1);
+        }
+    }
+    if (status != nullptr) {
+        fclose(status);
+    }
+    return kib;
+}
+
+// The peak memory of one series call above what was resident before it, in frames.
+double seriesPeakFrames(mxArray **inputs, double frameKiB) {
+    FILE *reset = fopen("/proc/self/clear_refs", "w");
+    if (reset == nullptr) {
+        return -1;
+    }
+    fputs("5", reset);  // the peak becomes the current figure
+    fclose(reset);
+    long before = statusKiB("VmRSS");
+    mxArray *outputs[1] = {nullptr};
+    standInCallGateway(mexFunction, 1, outputs, 4, const_cast<const mxArray **>(inputs));
+    long peak = statusKiB("VmHWM");
+    standInDestroyMatrix(outputs[0]);
+    return (peak - before) / frameKiB;
+}
+
+// A series of 10 frames of 8 MiB: the first of a geometry copies out of a mapped buffer of ours, a
+// later one is grabbed into the array it returns. The stand-in host makes no copy of its own.
+void reportSeriesMemory() {
+    configureDriver(rowsFor(8));
+    mxArray *inputs[4] = {standInCreateString("Frames"), standInCreateDouble(seriesFrames),
+                          standInCreateString("Quiet"), standInCreateLogical(1)};
+    mxArray *list[1] = {standInCreateString("List")};
+    mxArray *outputs[1] = {nullptr};
+    standInCallGateway(mexFunction, 1, outputs, 1, const_cast<const mxArray **>(list));  // forgets the geometry
+    standInDestroyMatrix(outputs[0]);
+    double first = seriesPeakFrames(inputs, 8 * 1024);
+    double later = seriesPeakFrames(inputs, 8 * 1024);
+    printf("\npeak memory of a series of %d frames of 8 MiB, in frames: first of its geometry %.2f, later %.2f"
+           " (the frames themselves: %d; target at most %d)\n", seriesFrames, first, later, seriesFrames,
+           seriesFrames + 1);
+    for (mxArray *input : inputs) {
+        standInDestroyMatrix(input);
+    }
+    standInDestroyMatrix(list[0]);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    reportSeriesMemory();
     benchmark::Shutdown();
     return 0;
 }
