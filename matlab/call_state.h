@@ -41,7 +41,7 @@ void *allocateFrameBuffer(uint32_t byteCount);
 void endCall(const CameraFrame *frame, uint32_t allocatedSize, mxArray **outputSlot);
 
 // endCall for a series or the image layout: the matrix of outputSeriesMatrix, the geometry of a
-// series in the document layout remembered. series null when no frames came back. The records stay
+// series in the default layout remembered. series null when no frames came back. The records stay
 // held for the second output; endSeriesRecords releases them once it is made, and the gateway first
 // in every call, for records a call the host ended left.
 void endSeriesCall(const SeriesFrames *series, bool imageLayout, mxArray **outputSlot);

@@ -1,4 +1,4 @@
-// The series' matrix: every frame in its own slice, in the document layout or upright as an image.
+// The series' matrix: every frame in its own slice, in the default layout or upright as an image.
 #include "series_matrix.h"
 
 #include <string.h>

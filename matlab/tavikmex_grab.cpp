@@ -55,7 +55,7 @@ void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxAr
         raiseBadArgument(refusal);
         return;
     }
-    // One frame in the document's layout takes the path of the call without inputs, host calls and all.
+    // One frame in the default layout takes the path of the call without inputs, host calls and all.
     const bool series = !arguments.listOnly && (arguments.frameCount > 1 || arguments.imageLayout);
     endSeriesRecords();
 
