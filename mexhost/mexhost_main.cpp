@@ -1,11 +1,13 @@
-// mexhost [--run-out-of-memory] [--two-outputs] PLUGIN: loads a plug-in, calls its gateway with no
-// inputs in the stand-in host (twice with --run-out-of-memory, the host running out of memory at the
-// first call's first allocation; asking for two outputs with --two-outputs), and prints for each
+// mexhost [--run-out-of-memory] [--two-outputs] [--frames=N] PLUGIN: loads a plug-in, calls its gateway
+// in the stand-in host with no inputs, or with 'Frames', N (twice with --run-out-of-memory, the host
+// running out of memory at the first call's first allocation; asking for two outputs with
+// --two-outputs), and prints for each
 // call what it printed, then its error with its identifier or its outputs (a matrix's class, shape
 // and checksum of the bytes, a struct's fields), then what it did with the host's memory; then
 // unloads it as a host does.
 #include <stdio.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #ifdef _WIN32
@@ -69,18 +71,26 @@ void printOutput(const mxArray *output) {
     } else if (standInMatrixClass(output) == mxSTRUCT_CLASS) {
         printStruct(output);
     } else {
-        printf("output: class %d, %lu x %lu, %lu bytes, checksum %08x\n", standInMatrixClass(output),
+        char pages[32] = "";
+        if (standInMatrixPages(output) > 1) {
+            snprintf(pages, sizeof pages, " x %lu", static_cast<unsigned long>(standInMatrixPages(output)));
+        }
+        printf("output: class %d, %lu x %lu%s, %lu bytes, checksum %08x\n", standInMatrixClass(output),
                static_cast<unsigned long>(standInMatrixRows(output)),
-               static_cast<unsigned long>(standInMatrixColumns(output)),
+               static_cast<unsigned long>(standInMatrixColumns(output)), pages,
                static_cast<unsigned long>(standInMatrixBytes(output)),
                checksum(standInMatrixData(output), standInMatrixBytes(output)));
     }
 }
 
 // One call: what it printed, then its error or its outputs, then the host's memory after it.
-bool callAndReport(MexGateway gateway, int outputCount) {
+bool callAndReport(MexGateway gateway, int outputCount, double frames) {
     mxArray *outputs[2] = {nullptr, nullptr};
-    int returned = standInCallGateway(gateway, outputCount, outputs, 0, nullptr);
+    mxArray *inputs[2] = {standInCreateString("Frames"), standInCreateDouble(frames)};
+    int returned = standInCallGateway(gateway, outputCount, outputs, frames > 0 ? 2 : 0,
+                                      const_cast<const mxArray **>(inputs));
+    standInDestroyMatrix(inputs[0]);
+    standInDestroyMatrix(inputs[1]);
     const StandInRecord *record = standInLastCall();
 
     fputs(record->printed, stdout);
@@ -106,18 +116,21 @@ bool callAndReport(MexGateway gateway, int outputCount) {
 int main(int argc, char **argv) {
     bool runOutFirst = false;
     int outputCount = 1;
+    double frames = 0;
     int argument = 1;
     for (; argument < argc - 1; ++argument) {
         if (strcmp(argv[argument], "--run-out-of-memory") == 0) {
             runOutFirst = true;
         } else if (strcmp(argv[argument], "--two-outputs") == 0) {
             outputCount = 2;
+        } else if (strncmp(argv[argument], "--frames=", 9) == 0) {
+            frames = atof(argv[argument] + 9);
         } else {
             break;
         }
     }
     if (argument != argc - 1) {
-        fprintf(stderr, "usage: mexhost [--run-out-of-memory] [--two-outputs] PLUGIN\n");
+        fprintf(stderr, "usage: mexhost [--run-out-of-memory] [--two-outputs] [--frames=N] PLUGIN\n");
         return 2;
     }
     const char *path = argv[argument];
@@ -130,10 +143,10 @@ int main(int argc, char **argv) {
     if (runOutFirst) {
         // The host runs out of memory at the first call's first allocation; the second call follows.
         standInRunOutAfter(0);
-        clean = callAndReport(gateway, outputCount);
+        clean = callAndReport(gateway, outputCount, frames);
         printf("--\n");
     }
-    clean = callAndReport(gateway, outputCount) && clean;
+    clean = callAndReport(gateway, outputCount, frames) && clean;
     printf("unload: %s\n", standInUnloadPlugin() ? "exit function ran" : "no exit function");
     return clean ? 0 : 3;
 }

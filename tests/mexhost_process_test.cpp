@@ -54,6 +54,19 @@ std::string indexChecksum(unsigned count) {
     return text;
 }
 
+// The same over FRAMES frames of COUNT bytes each, every frame the index pattern.
+std::string seriesChecksum(unsigned count, unsigned frames) {
+    uint32_t hash = 2166136261u;
+    for (unsigned frame = 0; frame < frames; ++frame) {
+        for (unsigned k = 0; k < count; ++k) {
+            hash = (hash ^ static_cast<uint8_t>(k)) * 16777619u;
+        }
+    }
+    char text[16];
+    snprintf(text, sizeof text, "%08x", hash);
+    return text;
+}
+
 const std::string hostMemory = "host memory: 0 blocks allocated, 0 released, 0 stray releases, 0 left, 0 stray matrices\n";
 const std::string unloaded = "unload: exit function ran\n";
 const std::string listing =
@@ -87,6 +100,16 @@ TEST(MexHostProcess, PluginCallsAsTheHostSeesThem) {
         EXPECT_EQ(callPlugin(c.settings, &exitStatus), c.output) << c.settings;
         EXPECT_EQ(exitStatus, 0) << c.settings;
     }
+}
+
+// A series of 3 frames of 32 MiB: one mapped buffer, each frame's pages given back once copied out,
+// one W-by-H-by-3 array of the three frames, nothing of the host's left behind.
+TEST(MexHostProcess, SeriesInOneMappedBufferAndOneArray) {
+    int exitStatus = -1;
+    std::string output = callPlugin("width=4096;height=4096;bits=16;pattern=index", &exitStatus, "--frames=3");
+    EXPECT_EQ(output, listing + "output: class 10, 4096 x 4096 x 3, 100663296 bytes, checksum " +
+                          seriesChecksum(33554432, 3) + "\n" + hostMemory + unloaded);
+    EXPECT_EQ(exitStatus, 0);
 }
 
 // Two outputs asked for: the matrix, then the struct of the frame record with the grab's statuses.
