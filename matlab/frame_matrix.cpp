@@ -7,6 +7,7 @@
 #include "large_pages.h"
 #include "grab_errors.h"
 #include "matrix_layout.h"
+#include "optional_host_functions.h"
 #include "pixel_buffer.h"
 
 static_assert(int{mxINT8_CLASS} == matrixClassInt8 && int{mxINT16_CLASS} == matrixClassInt16 &&
@@ -42,12 +43,14 @@ void releaseGrabBuffer(void *buffer) {
 }
 
 // Writes every byte of the matrix's data: the delivered bytes, then zeros for what the driver did
-// not deliver, as in a zeroed matrix.
-void fillMatrixData(unsigned char *data, size_t dataSize, const void *pixels, size_t length) {
+// not deliver, as in a zeroed matrix (unless the host zeroed it already).
+void fillMatrixData(unsigned char *data, size_t dataSize, const void *pixels, size_t length, bool zeroed) {
     if (data != pixels) {
         memcpy(data, pixels, length);
     }
-    memset(data + length, 0, dataSize - length);
+    if (!zeroed) {
+        memset(data + length, 0, dataSize - length);
+    }
 }
 
 }  // namespace
@@ -61,15 +64,19 @@ void prepareFrameMatrix(void) {
     FrameGeometry geometry = remembered;
     remembered.known = false;
     // Uninitialised and zeroed here, so that a large one can be advised into huge pages before
-    // anything touches it: the host's own zeroing would fault it in 4 KiB at a time.
-    prepared = mxCreateUninitNumericMatrix(geometry.rows, geometry.columns, geometry.classId, mxREAL);
+    // anything touches it: the host's own zeroing would fault it in 4 KiB at a time. A host without
+    // uninitialised matrices has zeroed it already.
+    bool hostZeroed = false;
+    prepared = createMatrixToFill(geometry.rows, geometry.columns, geometry.classId, &hostZeroed);
     if (prepared == nullptr) {
         return;
     }
     preparedData = reinterpret_cast<unsigned char *>(mxGetPr(prepared));
     preparedGeometry = geometry;
-    adviseLargePages(preparedData, geometry.dataSize);
-    memset(preparedData, 0, geometry.dataSize);
+    if (!hostZeroed) {
+        adviseLargePages(preparedData, geometry.dataSize);
+        memset(preparedData, 0, geometry.dataSize);
+    }
 }
 
 void *allocateFrameBuffer(uint32_t byteCount) {
@@ -124,7 +131,7 @@ void outputFrameMatrix(const CameraFrame *frame, uint32_t allocatedSize, mxArray
     if (intoPrepared && preparedGeometry.rows == geometry.rows && preparedGeometry.columns == geometry.columns &&
         preparedGeometry.classId == classId) {
         // The driver wrote the frame where the caller gets it: nothing to copy.
-        fillMatrixData(preparedData, dataSize, preparedData, length);
+        fillMatrixData(preparedData, dataSize, preparedData, length, false);
         *outputSlot = prepared;
         prepared = nullptr;
         preparedData = nullptr;
@@ -132,8 +139,9 @@ void outputFrameMatrix(const CameraFrame *frame, uint32_t allocatedSize, mxArray
         return;
     }
 
-    // Uninitialised: every byte is written below, so the host's zeroing pass would be wasted.
-    mxArray *matrix = mxCreateUninitNumericMatrix(geometry.rows, geometry.columns, classId, mxREAL);
+    // Uninitialised where the host can: every byte is written below, so its zeroing pass would be wasted.
+    bool hostZeroed = false;
+    mxArray *matrix = createMatrixToFill(geometry.rows, geometry.columns, classId, &hostZeroed);
     if (matrix == nullptr) {
         // A host that returns no matrix instead of ending the call: what the pixels are in is
         // released before the error, which does not return.
@@ -146,8 +154,10 @@ void outputFrameMatrix(const CameraFrame *frame, uint32_t allocatedSize, mxArray
         unsigned char *data = reinterpret_cast<unsigned char *>(mxGetPr(matrix));
         // A large matrix is fresh memory that nothing has touched yet: in huge pages the copy
         // faults it in a few hundred times faster.
-        adviseLargePages(data, dataSize);
-        fillMatrixData(data, dataSize, frame->pBuffer, length);
+        if (!hostZeroed) {
+            adviseLargePages(data, dataSize);
+        }
+        fillMatrixData(data, dataSize, frame->pBuffer, length, hostZeroed);
         remembered = geometry;
     }
     releaseGrabBuffer(frame->pBuffer);
