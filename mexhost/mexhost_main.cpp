@@ -1,6 +1,7 @@
-// mexhost [--run-out-of-memory] [--two-outputs] PLUGIN: loads a plug-in, calls its gateway with no
-// inputs in the stand-in host (twice with --run-out-of-memory, the host running out of memory at the
-// first call's first allocation; asking for two outputs with --two-outputs), and prints for each
+// mexhost [--run-out-of-memory] [--twice] [--two-outputs] PLUGIN: loads a plug-in, calls its gateway
+// with no inputs in the stand-in host (twice with --twice; twice with --run-out-of-memory, the host
+// running out of memory at the first call's first allocation; asking for two outputs with
+// --two-outputs), and prints for each
 // call what it printed, then its error with its identifier or its outputs (a matrix's class, shape
 // and checksum of the bytes, a struct's fields), then what it did with the host's memory; then
 // unloads it as a host does.
@@ -105,11 +106,14 @@ bool callAndReport(MexGateway gateway, int outputCount) {
 
 int main(int argc, char **argv) {
     bool runOutFirst = false;
+    bool twice = false;
     int outputCount = 1;
     int argument = 1;
     for (; argument < argc - 1; ++argument) {
         if (strcmp(argv[argument], "--run-out-of-memory") == 0) {
             runOutFirst = true;
+        } else if (strcmp(argv[argument], "--twice") == 0) {
+            twice = true;
         } else if (strcmp(argv[argument], "--two-outputs") == 0) {
             outputCount = 2;
         } else {
@@ -117,7 +121,7 @@ int main(int argc, char **argv) {
         }
     }
     if (argument != argc - 1) {
-        fprintf(stderr, "usage: mexhost [--run-out-of-memory] [--two-outputs] PLUGIN\n");
+        fprintf(stderr, "usage: mexhost [--run-out-of-memory] [--twice] [--two-outputs] PLUGIN\n");
         return 2;
     }
     const char *path = argv[argument];
@@ -130,6 +134,8 @@ int main(int argc, char **argv) {
     if (runOutFirst) {
         // The host runs out of memory at the first call's first allocation; the second call follows.
         standInRunOutAfter(0);
+    }
+    if (runOutFirst || twice) {
         clean = callAndReport(gateway, outputCount);
         printf("--\n");
     }

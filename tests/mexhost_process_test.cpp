@@ -113,4 +113,15 @@ TEST(MexHostProcess, HostOutOfMemoryLeavesTheCameraFree) {
     EXPECT_EQ(exitStatus, 0);
 }
 
+// A second call for a frame like the first: the driver writes it into the matrix made before the
+// grab, and the caller gets the same bytes, in a host with or without uninitialised matrices.
+TEST(MexHostProcess, SecondCallOfTheSameFrameGivesTheSameBytes) {
+    int exitStatus = -1;
+    std::string output = callPlugin("width=4;height=3;bits=12;pattern=index", &exitStatus, "--twice");
+    std::string loaded = "tavik_grab\nQCamDriver already loaded...\n" + listing.substr(strlen("tavik_grab\n"));
+    std::string frame = "output: class 10, 4 x 3, 24 bytes, checksum " + indexChecksum(24) + "\n" + hostMemory;
+    EXPECT_EQ(output, listing + frame + "--\n" + loaded + frame + unloaded);
+    EXPECT_EQ(exitStatus, 0);
+}
+
 }  // namespace
