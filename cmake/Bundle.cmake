@@ -41,7 +41,7 @@ configure_file(${bundle_readme} ${bundle_readme_file} @ONLY NEWLINE_STYLE ${bund
 install(TARGETS tavik_grab RUNTIME DESTINATION . COMPONENT bundle EXCLUDE_FROM_ALL)
 if(TARGET tavikmex_grab)
   install(TARGETS tavikmex_grab LIBRARY DESTINATION . COMPONENT bundle EXCLUDE_FROM_ALL)
-  install(FILES ${CMAKE_SOURCE_DIR}/matlab/tavikmex_grab.m DESTINATION . COMPONENT bundle EXCLUDE_FROM_ALL)
+  install(FILES ${TAVIKMEX_HELP} DESTINATION . COMPONENT bundle EXCLUDE_FROM_ALL)
 endif()
 install(FILES ${bundle_readme_file} DESTINATION . COMPONENT bundle EXCLUDE_FROM_ALL)
 install(PROGRAMS $<TARGET_FILE:QCamDriver> DESTINATION simulator COMPONENT bundle EXCLUDE_FROM_ALL)
