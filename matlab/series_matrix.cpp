@@ -5,6 +5,7 @@
 
 #include "large_pages.h"
 #include "matrix_layout.h"
+#include "optional_host_functions.h"
 
 namespace {
 
@@ -66,12 +67,13 @@ void transposeInto(unsigned char *slice, const unsigned char *source, size_t wid
     }
 }
 
-mxArray *createUninitialised(const MatrixGeometry &geometry) {
+// Uninitialised where the host can: every byte of every slice is written anyway.
+mxArray *createToFill(const MatrixGeometry &geometry) {
+    bool hostZeroed = false;
     if (geometry.frames > 1) {
-        const mwSize dimensions[3] = {geometry.rows, geometry.columns, geometry.frames};
-        return mxCreateUninitNumericArray(3, dimensions, geometry.classId, mxREAL);
+        return createArrayToFill(geometry.rows, geometry.columns, geometry.frames, geometry.classId, &hostZeroed);
     }
-    return mxCreateUninitNumericMatrix(geometry.rows, geometry.columns, geometry.classId, mxREAL);
+    return createMatrixToFill(geometry.rows, geometry.columns, geometry.classId, &hostZeroed);
 }
 
 }  // namespace
@@ -115,8 +117,7 @@ bool outputSeriesMatrix(const SeriesFrames *series, bool imageLayout, PreparedMa
         prepared->matrix = nullptr;
         prepared->data = nullptr;
     } else {
-        // Uninitialised: every byte of every slice is written below.
-        matrix = createUninitialised(geometry);
+        matrix = createToFill(geometry);
         if (matrix == nullptr) {
             return false;
         }

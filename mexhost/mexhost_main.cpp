@@ -1,10 +1,10 @@
-// mexhost [--run-out-of-memory] [--two-outputs] [--frames=N] PLUGIN: loads a plug-in, calls its gateway
-// in the stand-in host with no inputs, or with 'Frames', N (twice with --run-out-of-memory, the host
-// running out of memory at the first call's first allocation; asking for two outputs with
-// --two-outputs), and prints for each
-// call what it printed, then its error with its identifier or its outputs (a matrix's class, shape
-// and checksum of the bytes, a struct's fields), then what it did with the host's memory; then
-// unloads it as a host does.
+// mexhost [--run-out-of-memory] [--twice] [--two-outputs] [--matrix-kinds] [--frames=N] PLUGIN: loads a
+// plug-in, calls its gateway in the stand-in host with no inputs, or with 'Frames', N (twice with
+// --twice; twice with --run-out-of-memory, the host running out of memory at the first call's first
+// allocation; asking for two outputs with --two-outputs), and prints for each call what it printed,
+// then its error with its identifier or its outputs (a matrix's class, shape and checksum of the
+// bytes, a struct's fields), then what it did with the host's memory (with --matrix-kinds also how
+// many numeric matrices it had made uninitialised and how many zeroed); then unloads it as a host does.
 #include <stdio.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -84,7 +84,7 @@ void printOutput(const mxArray *output) {
 }
 
 // One call: what it printed, then its error or its outputs, then the host's memory after it.
-bool callAndReport(MexGateway gateway, int outputCount, double frames) {
+bool callAndReport(MexGateway gateway, int outputCount, bool reportMatrixKinds, double frames) {
     mxArray *outputs[2] = {nullptr, nullptr};
     mxArray *inputs[2] = {standInCreateString("Frames"), standInCreateDouble(frames)};
     int returned = standInCallGateway(gateway, outputCount, outputs, frames > 0 ? 2 : 0,
@@ -107,6 +107,15 @@ bool callAndReport(MexGateway gateway, int outputCount, double frames) {
     }
     printf("host memory: %d blocks allocated, %d released, %d stray releases, %d left, %d stray matrices\n",
            record->allocations, record->releases, record->invalidReleases, record->liveBlocks, record->strayMatrices);
+    if (reportMatrixKinds) {
+        int uninitialised = 0;
+        int zeroed = 0;
+        for (int k = 0; k < record->eventCount; ++k) {
+            uninitialised += record->events[k] == 'N';
+            zeroed += record->events[k] == 'M';
+        }
+        printf("numeric matrices: %d uninitialised, %d zeroed\n", uninitialised, zeroed);
+    }
     return record->liveBlocks == 0 && record->invalidReleases == 0 && record->strayMatrices == 0 &&
            record->invalidFieldSets == 0;
 }
@@ -115,14 +124,20 @@ bool callAndReport(MexGateway gateway, int outputCount, double frames) {
 
 int main(int argc, char **argv) {
     bool runOutFirst = false;
+    bool twice = false;
+    bool reportMatrixKinds = false;
     int outputCount = 1;
     double frames = 0;
     int argument = 1;
     for (; argument < argc - 1; ++argument) {
         if (strcmp(argv[argument], "--run-out-of-memory") == 0) {
             runOutFirst = true;
+        } else if (strcmp(argv[argument], "--twice") == 0) {
+            twice = true;
         } else if (strcmp(argv[argument], "--two-outputs") == 0) {
             outputCount = 2;
+        } else if (strcmp(argv[argument], "--matrix-kinds") == 0) {
+            reportMatrixKinds = true;
         } else if (strncmp(argv[argument], "--frames=", 9) == 0) {
             frames = atof(argv[argument] + 9);
         } else {
@@ -130,7 +145,7 @@ int main(int argc, char **argv) {
         }
     }
     if (argument != argc - 1) {
-        fprintf(stderr, "usage: mexhost [--run-out-of-memory] [--two-outputs] [--frames=N] PLUGIN\n");
+        fprintf(stderr, "usage: mexhost [--run-out-of-memory] [--twice] [--two-outputs] [--matrix-kinds] [--frames=N] PLUGIN\n");
         return 2;
     }
     const char *path = argv[argument];
@@ -143,10 +158,12 @@ int main(int argc, char **argv) {
     if (runOutFirst) {
         // The host runs out of memory at the first call's first allocation; the second call follows.
         standInRunOutAfter(0);
-        clean = callAndReport(gateway, outputCount, frames);
+    }
+    if (runOutFirst || twice) {
+        clean = callAndReport(gateway, outputCount, reportMatrixKinds, frames);
         printf("--\n");
     }
-    clean = callAndReport(gateway, outputCount, frames) && clean;
+    clean = callAndReport(gateway, outputCount, reportMatrixKinds, frames) && clean;
     printf("unload: %s\n", standInUnloadPlugin() ? "exit function ran" : "no exit function");
     return clean ? 0 : 3;
 }

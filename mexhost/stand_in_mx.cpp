@@ -256,14 +256,9 @@ mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, m
     return createNumericMatrix(rows, columns, classId, true);
 }
 
-mxArray *mxCreateUninitNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity) {
-    standInAddEvent('N');
-    return createNumericMatrix(rows, columns, classId, false);
-}
-
-mxArray *mxCreateUninitNumericArray(mwSize dimensionCount, const mwSize *dimensions, mxClassID classId, mxComplexity) {
-    standInAddEvent('N');
-    // Dimensions past the third are folded into it, which is all the plug-in ever makes.
+// An array of any dimensions as rows, columns and pages: those past the third are folded into it,
+// which is all the plug-in ever makes.
+static mxArray *createNumericArray(mwSize dimensionCount, const mwSize *dimensions, mxClassID classId, bool zeroed) {
     mwSize sizes[3] = {dimensionCount > 0 ? dimensions[0] : 1, dimensionCount > 1 ? dimensions[1] : 1, 1};
     for (mwSize k = 2; k < dimensionCount; ++k) {
         if (dimensions[k] != 0 && sizes[2] > SIZE_MAX / dimensions[k]) {
@@ -271,8 +266,25 @@ mxArray *mxCreateUninitNumericArray(mwSize dimensionCount, const mwSize *dimensi
         }
         sizes[2] *= dimensions[k];
     }
-    return createNumericMatrix(sizes[0], sizes[1], classId, false, sizes[2]);
+    return createNumericMatrix(sizes[0], sizes[1], classId, zeroed, sizes[2]);
 }
+
+mxArray *mxCreateNumericArray(mwSize dimensionCount, const mwSize *dimensions, mxClassID classId, mxComplexity) {
+    standInAddEvent('M');
+    return createNumericArray(dimensionCount, dimensions, classId, true);
+}
+
+#ifndef STAND_IN_WITHOUT_UNINIT_MATRIX
+mxArray *mxCreateUninitNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity) {
+    standInAddEvent('N');
+    return createNumericMatrix(rows, columns, classId, false);
+}
+
+mxArray *mxCreateUninitNumericArray(mwSize dimensionCount, const mwSize *dimensions, mxClassID classId, mxComplexity) {
+    standInAddEvent('N');
+    return createNumericArray(dimensionCount, dimensions, classId, false);
+}
+#endif
 
 bool mxIsChar(const mxArray *matrix) {
     return matrix->classId == mxCHAR_CLASS;
