@@ -29,16 +29,20 @@ bool sameShape(const MatrixGeometry &a, const MatrixGeometry &b) {
 }  // namespace
 
 PreparedMatrix prepareMatrix(const MatrixGeometry *geometry) {
-    // Uninitialised and zeroed here, so that a large one can be advised into huge pages before
-    // anything touches it: the host's own zeroing would fault it in 4 KiB at a time.
+    // Uninitialised, so that a large one can be advised into huge pages before anything touches it
+    // (the host's own zeroing would fault it in 4 KiB at a time), and costs nothing if unused.
     mxArray *matrix = mxCreateUninitNumericMatrix(geometry->rows, geometry->columns, geometry->classId, mxREAL);
     if (matrix == nullptr) {
         return PreparedMatrix{nullptr, nullptr, *geometry};
     }
     unsigned char *data = reinterpret_cast<unsigned char *>(mxGetPr(matrix));
     adviseLargePages(data, geometry->dataSize);
-    memset(data, 0, geometry->dataSize);
     return PreparedMatrix{matrix, data, *geometry};
+}
+
+void *zeroPreparedMatrix(PreparedMatrix *prepared) {
+    memset(prepared->data, 0, prepared->geometry.dataSize);
+    return prepared->data;
 }
 
 void discardPreparedMatrix(PreparedMatrix *prepared) {
