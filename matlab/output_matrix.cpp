@@ -29,18 +29,19 @@ bool sameShape(const MatrixGeometry &a, const MatrixGeometry &b) {
 }  // namespace
 
 PreparedMatrix prepareMatrix(const MatrixGeometry *geometry) {
-    // Uninitialised, so that a large one can be advised into huge pages before anything touches it
-    // (the host's own zeroing would fault it in 4 KiB at a time), and costs nothing if unused.
+    // Uninitialised, so that one the frame does not fit costs no pass over its memory, and a large
+    // one can still be advised into huge pages before anything touches it (the host's own zeroing
+    // would fault it in 4 KiB at a time).
     mxArray *matrix = mxCreateUninitNumericMatrix(geometry->rows, geometry->columns, geometry->classId, mxREAL);
     if (matrix == nullptr) {
         return PreparedMatrix{nullptr, nullptr, *geometry};
     }
-    unsigned char *data = reinterpret_cast<unsigned char *>(mxGetPr(matrix));
-    adviseLargePages(data, geometry->dataSize);
-    return PreparedMatrix{matrix, data, *geometry};
+    return PreparedMatrix{matrix, reinterpret_cast<unsigned char *>(mxGetPr(matrix)), *geometry};
 }
 
 void *zeroPreparedMatrix(PreparedMatrix *prepared) {
+    // Advised only now that it serves: one that does not costs the system call too.
+    adviseLargePages(prepared->data, prepared->geometry.dataSize);
     memset(prepared->data, 0, prepared->geometry.dataSize);
     return prepared->data;
 }

@@ -6,7 +6,7 @@
 // is exhausted), and a call ended while the camera is open leaves it locked. So the grab's texts go
 // into a fixed buffer, allocated once with the plug-in and never per text, and reach the host after
 // the close. Room for the longest grab there is (ten cameras listed, every number at its widest,
-// every failure message) several times over.
+// every failure message, 1,421 bytes) nearly three times over.
 enum { printBufferBytes = 4096 };
 
 // The plug-in's sink for the grab: formats as printf does into the buffer and calls nothing of the
