@@ -22,7 +22,7 @@ struct CallState {
     PixelBuffer held;
 };
 
-CallState state = {false, {0, 0, mxUNKNOWN_CLASS, 0}, {nullptr, nullptr, {0, 0, mxUNKNOWN_CLASS, 0}},
+CallState state = {false, {0, 0, mxUNKNOWN_CLASS, 0}, {nullptr, nullptr, {0, 0, mxUNKNOWN_CLASS, 0}, false},
                    {nullptr, 0, false, nullptr}};
 
 void forgetPreparedMatrix() {
