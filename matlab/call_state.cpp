@@ -1,5 +1,5 @@
-// The plug-in's one record of what outlives a call: the remembered geometry, the prepared matrix and
-// the held pixel buffer.
+// The plug-in's one record of what outlives a call: the remembered geometry, the prepared matrix,
+// the held pixel buffer and a series' records.
 #include "call_state.h"
 
 #include <stdlib.h>
@@ -7,12 +7,13 @@
 #include "grab_errors.h"
 #include "output_matrix.h"
 #include "pixel_buffer.h"
+#include "print_buffer.h"
 
 namespace {
 
 struct CallState {
-    // The shape and class of the last frame matrix returned; between calls the plug-in keeps only
-    // this and, after a call the host ended, the pixel buffer.
+    // The shape and class of one frame of the last matrix returned (alone or in a series); between
+    // calls the plug-in keeps only this and, after a call the host ended, the pixel buffer.
     bool geometryKnown;
     MatrixGeometry remembered;
     // The matrix made before the grab, from beginCall until it is returned or destroyed. A call that
@@ -22,11 +23,11 @@ struct CallState {
     // ended thus holds one buffer at most.
     PixelBuffer held;
     // A series' frame records and grab statuses, from takeSeriesRecords until endSeriesRecords, the
-    // next call or the unload.
+    // next series or the unload.
     void *records;
 };
 
-CallState state = {false, {0, 0, mxUNKNOWN_CLASS, 0, 1}, {nullptr, nullptr, {0, 0, mxUNKNOWN_CLASS, 0, 1}},
+CallState state = {false, {0, 0, mxUNKNOWN_CLASS, 0, 1}, {nullptr, nullptr, {0, 0, mxUNKNOWN_CLASS, 0, 1}, false},
                    {nullptr, 0, false, nullptr}, nullptr};
 
 void forgetPreparedMatrix() {
@@ -41,17 +42,18 @@ void releaseGrabBuffer() {
     releasePixelBuffer(&state.held);
 }
 
-// The remembered geometry is one frame's; a series asks for frameCount of them in one array, which
-// is prepared when its size can be counted. Nothing for 0.
+// The remembered geometry is one frame's; a call asks for frameCount of them in one array (none for
+// 0). An array larger than a remembered frame may be is not prepared, for the same reason.
 void prepareFor(uint32_t frameCount) {
     releaseStrandedPixelBuffer();
     forgetPreparedMatrix();
+    clearPrintBuffer();
     if (!state.geometryKnown) {
         return;
     }
     state.geometryKnown = false;
     MatrixGeometry geometry = state.remembered;
-    if (frameCount == 0 || geometry.dataSize > SIZE_MAX / frameCount) {
+    if (frameCount == 0 || geometry.dataSize > largestRememberedFrameBytes / frameCount) {
         return;
     }
     geometry.frames = frameCount;
@@ -59,24 +61,32 @@ void prepareFor(uint32_t frameCount) {
     state.prepared = prepareMatrix(&geometry);
 }
 
-// What the next call prepares from: one frame of the geometry returned.
+// What the next call prepares from: one frame of the geometry returned, when it holds bytes and is
+// not larger than a remembered frame may be.
 void rememberFrameOf(const MatrixGeometry &returned) {
-    if (returned.dataSize == 0) {
+    MatrixGeometry frame = returned;
+    frame.dataSize = returned.dataSize / (returned.frames > 1 ? returned.frames : 1);
+    frame.frames = 1;
+    if (frame.dataSize == 0 || frame.dataSize > largestRememberedFrameBytes) {
         return;
     }
-    state.remembered = returned;
-    state.remembered.dataSize = returned.dataSize / (returned.frames > 1 ? returned.frames : 1);
-    state.remembered.frames = 1;
+    state.remembered = frame;
     state.geometryKnown = true;
 }
 
 void *allocateBuffer(size_t byteCount) {
     if (state.prepared.matrix != nullptr && byteCount > 0 && byteCount == state.prepared.geometry.dataSize) {
-        return state.prepared.data;
+        return zeroPreparedMatrix(&state.prepared);
     }
     releasePixelBuffer(&state.held);
     state.held = allocatePixelBuffer(byteCount);
     return state.held.pointer;
+}
+
+// A series copied out of our mapped buffer gives back each frame's pages once it is in the output,
+// so that the copy holds the output and one frame more, not two whole series.
+void releaseCopiedPixels(size_t byteCount) {
+    releasePixelBufferBelow(&state.held, byteCount);
 }
 
 }  // namespace
@@ -123,9 +133,12 @@ void *allocateSeriesBuffer(size_t byteCount) {
 
 void endCall(const CameraFrame *frame, uint32_t allocatedSize, mxArray **outputSlot) {
     if (frame == nullptr || frame->pBuffer != state.prepared.data) {
-        // Unused: gone before the output is made, so that two frames' worth is the most ever held.
+        // Unused: gone before the output is made, so that two frames' worth is the most ever held,
+        // and before the printing, which has the host allocate.
         discardPreparedMatrix(&state.prepared);
     }
+    // The camera is closed: the host may print now, and may end the call doing so.
+    flushPrintBuffer();
     if (frame == nullptr) {
         return;
     }
@@ -141,16 +154,6 @@ void endCall(const CameraFrame *frame, uint32_t allocatedSize, mxArray **outputS
     rememberFrameOf(returned);
 }
 
-namespace {
-
-// A series copied out of our mapped buffer gives back each frame's pages once it is in the output,
-// so that the copy holds the output and one frame more, not two whole series.
-void releaseCopiedPixels(size_t byteCount) {
-    releasePixelBufferBelow(&state.held, byteCount);
-}
-
-}  // namespace
-
 void endSeriesCall(const SeriesFrames *given, bool imageLayout, mxArray **outputSlot) {
     SeriesFrames copy{};
     const SeriesFrames *series = nullptr;
@@ -162,6 +165,7 @@ void endSeriesCall(const SeriesFrames *given, bool imageLayout, mxArray **output
     if (series == nullptr || series->buffer != state.prepared.data) {
         discardPreparedMatrix(&state.prepared);
     }
+    flushPrintBuffer();
     if (series == nullptr) {
         return;
     }

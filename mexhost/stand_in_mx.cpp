@@ -94,18 +94,6 @@ mxArray *newCallMatrix(mxClassID classId, size_t rows, size_t columns, size_t by
     return matrix;
 }
 
-// Every allocation the host is asked for passes here first.
-void runOutWhenDue(size_t bytes) {
-    ++record.allocationRequests;
-    if (allocationsBeforeRunningOut == 0) {
-        allocationsBeforeRunningOut = -1;
-        standInEndCallOutOfMemory(bytes);
-    }
-    if (allocationsBeforeRunningOut > 0) {
-        --allocationsBeforeRunningOut;
-    }
-}
-
 mxArray *createNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, bool zeroed, mwSize pages = 1) {
     size_t elementSize = elementSizeOf(classId);
     if (columns != 0 && rows > SIZE_MAX / columns / elementSize) {
@@ -116,7 +104,7 @@ mxArray *createNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, boo
         standInEndCallOutOfMemory(SIZE_MAX);
     }
     size_t bytes = pageBytes * pages;
-    runOutWhenDue(bytes);
+    standInAskForMemory(bytes);
     if (bytes > matrixByteLimit) {
         standInEndCallOutOfMemory(bytes);
     }
@@ -139,7 +127,7 @@ mxArray *newInput(mxClassID classId, size_t columns, const void *bytes, size_t b
 }
 
 void *allocateBlock(size_t bytes, bool zeroed) {
-    runOutWhenDue(bytes);
+    standInAskForMemory(bytes);
     void *block = zeroed ? calloc(bytes > 0 ? bytes : 1, 1) : malloc(bytes > 0 ? bytes : 1);
     if (block == nullptr || !track(liveBlocks, block)) {
         free(block);
@@ -153,6 +141,17 @@ void *allocateBlock(size_t bytes, bool zeroed) {
 }  // namespace
 
 extern "C" {
+
+void standInAskForMemory(size_t bytes) {
+    ++record.allocationRequests;
+    if (allocationsBeforeRunningOut == 0) {
+        allocationsBeforeRunningOut = -1;
+        standInEndCallOutOfMemory(bytes);
+    }
+    if (allocationsBeforeRunningOut > 0) {
+        --allocationsBeforeRunningOut;
+    }
+}
 
 StandInRecord *standInRecordInProgress(void) {
     return &record;
@@ -358,7 +357,7 @@ mxArray *standInCreateLogical(int value) {
 
 mxArray *mxCreateDoubleScalar(double value) {
     standInAddEvent('V');
-    runOutWhenDue(sizeof value);
+    standInAskForMemory(sizeof value);
     mxArray *scalar = newCallMatrix(mxDOUBLE_CLASS, 1, 1, sizeof value);
     memcpy(scalar->data, &value, sizeof value);
     return scalar;
@@ -371,7 +370,7 @@ mxArray *mxCreateStructMatrix(mwSize rows, mwSize columns, int fieldCount, const
         standInEndCallOutOfMemory(SIZE_MAX);
     }
     size_t slots = rows * columns * fields;
-    runOutWhenDue(slots * sizeof(mxArray *));
+    standInAskForMemory(slots * sizeof(mxArray *));
     mxArray *matrix = newCallMatrix(mxSTRUCT_CLASS, rows, columns, 0);
     matrix->fieldValues = static_cast<mxArray **>(calloc(slots > 0 ? slots : 1, sizeof(mxArray *)));
     matrix->fieldNames = static_cast<char **>(calloc(fields > 0 ? fields : 1, sizeof(char *)));
