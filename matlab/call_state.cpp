@@ -107,7 +107,8 @@ void beginSeriesCall(uint32_t frameCount) {
 CameraFrame *takeSeriesRecords(uint32_t frameCount, QCam_Err **grabStatuses) {
     endSeriesRecords();
     const size_t recordBytes = sizeof(CameraFrame) + sizeof(QCam_Err);
-    state.records = frameCount <= SIZE_MAX / recordBytes ? calloc(frameCount, recordBytes) : nullptr;
+    // calloc refuses a count whose product with the size overflows, as it can in a 32-bit process.
+    state.records = calloc(frameCount, recordBytes);
     if (state.records == nullptr) {
         return nullptr;
     }
