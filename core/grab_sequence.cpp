@@ -1,11 +1,14 @@
-// Load the driver, list the cameras, open the first, ask the image size, grab one frame, close.
+// Load the driver, list the cameras, open the chosen one, ask the image size, grab the frames, close.
 #include "grab_sequence.h"
+
+#include <stdint.h>
+#include <stdio.h>
 
 #include "status_report.h"
 
 namespace {
 
-// Used after the grab and also where the grab is abandoned after the open: a camera left open
+// Used after the grabs and also where the run is abandoned after the open: a camera left open
 // stays locked for every later grab in the same host session.
 QCam_Err closeCameraReporting(const GrabFrontEnd *frontEnd, QCam_Handle handle) {
     QCam_Err status = QCam_CloseCamera(handle);
@@ -15,89 +18,198 @@ QCam_Err closeCameraReporting(const GrabFrontEnd *frontEnd, QCam_Handle handle) 
     return status;
 }
 
-bool endWithFailure(const GrabFrontEnd *frontEnd, const char *message, GrabOutcome *outcome) {
+// The end and step are set before fail is called: a fail that does not return reads them there.
+bool endWithFailure(const GrabFrontEnd *frontEnd, GrabStep step, QCam_Err status, const char *message,
+                    GrabOutcome *outcome) {
     outcome->end = grabEndedByFailure;
+    outcome->failedStep = step;
+    outcome->failedStatus = status;
     frontEnd->fail(message);
     return false;
 }
 
+// fail receives one message; the chosen camera's number is part of it, so it is formatted here.
+bool endWithNoSuchCamera(const GrabFrontEnd *frontEnd, const GrabRequest *request, GrabOutcome *outcome) {
+    char message[96];
+    if (request->choice == chooseUniqueId) {
+        snprintf(message, sizeof message, "tavik_grab: No camera with uniqueId %lld.\n",
+                      static_cast<long long>(request->uniqueId));
+    } else {
+        unsigned long long number =
+            static_cast<unsigned long long>(request->cameraPosition) + request->cameraNumberBase;
+        snprintf(message, sizeof message, "tavik_grab: No camera %llu in the list.\n", number);
+    }
+    outcome->end = grabNoSuchCamera;
+    frontEnd->fail(message);
+    return false;
+}
+
+// The list position a request chooses, or listedCount when no listed camera matches.
+uint32_t choosePosition(const GrabRequest *request, const CameraListEntry *cameras, uint32_t listedCount) {
+    switch (request->choice) {
+    case chooseListPosition:
+        return request->cameraPosition < listedCount ? request->cameraPosition : listedCount;
+    case chooseUniqueId:
+        for (uint32_t position = 0; position < listedCount; ++position) {
+            if (cameras[position].uniqueId == request->uniqueId) {
+                return position;
+            }
+        }
+        return listedCount;
+    case chooseFirstCamera:
+        break;
+    }
+    return 0;
+}
+
+// frames x imageSize, refused when it exceeds limit (what the allocator can be asked for).
+bool seriesBytes(uint32_t frameCount, uint32_t imageSize, size_t limit, size_t *total) {
+    if (imageSize != 0 && frameCount > limit / imageSize) {
+        return false;
+    }
+    *total = static_cast<size_t>(frameCount) * imageSize;
+    return true;
+}
+
 }  // namespace
 
+int discardMessage(const char *, ...) {
+    return 0;
+}
+
 bool runGrabSequence(const GrabFrontEnd *frontEnd, CameraFrame *frame, GrabOutcome *outcome) {
+    return runGrabRequest(frontEnd, nullptr, frame, outcome);
+}
+
+bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, CameraFrame *frames,
+                    GrabOutcome *outcome) {
+    const GrabRequest defaultRequest{};
+    if (request == nullptr) {
+        request = &defaultRequest;
+    }
     GrabOutcome unused{};
     if (outcome == nullptr) {
         outcome = &unused;
     }
-    *outcome = GrabOutcome{grabEndedByFailure, 0, qerrSuccess, qerrSuccess, CameraListEntry{}};
+    *outcome = GrabOutcome{};
+    outcome->end = grabEndedByFailure;
     MessageSink sink = frontEnd->sink;
+    MessageSink progress = request->progress != nullptr ? request->progress : sink;
+    const uint32_t frameCount = request->frameCount > 0 ? request->frameCount : 1;
 
-    sink("%s", "tavik_grab\n");
+    progress("%s", "tavik_grab\n");
 
     QCam_Err status = QCam_LoadDriver();
     if (status == qerrDriverAlreadyLoaded && frontEnd->acceptLoadedDriver) {
-        sink("%s", "QCamDriver already loaded...\n");
+        progress("%s", "QCamDriver already loaded...\n");
     } else if (reportCameraStatus(sink, status) != 0) {
-        return endWithFailure(frontEnd, "tavik_grab: Failed to load camera driver.\n", outcome);
+        return endWithFailure(frontEnd, grabStepLoad, status, "tavik_grab: Failed to load camera driver.\n", outcome);
     }
 
-    CameraListEntry cameras[qcamListCapacity] = {};
+    CameraListEntry *cameras = outcome->cameras;
     uint32_t cameraCount = qcamListCapacity;
     status = QCam_ListCameras(cameras, &cameraCount);
     if (reportCameraStatus(sink, status) != 0) {
-        return endWithFailure(frontEnd, "tavik_grab: Failed to list available cameras.\n", outcome);
+        return endWithFailure(frontEnd, grabStepList, status, "tavik_grab: Failed to list available cameras.\n",
+                              outcome);
     }
 
-    sink("Found %d cameras.\n", static_cast<int>(cameraCount));
+    progress("Found %d cameras.\n", static_cast<int>(cameraCount));
     // A driver may claim more cameras than the list holds; only the entries it could fill are read.
     uint32_t listedCount = cameraCount < qcamListCapacity ? cameraCount : static_cast<uint32_t>(qcamListCapacity);
+    outcome->cameraCount = cameraCount;
+    outcome->listedCount = listedCount;
     for (uint32_t index = 0; index < listedCount; ++index) {
         const CameraListEntry &entry = cameras[index];
-        sink("Found camera (%d)\n cameraId: %d\n cameraType: %d\n uniqueId: %d\n isOpen: %d\n\n",
-             static_cast<int>(index), entry.cameraId, entry.cameraType, entry.uniqueId, entry.isOpen);
+        progress("Found camera (%d)\n cameraId: %d\n cameraType: %d\n uniqueId: %d\n isOpen: %d\n\n",
+                 static_cast<int>(index), entry.cameraId, entry.cameraType, entry.uniqueId, entry.isOpen);
     }
 
+    if (request->listOnly) {
+        outcome->end = grabListed;
+        return false;
+    }
     if (cameraCount == 0) {
         outcome->end = grabNoCamera;
         return false;
     }
-    if (cameras[0].isOpen != 0) {
+    uint32_t position = choosePosition(request, cameras, listedCount);
+    if (position >= listedCount) {
+        return endWithNoSuchCamera(frontEnd, request, outcome);
+    }
+    const CameraListEntry &chosen = cameras[position];
+    if (chosen.isOpen != 0) {
         sink("%s", "tavikmex_grab: Camera seems to be in use.");
         outcome->end = grabCameraInUse;
         return false;
     }
 
     QCam_Handle handle = 0;
-    status = QCam_OpenCamera(cameras[0].cameraId, &handle);
+    status = QCam_OpenCamera(chosen.cameraId, &handle);
     if (reportCameraStatus(sink, status) != 0) {
-        return endWithFailure(frontEnd, "tavik_grab: Failed to open camera.\n", outcome);
+        return endWithFailure(frontEnd, grabStepOpen, status, "tavik_grab: Failed to open camera.\n", outcome);
     }
-    outcome->openedCamera = cameras[0];
+    outcome->openedCamera = chosen;
+    outcome->openedPosition = position;
 
     uint32_t imageSize = 0;
     status = QCam_GetInfo(handle, qcamInfoImageSize, &imageSize);
     if (reportCameraStatus(sink, status) != 0) {
         closeCameraReporting(frontEnd, handle);
-        return endWithFailure(frontEnd, "tavik_grab: Failed to get camera info.\n", outcome);
+        return endWithFailure(frontEnd, grabStepInfo, status, "tavik_grab: Failed to get camera info.\n", outcome);
     }
 
-    void *buffer = frontEnd->allocZeroed(imageSize);
+    // One block for the whole series, so that a front end has one buffer to hold and release.
+    size_t totalBytes = 0;
+    bool fits = request->allocSeriesZeroed != nullptr ? seriesBytes(frameCount, imageSize, SIZE_MAX, &totalBytes)
+                                                      : seriesBytes(frameCount, imageSize, UINT32_MAX, &totalBytes);
+    void *buffer = nullptr;
+    if (!fits) {
+        sink("tavik_grab: %u frames of %u bytes are more than one buffer can hold.\n", static_cast<unsigned>(frameCount),
+             static_cast<unsigned>(imageSize));
+    } else if (request->allocSeriesZeroed != nullptr) {
+        buffer = request->allocSeriesZeroed(totalBytes);
+    } else {
+        buffer = frontEnd->allocZeroed(static_cast<uint32_t>(totalBytes));
+    }
     if (buffer == nullptr) {
         closeCameraReporting(frontEnd, handle);
-        return endWithFailure(frontEnd, "tavik_grab: Failed to allocate frame buffer.\n", outcome);
+        return endWithFailure(frontEnd, grabStepAllocation, qerrSuccess, "tavik_grab: Failed to allocate frame buffer.\n",
+                              outcome);
     }
-    frame->pBuffer = buffer;
-    frame->bufferSize = imageSize;
     outcome->allocatedSize = imageSize;
-
-    outcome->grabStatus = QCam_GrabFrame(handle, frame);
-    if (reportCameraStatus(sink, outcome->grabStatus) != 0) {
-        sink("%s", "tavik_grab: Failed to grab frame.\n");
+    outcome->buffer = buffer;
+    outcome->bufferBytes = totalBytes;
+    for (uint32_t k = 0; k < frameCount; ++k) {
+        frames[k].pBuffer = static_cast<unsigned char *>(buffer) + static_cast<size_t>(k) * imageSize;
+        frames[k].bufferSize = imageSize;
     }
-    // The buffer is the front end's to read and release: a driver that rewrote the pointer must not
-    // make it free or read memory it never allocated.
-    if (frame->pBuffer != buffer) {
-        sink("%s", "tavik_grab: The driver changed the frame buffer address; the buffer it was given is kept.\n");
-        frame->pBuffer = buffer;
+
+    for (uint32_t k = 0; k < frameCount; ++k) {
+        CameraFrame *frame = &frames[k];
+        void *part = frame->pBuffer;
+        QCam_Err grabStatus = QCam_GrabFrame(handle, frame);
+        ++outcome->framesGrabbed;
+        if (request->grabStatuses != nullptr) {
+            request->grabStatuses[k] = grabStatus;
+        }
+        if (reportCameraStatus(sink, grabStatus) != 0) {
+            sink("%s", "tavik_grab: Failed to grab frame.\n");
+            if (outcome->failedGrabs++ == 0) {
+                outcome->grabStatus = grabStatus;
+            }
+        }
+        // The buffer is the front end's to read and release: a driver that rewrote the pointer must
+        // not make it free or read memory it never allocated.
+        if (frame->pBuffer != part) {
+            sink("%s", "tavik_grab: The driver changed the frame buffer address; the buffer it was given is kept.\n");
+            frame->pBuffer = part;
+        }
+        if (k + 1 < frameCount && request->betweenFrames != nullptr &&
+            !request->betweenFrames(request->betweenFramesContext, k + 1)) {
+            outcome->stopped = true;
+            break;
+        }
     }
     outcome->closeStatus = closeCameraReporting(frontEnd, handle);
 

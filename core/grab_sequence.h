@@ -2,6 +2,8 @@
 #ifndef TAVIK_CORE_GRAB_SEQUENCE_H
 #define TAVIK_CORE_GRAB_SEQUENCE_H
 
+#include <stddef.h>
+
 #include "message_sink.h"
 #include "qcam_driver.h"
 
@@ -14,24 +16,93 @@ struct GrabFrontEnd {
     bool acceptLoadedDriver;
 };
 
+// Which listed camera a run opens.
+enum GrabCameraChoice {
+    chooseFirstCamera,     // entry 0, as a run without a request does
+    chooseListPosition,    // GrabRequest::cameraPosition, counted from 0
+    chooseUniqueId         // the first entry whose uniqueId is GrabRequest::uniqueId
+};
+
+// What a front end may ask beyond the one frame of the first camera. Zero-initialised, it asks
+// for exactly that: the first camera, one frame, every text through the front end's sink.
+struct GrabRequest {
+    GrabCameraChoice choice;
+    uint32_t cameraPosition;     // chooseListPosition: 0 is the list's first entry
+    uint32_t cameraNumberBase;   // what the front end's users call entry 0 (1 in the plug-in), for
+                                 // "No camera N in the list."
+    int64_t uniqueId;            // chooseUniqueId; wider than the field, so that any number asked
+                                 // for is named in "No camera with uniqueId U." as it was given
+    uint32_t frameCount;         // frames between one open and one close; 0 counts as 1
+    bool listOnly;               // list the cameras and stop: nothing is opened, nothing allocated
+
+    // Text that tells how the run goes: the banner, "QCamDriver already loaded...", the camera
+    // count and the list. Null: the front end's sink. Everything else (the driver's messages, the
+    // in-use message, the failures of grab and close, and what fail receives) goes to the front
+    // end's sink, so a quiet front end passes discardMessage here and still shows every failure.
+    MessageSink progress;
+
+    // Zeroed memory for all frames of the run at once (frameCount x the image size, counted in
+    // size_t and refused when it does not fit); null when none. Frame k's pixels start at
+    // k x the image size. Null: the front end's allocZeroed, for a total that fits its 32 bits.
+    void *(*allocSeriesZeroed)(size_t byteCount);
+
+    // Per-frame driver status of the grab, frameCount entries, or null. Frames a stopped series
+    // never grabbed are left as they were.
+    QCam_Err *grabStatuses;
+
+    // Called after each frame but the last, with the number of frames grabbed so far; false stops
+    // the series there. The camera is then closed as after the last frame. Null: never stops.
+    bool (*betweenFrames)(void *context, uint32_t framesGrabbed);
+    void *betweenFramesContext;
+};
+
 // How a run ended, for front ends that want more than the yes/no of runGrabSequence.
 enum GrabEnd {
-    grabEndedByFailure,   // load, listing, open, information query or allocation failed
+    grabEndedByFailure,   // load, listing, open, information query or allocation failed: see failedStep
     grabNoCamera,
     grabCameraInUse,
-    grabFrameHandedBack   // the grab was attempted; grabStatus and closeStatus say how it went
+    grabFrameHandedBack,  // the grab was attempted; grabStatus and closeStatus say how it went
+    grabNoSuchCamera,     // the chosen position or uniqueId is not in the list; fail was called
+    grabListed            // a list-only request: cameras and cameraCount hold the list
 };
+
+// The step that a run ending in grabEndedByFailure failed at.
+enum GrabStep { grabStepLoad, grabStepList, grabStepOpen, grabStepInfo, grabStepAllocation };
 
 struct GrabOutcome {
     GrabEnd end;
-    uint32_t allocatedSize;  // bytes of the buffer from allocZeroed, whatever the driver leaves in bufferSize
-    QCam_Err grabStatus;
+    GrabStep failedStep;     // only when end is grabEndedByFailure
+    QCam_Err failedStatus;   // the driver's status at failedStep; 0 for the allocation, which is ours
+    uint32_t allocatedSize;  // bytes of one frame's buffer, whatever the driver leaves in bufferSize
+    QCam_Err grabStatus;     // the first failed grab's status, 0 when every grab worked
     QCam_Err closeStatus;
     CameraListEntry openedCamera;  // the list entry that was opened, as the driver listed it; zero before the open
+
+    uint32_t cameraCount;    // as the driver answered; may exceed the list's capacity
+    uint32_t listedCount;    // entries of cameras filled by the driver: at most qcamListCapacity
+    CameraListEntry cameras[qcamListCapacity];
+    uint32_t openedPosition; // list position of openedCamera
+
+    uint32_t framesGrabbed;  // grabs made; fewer than asked only when betweenFrames stopped the series
+    uint32_t failedGrabs;
+    bool stopped;            // betweenFrames asked to stop before the last frame
+    void *buffer;            // the one block every frame's pixels are in; the caller owns and frees it
+    size_t bufferBytes;      // its size: frames x allocatedSize
 };
 
 // Runs one grab. True: frame holds the record as the driver left it, pBuffer is the zeroed buffer
 // from allocZeroed and the caller now owns it. False: nothing was allocated and nothing is left to do.
 bool runGrabSequence(const GrabFrontEnd *frontEnd, CameraFrame *frame, GrabOutcome *outcome = nullptr);
+
+// Runs the request. frames holds frameCount records (at least one) from the caller's own memory,
+// provided before the camera is opened; frame k gets pBuffer and bufferSize for its own part of the
+// buffer and is grabbed with its own QCam_GrabFrame. True: the frames are handed back and the caller
+// owns outcome->buffer (frames[0].pBuffer), released as its allocator's memory. False: nothing was
+// allocated; outcome->end says why. A null request is the zero-initialised one.
+bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, CameraFrame *frames,
+                    GrabOutcome *outcome);
+
+// A sink that prints nothing, for the progress of a quiet front end.
+int discardMessage(const char *format, ...);
 
 #endif

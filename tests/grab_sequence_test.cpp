@@ -107,15 +107,18 @@ struct EndingFailure {
     QCam_Err DriverScript::*status;
     const char *failMessage;
     Calls calls;
+    GrabStep failedStep;
 };
 
 TEST_F(GrabSequenceTest, FailuresThatEndTheSequence) {
     const EndingFailure cases[] = {
-        {"load", &DriverScript::loadStatus, "tavik_grab: Failed to load camera driver.\n", {"load"}},
-        {"list", &DriverScript::listStatus, "tavik_grab: Failed to list available cameras.\n", {"load", "list"}},
-        {"open", &DriverScript::openStatus, "tavik_grab: Failed to open camera.\n", {"load", "list", "open"}},
+        {"load", &DriverScript::loadStatus, "tavik_grab: Failed to load camera driver.\n", {"load"}, grabStepLoad},
+        {"list", &DriverScript::listStatus, "tavik_grab: Failed to list available cameras.\n", {"load", "list"},
+         grabStepList},
+        {"open", &DriverScript::openStatus, "tavik_grab: Failed to open camera.\n", {"load", "list", "open"},
+         grabStepOpen},
         {"info", &DriverScript::infoStatus, "tavik_grab: Failed to get camera info.\n",
-         {"load", "list", "open", "info", "close"}},
+         {"load", "list", "open", "info", "close"}, grabStepInfo},
     };
     for (const EndingFailure &failure : cases) {
         for (bool hostStyle : {false, true}) {
@@ -136,6 +139,10 @@ TEST_F(GrabSequenceTest, FailuresThatEndTheSequence) {
             }
             EXPECT_EQ(driverRecord.calls, failure.calls);
             EXPECT_EQ(failMessages, (std::vector<std::string>{failure.failMessage}));
+            // Set before fail runs, so that a fail that never returns can read them.
+            EXPECT_EQ(outcome.end, grabEndedByFailure);
+            EXPECT_EQ(outcome.failedStep, failure.failedStep);
+            EXPECT_EQ(outcome.failedStatus, 13);
             EXPECT_TRUE(allocationRequests.empty());
             std::string listing = std::strcmp(failure.step, "load") == 0 || std::strcmp(failure.step, "list") == 0
                                       ? ""
@@ -271,5 +278,285 @@ TEST_F(GrabSequenceTest, DriverMovingThePointerCannotRedirectTheRelease) {
     EXPECT_NE(frame.pBuffer, nullptr);
     EXPECT_NE(capturedText.find("The driver changed the frame buffer address"), std::string::npos);
 }
+
+// Requests: three free cameras whose ids and uniqueIds tell them apart.
+class GrabRequestTest : public GrabSequenceTest {
+protected:
+    void SetUp() override {
+        GrabSequenceTest::SetUp();
+        driverScript.cameraCount = 3;
+        driverScript.entries = {camera(11, 6, 101, 0), camera(12, 6, 102, 0), camera(13, 6, 103, 0)};
+        driverScript.imageSize = 4;
+        // Each grab fills its part with its own 1-based grab number.
+        driverScript.onGrab = [](CameraFrame *f) {
+            unsigned char mark = static_cast<unsigned char>(driverRecord.buffersAtGrab.size());
+            std::memset(f->pBuffer, mark, f->bufferSize);
+            f->frameNumber = mark;
+        };
+        seriesAllocations.clear();
+    }
+    void TearDown() override { free(outcome.buffer); }
+
+    static void *recordingSeriesAlloc(size_t byteCount) {
+        seriesAllocations.push_back(byteCount);
+        return allocatorGivesNothing ? nullptr : calloc(byteCount > 0 ? byteCount : 1, 1);
+    }
+    bool runRequest() { return runGrabRequest(&frontEnd, &request, frames, &outcome); }
+    static bool endsWithInUse() {
+        const std::string tail = "tavikmex_grab: Camera seems to be in use.";
+        return capturedText.size() >= tail.size() &&
+               capturedText.compare(capturedText.size() - tail.size(), tail.size(), tail) == 0;
+    }
+
+    static std::vector<size_t> seriesAllocations;
+    GrabRequest request{};
+    CameraFrame frames[5] = {};
+};
+std::vector<size_t> GrabRequestTest::seriesAllocations;
+
+struct ChoiceCase {
+    const char *name;
+    GrabCameraChoice choice;
+    uint32_t position;
+    uint32_t numberBase;
+    int64_t uniqueId;
+    int32_t inUseCamera;   // list position marked in use, or -1
+    GrabEnd end;
+    int32_t openedId;      // -1: nothing opened
+    const char *failMessage;
+};
+
+class CameraChoiceTest : public GrabRequestTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(CameraChoiceTest, OpensTheChosenCameraOrSaysWhyNot) {
+    const ChoiceCase &c = GetParam();
+    request.choice = c.choice;
+    request.cameraPosition = c.position;
+    request.cameraNumberBase = c.numberBase;
+    request.uniqueId = c.uniqueId;
+    if (c.inUseCamera >= 0) {
+        driverScript.entries[static_cast<size_t>(c.inUseCamera)].isOpen = 1;
+    }
+    EXPECT_EQ(runRequest(), c.end == grabFrameHandedBack);
+    EXPECT_EQ(outcome.end, c.end);
+    // The whole list is printed whichever camera is chosen.
+    EXPECT_NE(capturedText.find("Found camera (2)\n cameraId: 13\n"), std::string::npos);
+    if (c.openedId >= 0) {
+        EXPECT_EQ(driverRecord.calls, (Calls{"load", "list", "open", "info", "grab", "close"}));
+        EXPECT_EQ(driverRecord.openedCameraId, c.openedId);
+        EXPECT_EQ(outcome.openedCamera.cameraId, c.openedId);
+        EXPECT_EQ(driverScript.entries[outcome.openedPosition].cameraId, c.openedId);
+    } else {
+        EXPECT_EQ(driverRecord.calls, (Calls{"load", "list"}));
+        EXPECT_TRUE(allocationRequests.empty());
+    }
+    std::vector<std::string> expectedFails;
+    if (c.failMessage != nullptr) {
+        expectedFails.push_back(c.failMessage);
+    }
+    EXPECT_EQ(failMessages, expectedFails);
+    EXPECT_EQ(c.end == grabCameraInUse, endsWithInUse());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CameraChoiceTest,
+    ::testing::Values(
+        ChoiceCase{"First", chooseFirstCamera, 2, 1, 102, -1, grabFrameHandedBack, 11, nullptr},
+        ChoiceCase{"LastPosition", chooseListPosition, 2, 1, 0, -1, grabFrameHandedBack, 13, nullptr},
+        ChoiceCase{"UniqueId", chooseUniqueId, 0, 1, 102, -1, grabFrameHandedBack, 12, nullptr},
+        ChoiceCase{"PositionPastTheList", chooseListPosition, 3, 1, 0, -1, grabNoSuchCamera, -1,
+                   "tavik_grab: No camera 4 in the list.\n"},
+        ChoiceCase{"PositionFarPastTheList", chooseListPosition, 4294967295u, 1, 0, -1, grabNoSuchCamera, -1,
+                   "tavik_grab: No camera 4294967296 in the list.\n"},
+        ChoiceCase{"PositionCountedFromZero", chooseListPosition, 7, 0, 0, -1, grabNoSuchCamera, -1,
+                   "tavik_grab: No camera 7 in the list.\n"},
+        ChoiceCase{"UnknownUniqueId", chooseUniqueId, 0, 1, -5, -1, grabNoSuchCamera, -1,
+                   "tavik_grab: No camera with uniqueId -5.\n"},
+        ChoiceCase{"UniqueIdNoFieldHolds", chooseUniqueId, 0, 1, 101 + (int64_t{1} << 32), -1, grabNoSuchCamera, -1,
+                   "tavik_grab: No camera with uniqueId 4294967397.\n"},
+        // Only the chosen camera's use matters, not the first's.
+        ChoiceCase{"ChosenInUse", chooseListPosition, 1, 1, 0, 1, grabCameraInUse, -1, nullptr},
+        ChoiceCase{"FirstInUseOtherChosen", chooseUniqueId, 0, 1, 103, 0, grabFrameHandedBack, 13, nullptr}),
+    [](const ::testing::TestParamInfo<ChoiceCase> &info) { return std::string(info.param.name); });
+
+TEST_F(GrabRequestTest, SeriesGrabsEachFrameIntoItsOwnPartBetweenOneOpenAndOneClose) {
+    request.frameCount = 3;
+    request.allocSeriesZeroed = recordingSeriesAlloc;
+    QCam_Err statuses[3] = {-9, -9, -9};
+    request.grabStatuses = statuses;
+    driverScript.grabStatusSeries = {0, 18, 0};  // the middle grab fails; the series goes on
+    ASSERT_TRUE(runRequest());
+    EXPECT_EQ(driverRecord.calls, (Calls{"load", "list", "open", "info", "grab", "grab", "grab", "close"}));
+    EXPECT_EQ(seriesAllocations, (std::vector<size_t>{12}));
+    EXPECT_TRUE(allocationRequests.empty());
+    unsigned char *buffer = static_cast<unsigned char *>(outcome.buffer);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(outcome.bufferBytes, 12u);
+    EXPECT_EQ(driverRecord.buffersAtGrab, (std::vector<const void *>{buffer, buffer + 4, buffer + 8}));
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(frames[k].pBuffer, buffer + 4 * k);
+        EXPECT_EQ(frames[k].bufferSize, 4u);
+        EXPECT_EQ(frames[k].frameNumber, k + 1);
+        EXPECT_EQ(buffer[4 * k + 3], k + 1) << "frame " << k << " wrote outside its part";
+    }
+    EXPECT_EQ(frames[3].pBuffer, nullptr);
+    EXPECT_EQ(std::vector<QCam_Err>(statuses, statuses + 3), (std::vector<QCam_Err>{0, 18, 0}));
+    EXPECT_EQ(outcome.framesGrabbed, 3u);
+    EXPECT_EQ(outcome.failedGrabs, 1u);
+    EXPECT_EQ(outcome.grabStatus, 18);
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(capturedText.substr(capturedText.find("isOpen: 0\n\nFound camera (2)")),
+              "isOpen: 0\n\nFound camera (2)\n cameraId: 13\n cameraType: 6\n uniqueId: 103\n isOpen: 0\n\n"
+              "QCam_Err: qerrBufferTooSmall\ntavik_grab: Failed to grab frame.\n");
+}
+
+// Without a series allocator the front end's 32-bit allocator serves the series, when the total fits it.
+TEST_F(GrabRequestTest, SeriesWithoutItsOwnAllocatorTakesTheFrontEndsForTheWholeBlock) {
+    request.frameCount = 2;
+    ASSERT_TRUE(runRequest());
+    EXPECT_EQ(allocationRequests, (std::vector<uint32_t>{8}));
+    EXPECT_EQ(frames[0].pBuffer, outcome.buffer);
+    EXPECT_EQ(frames[1].pBuffer, static_cast<unsigned char *>(outcome.buffer) + 4);
+}
+
+struct StopRecord {
+    uint32_t stopAfter;
+    std::vector<uint32_t> seen;
+};
+bool stopAfterSome(void *context, uint32_t framesGrabbed) {
+    StopRecord *record = static_cast<StopRecord *>(context);
+    record->seen.push_back(framesGrabbed);
+    EXPECT_EQ(driverRecord.buffersAtGrab.size(), framesGrabbed);
+    return framesGrabbed < record->stopAfter;
+}
+
+TEST_F(GrabRequestTest, StoppedSeriesClosesTheCameraAndSaysSo) {
+    StopRecord stop{2, {}};
+    request.frameCount = 5;
+    request.betweenFrames = stopAfterSome;
+    request.betweenFramesContext = &stop;
+    QCam_Err statuses[5] = {-9, -9, -9, -9, -9};
+    request.grabStatuses = statuses;
+    ASSERT_TRUE(runRequest());
+    EXPECT_EQ(driverRecord.calls, (Calls{"load", "list", "open", "info", "grab", "grab", "close"}));
+    EXPECT_EQ(stop.seen, (std::vector<uint32_t>{1, 2}));
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.framesGrabbed, 2u);
+    EXPECT_EQ(std::vector<QCam_Err>(statuses, statuses + 5), (std::vector<QCam_Err>{0, 0, -9, -9, -9}));
+    EXPECT_FALSE(driverRecord.cameraOpen);
+}
+
+// Never asked after the last frame: a series that runs to its end is not "stopped".
+TEST_F(GrabRequestTest, StopIsNeverAskedAfterTheLastFrame) {
+    StopRecord never{1, {}};
+    request.frameCount = 1;
+    request.betweenFrames = stopAfterSome;
+    request.betweenFramesContext = &never;
+    ASSERT_TRUE(runRequest());
+    EXPECT_TRUE(never.seen.empty());
+    EXPECT_FALSE(outcome.stopped);
+}
+
+// A series whose buffer cannot be had is refused after the size is known, with the camera closed.
+struct AllocationCase {
+    const char *name;
+    uint32_t frameCount;
+    uint32_t imageSize;
+    bool seriesAllocator;
+    bool allocatorGivesNothing;
+    const char *firstText;  // printed before the failure, or empty
+    size_t allocatorCalls;
+};
+class SeriesAllocationTest : public GrabRequestTest, public ::testing::WithParamInterface<AllocationCase> {};
+
+TEST_P(SeriesAllocationTest, RefusedSeriesClosesTheCameraAndAllocatesNothing) {
+    const AllocationCase &c = GetParam();
+    request.frameCount = c.frameCount;
+    driverScript.imageSize = c.imageSize;
+    allocatorGivesNothing = c.allocatorGivesNothing;
+    if (c.seriesAllocator) {
+        request.allocSeriesZeroed = recordingSeriesAlloc;
+    }
+    EXPECT_FALSE(runRequest());
+    EXPECT_EQ(driverRecord.calls, (Calls{"load", "list", "open", "info", "close"}));
+    EXPECT_EQ(outcome.end, grabEndedByFailure);
+    EXPECT_EQ(outcome.failedStep, grabStepAllocation);
+    EXPECT_EQ(outcome.buffer, nullptr);
+    EXPECT_EQ(frames[0].pBuffer, nullptr);
+    EXPECT_EQ(allocationRequests.size() + seriesAllocations.size(), c.allocatorCalls);
+    EXPECT_EQ(failMessages, (std::vector<std::string>{"tavik_grab: Failed to allocate frame buffer.\n"}));
+    EXPECT_NE(capturedText.find(std::string(c.firstText) + "tavik_grab: Failed to allocate frame buffer.\n"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SeriesAllocationTest,
+    ::testing::Values(
+        AllocationCase{"TotalAboveTheFrontEndsAllocator", 2, 0x80000000u, false, false,
+                       "tavik_grab: 2 frames of 2147483648 bytes are more than one buffer can hold.\n", 0},
+        AllocationCase{"SeriesAllocatorGivesNothing", 3, 4, true, true, "", 1},
+        AllocationCase{"FrontEndsAllocatorGivesNothing", 3, 4, false, true, "", 1}
+#if SIZE_MAX <= UINT32_MAX
+        ,
+        AllocationCase{"TotalAboveTheAddressSpace", 3, 0x60000000u, true, false,
+                       "tavik_grab: 3 frames of 1610612736 bytes are more than one buffer can hold.\n", 0}
+#endif
+        ),
+    [](const ::testing::TestParamInfo<AllocationCase> &info) { return std::string(info.param.name); });
+
+TEST_F(GrabRequestTest, ListOnlyOpensNothingAndHandsBackTheList) {
+    request.listOnly = true;
+    request.frameCount = 3;
+    EXPECT_FALSE(runRequest());
+    EXPECT_EQ(driverRecord.calls, (Calls{"load", "list"}));
+    EXPECT_EQ(outcome.end, grabListed);
+    EXPECT_EQ(outcome.cameraCount, 3u);
+    EXPECT_EQ(outcome.listedCount, 3u);
+    EXPECT_EQ(outcome.cameras[2].uniqueId, 103);
+    EXPECT_TRUE(allocationRequests.empty());
+    EXPECT_TRUE(failMessages.empty());
+}
+
+// No camera is a list too, not a failure.
+TEST_F(GrabRequestTest, ListOnlyWithNoCameraIsAList) {
+    request.listOnly = true;
+    driverScript.cameraCount = 0;
+    EXPECT_FALSE(runRequest());
+    EXPECT_EQ(outcome.end, grabListed);
+    EXPECT_EQ(outcome.listedCount, 0u);
+}
+
+// Progress goes to its own sink, every failure to the front end's: a quiet run shows only failures.
+struct QuietCase {
+    const char *name;
+    void (*script)();
+    const char *text;
+};
+class QuietProgressTest : public GrabRequestTest, public ::testing::WithParamInterface<QuietCase> {};
+
+TEST_P(QuietProgressTest, ShowsOnlyTheFailureTexts) {
+    frontEnd.acceptLoadedDriver = true;
+    request.progress = discardMessage;
+    GetParam().script();
+    runRequest();
+    EXPECT_EQ(capturedText, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuietProgressTest,
+    ::testing::Values(QuietCase{"GoodGrab", [] {}, ""},
+                      QuietCase{"AlreadyLoaded", [] { driverScript.loadStatus = 7; }, ""},
+                      QuietCase{"GrabAndCloseFail",
+                                [] {
+                                    driverScript.grabStatus = 18;
+                                    driverScript.closeStatus = 28;
+                                },
+                                "QCam_Err: qerrBufferTooSmall\ntavik_grab: Failed to grab frame.\n"
+                                "QCam_Err: qerrUnplugged\ntavik_grab: Failed to close camera.\n"},
+                      QuietCase{"InUse", [] { driverScript.entries[0].isOpen = 1; },
+                                "tavikmex_grab: Camera seems to be in use."},
+                      QuietCase{"OpenFails", [] { driverScript.openStatus = 13; },
+                                "QCam_Err: qerrHardwareFault\ntavik_grab: Failed to open camera.\n"}),
+    [](const ::testing::TestParamInfo<QuietCase> &info) { return std::string(info.param.name); });
 
 }  // namespace

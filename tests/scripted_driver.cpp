@@ -48,13 +48,16 @@ QCam_Err QCam_GrabFrame(QCam_Handle handle, CameraFrame *frame) {
     driverRecord.handlesPassed.push_back(handle);
     driverRecord.bufferSizeAtGrab = frame->bufferSize;
     driverRecord.bufferNullAtGrab = frame->pBuffer == nullptr;
+    size_t grabIndex = driverRecord.buffersAtGrab.size();
+    driverRecord.buffersAtGrab.push_back(frame->pBuffer);
     const unsigned char *bytes = static_cast<const unsigned char *>(frame->pBuffer);
     driverRecord.bufferZeroAtGrab = bytes != nullptr && std::all_of(bytes, bytes + frame->bufferSize,
                                                                      [](unsigned char b) { return b == 0; });
     if (driverScript.onGrab) {
         driverScript.onGrab(frame);
     }
-    return driverScript.grabStatus;
+    return grabIndex < driverScript.grabStatusSeries.size() ? driverScript.grabStatusSeries[grabIndex]
+                                                            : driverScript.grabStatus;
 }
 
 QCam_Err QCam_CloseCamera(QCam_Handle handle) {

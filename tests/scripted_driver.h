@@ -20,6 +20,7 @@ struct DriverScript {
     QCam_Handle handle = 77;
     uint32_t imageSize = 12;
     std::function<void(CameraFrame *)> onGrab;   // how the "driver" fills the frame
+    std::vector<QCam_Err> grabStatusSeries;      // the k-th grab's status where given, else grabStatus
 };
 
 struct DriverRecord {
@@ -31,6 +32,7 @@ struct DriverRecord {
     uint32_t bufferSizeAtGrab = 0;
     bool bufferZeroAtGrab = false;
     bool bufferNullAtGrab = false;
+    std::vector<const void *> buffersAtGrab;  // pBuffer of each grab, in order
     bool cameraOpen = false;  // opened with success and not closed since (a failed close closes too)
 };
 
