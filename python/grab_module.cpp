@@ -5,6 +5,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -28,14 +29,13 @@ struct PendingMessage {
 };
 
 // What one run gathers while the driver works, without the GIL: the texts to log, the failure that
-// ended it, and the block it allocated. One run at a time (runLock), so the callbacks, which take no
-// context of their own, find it here.
+// ended it, and an exception that Python raised between two frames. One run at a time (runLock), so
+// the sinks and fail, which take no context of their own, find it here.
 struct PythonRun {
     bool progressWanted;
     std::vector<PendingMessage> messages;
     std::string failure;
-    void *block;
-    size_t blockBytes;
+    std::unique_ptr<py::error_already_set> interruption;
 };
 PythonRun *currentRun = nullptr;
 std::mutex runLock;
@@ -101,11 +101,25 @@ void keepFailure(const char *message) {
     }
 }
 
-void *allocateForRun(uint32_t byteCount) {
-    void *block = allocateFrameMemory(byteCount);
-    currentRun->block = block;
-    currentRun->blockBytes = byteCount;
-    return block;
+void *allocateForRun(size_t byteCount) {
+    return allocateFrameMemory(byteCount);
+}
+
+// Between two frames of a series, with the camera open: only Python's signal handlers run here
+// (Ctrl-C among them); what they raise stops the series, and is raised once the camera is closed.
+// The texts wait until then, so that no logging handler runs while the camera is held.
+bool continueSeries(void *context, uint32_t) {
+    PythonRun *run = static_cast<PythonRun *>(context);
+    py::gil_scoped_acquire held;
+    if (PyErr_CheckSignals() == 0) {
+        return true;
+    }
+    try {
+        run->interruption.reset(new py::error_already_set());
+    } catch (...) {
+        PyErr_Clear();
+    }
+    return false;
 }
 
 // Hands the texts gathered so far to emit(level, text); with the GIL held.
@@ -126,8 +140,15 @@ py::tuple frameTuple(const CameraFrame &frame) {
                           frame.frameNumber, frame.bayerPattern, frame.errorCode, frame.timeStamp);
 }
 
-const char *stepName(const GrabOutcome &) {
-    return nullptr;
+const char *stepName(GrabStep step) {
+    switch (step) {
+    case grabStepLoad: return "load";
+    case grabStepList: return "list";
+    case grabStepOpen: return "open";
+    case grabStepInfo: return "info";
+    case grabStepAllocation: return "allocation";
+    }
+    return "load";
 }
 
 const char *endName(GrabEnd end) {
@@ -136,19 +157,54 @@ const char *endName(GrabEnd end) {
     case grabNoCamera: return "no_camera";
     case grabCameraInUse: return "in_use";
     case grabFrameHandedBack: return "frames";
+    case grabNoSuchCamera: return "no_such_camera";
+    case grabListed: return "listed";
     }
     return "failure";
 }
 
+struct BlockRelease {
+    void operator()(void *block) const { releaseFrameMemory(block); }
+};
+
 // One run of the sequence. The GIL is released while the driver works; the texts are logged through
-// emit once it is held again. The dictionary tells the package what happened; the package raises.
+// emit(level, text) once the camera is closed. The dictionary tells the package what happened; the
+// package raises. position -1 is the first camera; unique_id None chooses by position.
 py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, bool listOnly, bool progressWanted,
                  const py::object &emit) {
-    if (position != -1 || !uniqueId.is_none() || frameCount != 1 || listOnly) {
-        throw py::value_error("tavik_grab: only one frame of the first camera for now");
+    GrabRequest request{};
+    if (!uniqueId.is_none()) {
+        request.choice = chooseUniqueId;
+        request.uniqueId = uniqueId.cast<int64_t>();
+    } else if (position >= 0) {
+        request.choice = chooseListPosition;
+        request.cameraPosition = static_cast<uint32_t>(position);
     }
-    PythonRun run{progressWanted, {}, {}, nullptr, 0};
-    CameraFrame frame{};
+    request.cameraNumberBase = 1;
+    request.frameCount = frameCount > 0 ? frameCount : 1;
+    request.listOnly = listOnly;
+    request.progress = progressSink;
+    request.allocSeriesZeroed = allocateForRun;
+    request.betweenFrames = continueSeries;
+
+    PythonRun run{progressWanted, {}, {}, {}};
+    request.betweenFramesContext = &run;
+    // The records are made before anything is loaded: a series too long for memory fails here.
+    std::vector<CameraFrame> frames;
+    std::vector<QCam_Err> grabStatuses;
+    try {
+        frames.resize(request.frameCount);
+        grabStatuses.resize(request.frameCount);
+    } catch (const std::bad_alloc &) {
+        py::dict refused;
+        refused["end"] = "failure";
+        refused["step"] = "allocation";
+        refused["status"] = py::none();
+        refused["message"] = "tavik_grab: No memory for the records of " + std::to_string(frameCount) + " frames.";
+        return refused;
+    }
+    request.grabStatuses = grabStatuses.data();
+
     GrabOutcome outcome{};
     bool handedBack = false;
     {
@@ -157,41 +213,48 @@ py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, b
         currentRun = &run;
         GrabFrontEnd frontEnd{};
         frontEnd.sink = failureSink;
-        frontEnd.allocZeroed = allocateForRun;
+        frontEnd.allocZeroed = nullptr;  // every run asks allocSeriesZeroed
         frontEnd.fail = keepFailure;
         frontEnd.acceptLoadedDriver = true;
-        handedBack = runGrabSequence(&frontEnd, &frame, &outcome);
+        handedBack = runGrabRequest(&frontEnd, &request, frames.data(), &outcome);
         currentRun = nullptr;
     }
-    (void)progressSink;
 
-    // From here the camera is closed: an exception may leave, and the block is freed on every path.
+    // From here the camera is closed: an exception may leave, and the block goes with it.
+    std::unique_ptr<void, BlockRelease> block(handedBack ? outcome.buffer : nullptr);
+    if (run.interruption) {
+        flushMessages(&run, emit);
+        run.interruption->restore();
+        throw py::error_already_set();
+    }
     FrameWarnings warnings;
     py::dict result;
-    try {
-        result["end"] = endName(outcome.end);
-        const char *step = stepName(outcome);
-        result["step"] = step != nullptr ? py::object(py::str(step)) : py::object(py::none());
-        result["status"] = py::none();
-        result["message"] = py::str(run.failure);
-        result["camera"] = cameraTuple(outcome.openedCamera);
-        if (handedBack) {
-            void *block = run.block;
-            run.block = nullptr;
-            result["frames"] = frameArray(block, run.blockBytes, &frame, 1, false, &warnings);
-            py::list records;
-            records.append(frameTuple(frame));
-            result["records"] = records;
-            py::list grabStatuses;
-            grabStatuses.append(outcome.grabStatus);
-            result["grab_statuses"] = grabStatuses;
-            result["close_status"] = outcome.closeStatus;
-        }
-    } catch (...) {
-        releaseFrameMemory(run.block);
-        throw;
+    result["end"] = endName(outcome.end);
+    bool failed = outcome.end == grabEndedByFailure;
+    result["step"] = failed ? py::object(py::str(stepName(outcome.failedStep))) : py::object(py::none());
+    bool driverStatus = failed && outcome.failedStep != grabStepAllocation;
+    result["status"] = driverStatus ? py::object(py::int_(outcome.failedStatus)) : py::object(py::none());
+    result["message"] = py::str(run.failure);
+    py::list cameras;
+    for (uint32_t k = 0; k < outcome.listedCount && k < qcamListCapacity; ++k) {
+        cameras.append(cameraTuple(outcome.cameras[k]));
     }
-    releaseFrameMemory(run.block);
+    result["cameras"] = cameras;
+    result["camera"] = cameraTuple(outcome.openedCamera);
+    if (handedBack) {
+        uint32_t grabbed = outcome.framesGrabbed;
+        result["frames"] = frameArray(block.release(), outcome.allocatedSize, frames.data(), grabbed,
+                                      request.frameCount > 1, &warnings);
+        py::list records;
+        py::list statuses;
+        for (uint32_t k = 0; k < grabbed; ++k) {
+            records.append(frameTuple(frames[k]));
+            statuses.append(grabStatuses[k]);
+        }
+        result["records"] = records;
+        result["grab_statuses"] = statuses;
+        result["close_status"] = outcome.closeStatus;
+    }
     for (const std::string &warning : warnings) {
         run.messages.push_back(PendingMessage{logWarning, warning});
     }
