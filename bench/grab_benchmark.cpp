@@ -60,7 +60,7 @@ void writeFloor(benchmark::State &state) {
     uint8_t *frame = static_cast<uint8_t *>(malloc(bytes));
     memset(frame, 0, bytes);
     for (auto _ : state) {
-        fillTestImage(frame, frameWidth, rows, 2, 12);
+        fillTestImage(frame, frameWidth, rows, 2, 12, 0);
         benchmark::DoNotOptimize(frame);
         benchmark::ClobberMemory();
     }
@@ -74,7 +74,7 @@ void bufferAndCopy(benchmark::State &state) {
     size_t bytes = size_t{frameWidth} * rows * 2;
     for (auto _ : state) {
         uint8_t *buffer = static_cast<uint8_t *>(calloc(bytes, 1));
-        fillTestImage(buffer, frameWidth, rows, 2, 12);
+        fillTestImage(buffer, frameWidth, rows, 2, 12, 0);
         uint8_t *matrix = static_cast<uint8_t *>(calloc(bytes, 1));
         memcpy(matrix, buffer, bytes);
         free(buffer);

@@ -1,10 +1,16 @@
 // A simulated QCamDriver: the six driver operations over cameras described by QCAM_SIM.
 #include <stdio.h>
 #include <stdlib.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <time.h>
+#endif
 
 #include "qcam_driver.h"
 #include "qcam_sim_control.h"
 #include "sim_config.h"
+#include "sim_frame_geometry.h"
 #include "sim_image.h"
 
 namespace {
@@ -19,7 +25,6 @@ enum {
     qerrOutOfMemory = 19,
     qerrAccessDenied = 29,
     simCameraType = 12,
-    simUniqueIdBase = 170000,
     simFramePeriodMs = 50
 };
 
@@ -27,15 +32,14 @@ struct SimDriverState {
     bool loaded;
     SimConfig config;
     bool opened[qcamListCapacity];
-    uint16_t frameNumber;
+    uint16_t frameNumber;  // every grab of the process counts, a failed one too, as a camera's exposures do
     uint32_t grabCount;
 };
 
 SimDriverState state;
-// Failures served per operation since the library was loaded (or last configured): kept apart from
-// the state, which a load starts afresh, so that "the first N calls" counts loads and every call
-// after them alike.
-uint32_t failuresServed[simOperationCount];
+// Calls per operation since the library was loaded (or last configured): kept apart from the state,
+// which a load starts afresh, so that "the first N calls" counts loads and every call after them alike.
+uint64_t callsMade[simOperationCount];
 
 uint32_t listedCameraCount() {
     return state.config.cameraCount < qcamListCapacity ? state.config.cameraCount : uint32_t{qcamListCapacity};
@@ -51,17 +55,41 @@ bool openCameraIndex(QCam_Handle handle, uint32_t *index) {
 }
 
 bool failingOperation(const SimConfig &config, SimOperation operation, QCam_Err *status) {
-    if (!config.failSet[operation]) {
+    uint64_t call = ++callsMade[operation];
+    if (!config.failSet[operation] || call <= config.failAfter[operation]) {
         return false;
     }
-    if (config.failTimes[operation] != 0) {
-        if (failuresServed[operation] >= config.failTimes[operation]) {
-            return false;
-        }
-        ++failuresServed[operation];
+    if (config.failTimes[operation] != 0 && call > uint64_t{config.failAfter[operation]} + config.failTimes[operation]) {
+        return false;
     }
     *status = config.failStatus[operation];
     return true;
+}
+
+// A real camera's open, exposure and close take time; the settings say how long.
+void takeTime(const SimConfig &config, SimOperation operation) {
+    uint32_t milliseconds = config.delayMs[operation];
+    if (milliseconds == 0) {
+        return;
+    }
+#ifdef _WIN32
+    Sleep(milliseconds);
+#else
+    timespec wait{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&wait, &wait) != 0) {
+    }
+#endif
+}
+
+// The list position whose camera has this id, or the list's length when none has.
+uint32_t positionOfCamera(int32_t cameraId) {
+    uint32_t listed = listedCameraCount();
+    for (uint32_t position = 0; position < listed; ++position) {
+        if (state.config.cameraIds[position] == cameraId) {
+            return position;
+        }
+    }
+    return listed;
 }
 
 }  // namespace
@@ -102,10 +130,12 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_ListCameras(CameraListEntry *list, uint32_t *
     uint32_t written = state.config.cameraCount < *count ? state.config.cameraCount : *count;
     for (uint32_t index = 0; index < written; ++index) {
         CameraListEntry entry{};
-        entry.cameraId = static_cast<int32_t>(index + 1);
+        // Past the ten positions that settings describe, a listed camera is numbered on from them.
+        bool described = index < qcamListCapacity;
+        entry.cameraId = described ? state.config.cameraIds[index] : static_cast<int32_t>(index + 1);
         entry.cameraType = simCameraType;
-        entry.uniqueId = static_cast<int32_t>(simUniqueIdBase + index);
-        bool open = index < qcamListCapacity && (state.config.inUse[index] || state.opened[index]);
+        entry.uniqueId = described ? state.config.uniqueIds[index] : static_cast<int32_t>(simUniqueIdBase + index);
+        bool open = described && (state.config.inUse[index] || state.opened[index]);
         entry.isOpen = open ? 1 : 0;
         list[index] = entry;
     }
@@ -118,16 +148,17 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_OpenCamera(int32_t cameraId, QCam_Handle *han
     if (!state.loaded) {
         return qerrDriverNotLoaded;
     }
+    takeTime(state.config, simOpen);
     if (failingOperation(state.config, simOpen, &status)) {
         return status;
     }
     if (handle == nullptr) {
         return qerrInvalidValue;
     }
-    if (cameraId < 1 || static_cast<uint32_t>(cameraId) > listedCameraCount()) {
+    uint32_t index = positionOfCamera(cameraId);
+    if (index == listedCameraCount()) {
         return qerrInvalidCameraId;
     }
-    uint32_t index = static_cast<uint32_t>(cameraId) - 1;
     if (state.config.inUse[index] || state.opened[index]) {
         return qerrAccessDenied;
     }
@@ -161,6 +192,9 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_GrabFrame(QCam_Handle handle, CameraFrame *fr
     if (!state.loaded) {
         return qerrDriverNotLoaded;
     }
+    takeTime(state.config, simGrab);
+    ++state.frameNumber;
+    ++state.grabCount;
     if (failingOperation(state.config, simGrab, &status)) {
         return status;
     }
@@ -168,7 +202,7 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_GrabFrame(QCam_Handle handle, CameraFrame *fr
         return qerrInvalidValue;
     }
     const SimConfig &config = state.config;
-    const uint64_t frameBytes = simFrameBytes(&config);
+    const uint64_t frameBytes = simFrameBytes(config.width, config.height, config.bits);
     const uint32_t width = simPixelsAlong(config.width);
     const uint32_t height = simPixelsAlong(config.height);
     if (frame->bufferSize < frameBytes) {
@@ -177,11 +211,9 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_GrabFrame(QCam_Handle handle, CameraFrame *fr
     uint8_t *pixels = static_cast<uint8_t *>(frame->pBuffer);
     if (config.pattern == simPatternIndex) {
         fillIndexPattern(pixels, frameBytes);
-    } else if (!fillTestImage(pixels, width, height, simBytesPerPixel(config.bits), config.bits)) {
+    } else if (!fillTestImage(pixels, width, height, simBytesPerPixel(config.bits), config.bits, index)) {
         return qerrOutOfMemory;
     }
-    ++state.frameNumber;
-    ++state.grabCount;
     frame->format = config.format;
     frame->width = config.returnWidthSet ? config.returnWidth : config.width;
     frame->height = config.returnHeightSet ? config.returnHeight : config.height;
@@ -207,6 +239,7 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_CloseCamera(QCam_Handle handle) {
     if (!openCameraIndex(handle, &index)) {
         return qerrInvalidValue;
     }
+    takeTime(state.config, simClose);
     // The camera is released even when the close is told to fail, as a real camera would be
     // after a fault; the status still reaches the caller.
     state.opened[index] = false;
@@ -227,8 +260,8 @@ QCAM_EXPORT QCam_Err QCAM_API QCamSim_Configure(const char *settings) {
         return qerrBadSettings;
     }
     state.config = config;
-    for (uint32_t &served : failuresServed) {
-        served = 0;
+    for (uint64_t &calls : callsMade) {
+        calls = 0;
     }
     return qerrSuccess;
 }

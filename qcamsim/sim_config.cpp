@@ -4,6 +4,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "sim_frame_geometry.h"
+#include "sim_refusal_text.h"
+
 namespace {
 
 const char *const operationNames[simOperationCount] = {"load", "list", "open", "info", "grab", "close"};
@@ -65,69 +68,8 @@ struct ParseError {
     size_t size;
 };
 
-// One character as a refusal shows it: printable ASCII as itself, anything else as a C escape, so
-// that a refusal stays one readable line whatever the environment held. The backslash is escaped
-// too, so that the text shown reads back unambiguously. Returns the length written (1, 2 or 4).
-size_t escapeCharacter(unsigned char c, char shown[5]) {
-    char letter = c == '\n' ? 'n' : c == '\t' ? 't' : c == '\r' ? 'r' : c == '\\' ? '\\' : '\0';
-    if (letter != '\0') {
-        shown[0] = '\\';
-        shown[1] = letter;
-        shown[2] = '\0';
-        return 2;
-    }
-    if (c < 0x20 || c > 0x7e) {
-        snprintf(shown, 5, "\\x%02x", c);
-        return 4;
-    }
-    shown[0] = static_cast<char>(c);
-    shown[1] = '\0';
-    return 1;
-}
-
-// Writes text escaped into out (outSize bytes, terminator included). When the whole does not fit,
-// as many whole characters as fit are followed by "...", so that an escape is never cut in two.
-void writeEscaped(Text text, char *out, size_t outSize) {
-    if (outSize == 0) {
-        return;
-    }
-    char shown[5];
-    size_t fullLength = 0;
-    for (size_t i = 0; i < text.length; ++i) {
-        fullLength += escapeCharacter(static_cast<unsigned char>(text.begin[i]), shown);
-    }
-    const size_t limit = outSize - 1;
-    const size_t cutMarkLength = 3;
-    const bool cut = fullLength > limit;
-    const size_t room = !cut ? limit : limit > cutMarkLength ? limit - cutMarkLength : 0;
-    size_t written = 0;
-    for (size_t i = 0; i < text.length; ++i) {
-        size_t length = escapeCharacter(static_cast<unsigned char>(text.begin[i]), shown);
-        if (written + length > room) {
-            break;
-        }
-        memcpy(out + written, shown, length);
-        written += length;
-    }
-    if (cut && written + cutMarkLength <= limit) {
-        memcpy(out + written, "...", cutMarkLength);
-        written += cutMarkLength;
-    }
-    out[written] = '\0';
-}
-
-// "setting 'SETTING': REASON", the setting escaped and cut to the room that the reason leaves it,
-// so that the reason is always there whole.
 bool refuse(ParseError error, Text setting, const char *reason) {
-    const char format[] = "setting '%s': %s";
-    const size_t fixedLength = strlen(format) - 4 + strlen(reason);
-    char shown[simConfigErrorSize];
-    size_t shownSize = error.size > fixedLength ? error.size - fixedLength : 1;
-    if (shownSize > sizeof shown) {
-        shownSize = sizeof shown;
-    }
-    writeEscaped(setting, shown, shownSize);
-    snprintf(error.text, error.size, format, shown, reason);
+    formatRefusal(error.text, error.size, setting.begin, setting.length, reason);
     return false;
 }
 
@@ -143,23 +85,51 @@ bool parseInUse(Text value, SimConfig *config, ParseError error, Text setting) {
     return true;
 }
 
+// A comma-separated value per list position, from the first; positions not given keep theirs.
+bool parsePerCamera(Text value, int32_t *values, ParseError error, Text setting) {
+    Text piece;
+    uint32_t position = 0;
+    if (value.length == 0) {
+        return refuse(error, setting, "expected up to 10 whole numbers from -2147483648 to 2147483647, separated by commas");
+    }
+    while (nextPiece(&value, ',', &piece)) {
+        long long number;
+        if (position == qcamListCapacity || !parseInteger(piece, INT32_MIN, INT32_MAX, &number)) {
+            return refuse(error, setting,
+                          "expected up to 10 whole numbers from -2147483648 to 2147483647, separated by commas");
+        }
+        values[position++] = static_cast<int32_t>(number);
+    }
+    // "1," leaves an empty last piece, which nextPiece does not yield.
+    if (setting.begin[setting.length - 1] == ',') {
+        return refuse(error, setting, "expected up to 10 whole numbers from -2147483648 to 2147483647, separated by commas");
+    }
+    return true;
+}
+
 bool parseFailures(Text value, SimConfig *config, ParseError error, Text setting) {
     Text piece;
     if (value.length == 0) {
-        return refuse(error, setting, "expected operation:status[:calls], e.g. fail=grab:18");
+        return refuse(error, setting, "expected operation:status[:calls[:after]], e.g. fail=grab:18");
     }
     while (nextPiece(&value, ',', &piece)) {
         const char *colon = static_cast<const char *>(memchr(piece.begin, ':', piece.length));
         if (colon == nullptr) {
-            return refuse(error, setting, "expected operation:status[:calls], e.g. fail=grab:18");
+            return refuse(error, setting, "expected operation:status[:calls[:after]], e.g. fail=grab:18");
         }
         Text name{piece.begin, static_cast<size_t>(colon - piece.begin)};
         Text statusText{colon + 1, piece.length - name.length - 1};
         Text timesText{nullptr, 0};
+        Text afterText{nullptr, 0};
         const char *secondColon = static_cast<const char *>(memchr(statusText.begin, ':', statusText.length));
         if (secondColon != nullptr) {
             timesText = Text{secondColon + 1, static_cast<size_t>(statusText.begin + statusText.length - secondColon - 1)};
             statusText.length = static_cast<size_t>(secondColon - statusText.begin);
+            const char *thirdColon = static_cast<const char *>(memchr(timesText.begin, ':', timesText.length));
+            if (thirdColon != nullptr) {
+                afterText = Text{thirdColon + 1, static_cast<size_t>(timesText.begin + timesText.length - thirdColon - 1)};
+                timesText.length = static_cast<size_t>(thirdColon - timesText.begin);
+            }
         }
         int operation = -1;
         for (int candidate = 0; candidate < simOperationCount; ++candidate) {
@@ -178,7 +148,12 @@ bool parseFailures(Text value, SimConfig *config, ParseError error, Text setting
         if (timesText.begin != nullptr && !parseInteger(timesText, 1, UINT32_MAX, &times)) {
             return refuse(error, setting, "the number of failing calls is a whole number from 1 to 4294967295");
         }
+        long long after = 0;
+        if (afterText.begin != nullptr && !parseInteger(afterText, 0, UINT32_MAX, &after)) {
+            return refuse(error, setting, "the number of calls that work first is a whole number from 0 to 4294967295");
+        }
         config->failSet[operation] = true;
+        config->failAfter[operation] = static_cast<uint32_t>(after);
         config->failStatus[operation] = static_cast<QCam_Err>(status);
         config->failTimes[operation] = static_cast<uint32_t>(times);
     }
@@ -217,34 +192,6 @@ enum { simFormatMono8 = 2, simFormatMono16 = 3 };
 
 }  // namespace
 
-uint32_t simBytesPerPixel(uint16_t bits) {
-    // The word sizes of the host's integer classes, which a real driver fills; past 64 bits no
-    // class holds a pixel and the bytes are simply packed.
-    if (bits <= 8) {
-        return 1;
-    }
-    if (bits <= 16) {
-        return 2;
-    }
-    if (bits <= 32) {
-        return 4;
-    }
-    if (bits <= 64) {
-        return 8;
-    }
-    return (static_cast<uint32_t>(bits) + 7u) / 8u;
-}
-
-uint32_t simPixelsAlong(int32_t dimension) {
-    return dimension > 0 ? static_cast<uint32_t>(dimension) : 0u;
-}
-
-uint64_t simFrameBytes(const SimConfig *config) {
-    uint64_t pixels = uint64_t{simPixelsAlong(config->width)} * simPixelsAlong(config->height);  // below 2^62
-    uint64_t bytesPerPixel = simBytesPerPixel(config->bits);
-    return pixels > UINT64_MAX / bytesPerPixel ? UINT64_MAX : pixels * bytesPerPixel;
-}
-
 bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t errorSize) {
     // A scientific camera's default: one free camera, 1392 x 1040 pixels of 12-bit data in 16-bit words.
     *config = SimConfig{};
@@ -252,6 +199,10 @@ bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t
     config->width = 1392;
     config->height = 1040;
     config->bits = 12;
+    for (uint32_t position = 0; position < qcamListCapacity; ++position) {
+        config->cameraIds[position] = static_cast<int32_t>(position + 1);
+        config->uniqueIds[position] = static_cast<int32_t>(simUniqueIdBase + position);
+    }
     bool imageSizeSet = false;
     bool formatSet = false;
     ParseError error{errorText, errorSize};
@@ -286,6 +237,16 @@ bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t
                 return refuse(error, setting, "expected a whole number from 0 to 4294967295");
             }
             config->cameraCount = static_cast<uint32_t>(number);
+        } else if (textIs(key, "cameraids") || textIs(key, "uniqueids")) {
+            if (!parsePerCamera(value, textIs(key, "cameraids") ? config->cameraIds : config->uniqueIds, error, setting)) {
+                return false;
+            }
+        } else if (textIs(key, "openms") || textIs(key, "grabms") || textIs(key, "closems")) {
+            if (!parseInteger(value, 0, simLongestDelayMs, &number)) {
+                return refuse(error, setting, "expected milliseconds, a whole number from 0 to 3600000");
+            }
+            SimOperation operation = textIs(key, "openms") ? simOpen : textIs(key, "grabms") ? simGrab : simClose;
+            config->delayMs[operation] = static_cast<uint32_t>(number);
         } else if (textIs(key, "inuse")) {
             if (!parseInUse(value, config, error, setting)) {
                 return false;
@@ -320,8 +281,9 @@ bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t
             }
         } else {
             return refuse(error, setting,
-                          "unknown key; the keys are cameras, inuse, width, height, bits, pattern, imagesize, format, "
-                          "bayerpattern, errorcode, returnsize, returnwidth, returnheight, fail");
+                          "unknown key; the keys are cameras, cameraids, uniqueids, inuse, width, height, bits, pattern, "
+                          "imagesize, format, bayerpattern, errorcode, returnsize, returnwidth, returnheight, openms, "
+                          "grabms, closems, fail");
         }
     }
 
@@ -329,7 +291,7 @@ bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t
         config->format = config->bits > 8 ? simFormatMono16 : simFormatMono8;
     }
     if (!imageSizeSet) {
-        uint64_t bytes = simFrameBytes(config);
+        uint64_t bytes = simFrameBytes(config->width, config->height, config->bits);
         if (bytes > UINT32_MAX) {
             snprintf(errorText, errorSize,
                      "width x height x bytes per pixel is over 4294967295 bytes; make the frame smaller or set imagesize");

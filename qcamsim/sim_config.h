@@ -13,9 +13,16 @@ enum SimPattern { simPatternPicture, simPatternIndex };
 
 enum SimOperation { simLoad, simList, simOpen, simInfo, simGrab, simClose, simOperationCount };
 
+enum {
+    simUniqueIdBase = 170000,       // uniqueId of list position 0 unless set; position k has base + k
+    simLongestDelayMs = 3600000
+};
+
 struct SimConfig {
     uint32_t cameraCount;            // what the listing reports; only the list's capacity is written
     bool inUse[qcamListCapacity];    // listed as open by another program
+    int32_t cameraIds[qcamListCapacity];  // per list position; position k is k + 1 unless set
+    int32_t uniqueIds[qcamListCapacity];
     int32_t width;
     int32_t height;
     uint16_t bits;
@@ -35,20 +42,11 @@ struct SimConfig {
     bool failSet[simOperationCount]; // answer failStatus for that operation instead of working
     QCam_Err failStatus[simOperationCount];
     uint32_t failTimes[simOperationCount];  // only the first failTimes calls fail; 0: every call
+    uint32_t failAfter[simOperationCount];  // calls that work before the failing ones begin
+    uint32_t delayMs[simOperationCount];    // every call of open, grab and close takes this long
 };
 
 enum { simConfigErrorSize = 256 };
-
-// Bytes a pixel takes in the frame: 1 up to 8 bits, 2 up to 16, 4 up to 32, 8 up to 64; a wider
-// pixel takes its bits rounded up to whole bytes.
-uint32_t simBytesPerPixel(uint16_t bits);
-
-// Pixels along a dimension: a negative width or height holds none.
-uint32_t simPixelsAlong(int32_t dimension);
-
-// The bytes a frame of these settings takes; a size past 64 bits counts as UINT64_MAX, so that it
-// is too big for any buffer rather than small after wrapping.
-uint64_t simFrameBytes(const SimConfig *config);
 
 // Fills config from text (null or empty: the defaults). False, with a one-line reason in error,
 // when a setting is malformed; config is then unusable.

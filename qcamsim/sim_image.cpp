@@ -15,7 +15,8 @@ void storePixel(uint8_t *pixel, uint32_t bytesPerPixel, uint64_t value) {
 
 }  // namespace
 
-bool fillTestImage(uint8_t *buffer, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint32_t bits) {
+bool fillTestImage(uint8_t *buffer, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint32_t bits,
+                   uint32_t cameraPosition) {
     if (width == 0 || height == 0) {
         return true;
     }
@@ -47,7 +48,8 @@ bool fillTestImage(uint8_t *buffer, uint32_t width, uint32_t height, uint32_t by
         }
         storePixel(plainRow + static_cast<size_t>(x) * bytesPerPixel, bytesPerPixel, ramp);
         storePixel(bandRow + static_cast<size_t>(x) * bytesPerPixel, bytesPerPixel, ramp + band);
-        storePixel(markedRow + static_cast<size_t>(x) * bytesPerPixel, bytesPerPixel, x < markWidth ? fullScale : ramp);
+        uint64_t marked = x < markWidth ? fullScale : x == markWidth ? cameraPosition : ramp;
+        storePixel(markedRow + static_cast<size_t>(x) * bytesPerPixel, bytesPerPixel, marked);
     }
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t *row = y < markHeight ? markedRow : ((y / bandHeight) % 2 ? bandRow : plainRow);

@@ -3,8 +3,10 @@
 
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "sim_config.h"
+#include "sim_frame_geometry.h"
 
 namespace {
 
@@ -64,6 +66,16 @@ TEST(SimConfig, EveryKeySetsItsValue) {
     ASSERT_TRUE(parse("fail=info:1:3", &config));
     EXPECT_EQ(config.failStatus[simInfo], 1);
     EXPECT_EQ(config.failTimes[simInfo], 3u);
+    EXPECT_EQ(config.failAfter[simInfo], 0u);
+    ASSERT_TRUE(parse("fail=grab:18:1:4294967295;cameraids=5,-6;uniqueids=-2147483648,2147483647,9;openms=1;grabms=3600000;"
+                      "closems=0",
+                      &config));
+    EXPECT_EQ(config.failAfter[simGrab], 4294967295u);
+    EXPECT_EQ((std::vector<int32_t>(config.cameraIds, config.cameraIds + 3)), (std::vector<int32_t>{5, -6, 3}));
+    EXPECT_EQ((std::vector<int32_t>(config.uniqueIds, config.uniqueIds + 4)),
+              (std::vector<int32_t>{INT32_MIN, INT32_MAX, 9, 170003}));
+    EXPECT_EQ((std::vector<uint32_t>{config.delayMs[simOpen], config.delayMs[simGrab], config.delayMs[simClose]}),
+              (std::vector<uint32_t>{1, 3600000, 0}));
 
     ASSERT_TRUE(parse("cameras=4294967295;width=-1;height=0;bits=65535;imagesize=4294967295;fail=load:-2147483648;"
                       "format=2147483647;errorcode=-2147483648;returnwidth=-2147483648;returnheight=2147483647",
@@ -123,7 +135,16 @@ TEST(SimConfig, MalformedSettingsAreRefusedWithTheirName) {
         {"fail=", "operation:status"},
         {"fail=info:1:0", "1 to 4294967295"},
         {"fail=info:1:", "1 to 4294967295"},
-        {"fail=info:1:2:3", "1 to 4294967295"},
+        {"fail=info:1:2:x", "calls that work first"},
+        {"fail=info:1:2:3:4", "calls that work first"},
+        {"fail=info:1::3", "1 to 4294967295"},
+        {"cameraids=", "up to 10 whole numbers"},
+        {"cameraids=1,,2", "'cameraids=1,,2'"},
+        {"uniqueids=1,", "up to 10 whole numbers"},
+        {"uniqueids=1,2,3,4,5,6,7,8,9,10,11", "up to 10 whole numbers"},
+        {"uniqueids=2147483648", "-2147483648 to 2147483647"},
+        {"openms=3600001", "0 to 3600000"},
+        {"grabms=-1", "milliseconds"},
         {"colour=red", "unknown key"},
         {"format=mono", "'format=mono': expected a whole number from -2147483648"},
         {"errorcode=", "'errorcode=': expected a whole number"},

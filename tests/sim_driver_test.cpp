@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ namespace {
 struct Driver {
     void *library;
     QCam_Err (*loadDriver)();
+    QCam_Err (*listCameras)(CameraListEntry *, uint32_t *);
+    QCam_Err (*grabFrame)(QCam_Handle, CameraFrame *);
     QCam_Err (*openCamera)(int32_t, QCam_Handle *);
     QCam_Err (*getInfo)(QCam_Handle, uint32_t, uint32_t *);
     QCam_Err (*closeCamera)(QCam_Handle);
@@ -43,6 +46,8 @@ bool loadFreshDriver(const char *settings, Driver *driver) {
         return false;
     }
     return bind(driver->library, "QCam_LoadDriver", &driver->loadDriver) &&
+           bind(driver->library, "QCam_ListCameras", &driver->listCameras) &&
+           bind(driver->library, "QCam_GrabFrame", &driver->grabFrame) &&
            bind(driver->library, "QCam_OpenCamera", &driver->openCamera) &&
            bind(driver->library, "QCam_GetInfo", &driver->getInfo) &&
            bind(driver->library, "QCam_CloseCamera", &driver->closeCamera) &&
@@ -84,6 +89,10 @@ TEST(SimDriver, FailingCallsAreTheFirstOnesOfEachOperation) {
         {"fail=load:9:1,open:29:2,close:13:1",
          {{"load", 9}, {"load", 0}, {"open", 29}, {"open", 29}, {"open", 0}, {"close", 13}, {"open", 0}, {"close", 0}}},
         {"fail=info:1:1", {{"load", 0}, {"open", 0}, {"info", 1}, {"info", 0}, {"load", 7}, {"info", 0}}},
+        // The fourth field lets that many calls work before the failing ones.
+        {"fail=info:1:2:1", {{"load", 0}, {"open", 0}, {"info", 0}, {"info", 1}, {"info", 1}, {"info", 0}}},
+        {"fail=open:29:1:2",
+         {{"load", 0}, {"open", 0}, {"close", 0}, {"open", 0}, {"close", 0}, {"open", 29}, {"open", 0}}},
         {"fail=load:5:1",
          {{"load", 5}, {"load", 0}, {"load", 7}, {"configure=fail=load:6:1", 0}, {"load", 6}, {"load", 7}}},
     };
@@ -99,6 +108,75 @@ TEST(SimDriver, FailingCallsAreTheFirstOnesOfEachOperation) {
         }
         dlclose(driver.library);
     }
+}
+
+// Cameras told apart: their ids and uniqueIds as set, the list position in the pixel just right of
+// the white square, and frame numbers and time stamps that count every grab of the process.
+TEST(SimDriver, CamerasAreToldApartByIdUniqueIdAndPicture) {
+    Driver driver;
+    ASSERT_TRUE(loadFreshDriver("cameras=3;cameraids=30,20;uniqueids=7,-8;width=16;height=8;bits=8;fail=grab:18:1:1",
+                                &driver));
+    ASSERT_EQ(driver.loadDriver(), 0);
+    CameraListEntry list[qcamListCapacity] = {};
+    uint32_t count = qcamListCapacity;
+    ASSERT_EQ(driver.listCameras(list, &count), 0);
+    ASSERT_EQ(count, 3u);
+    EXPECT_EQ((std::vector<int32_t>{list[0].cameraId, list[1].cameraId, list[2].cameraId}),
+              (std::vector<int32_t>{30, 20, 3}));
+    EXPECT_EQ((std::vector<int32_t>{list[0].uniqueId, list[1].uniqueId, list[2].uniqueId}),
+              (std::vector<int32_t>{7, -8, 170002}));
+    QCam_Handle handle = 0;
+    EXPECT_EQ(driver.openCamera(1, &handle), 11) << "1 is no listed camera's id";
+
+    struct Grab {
+        int32_t cameraId;
+        QCam_Err status;
+        uint8_t position;
+        uint16_t frameNumber;
+    } grabs[] = {{20, 0, 1, 1}, {3, 18, 0, 0}, {3, 0, 2, 3}, {30, 0, 0, 4}};
+    for (const Grab &grab : grabs) {
+        SCOPED_TRACE(grab.cameraId);
+        ASSERT_EQ(driver.openCamera(grab.cameraId, &handle), 0);
+        uint8_t pixels[16 * 8] = {};
+        CameraFrame frame{};
+        frame.pBuffer = pixels;
+        frame.bufferSize = sizeof pixels;
+        EXPECT_EQ(driver.grabFrame(handle, &frame), grab.status);
+        if (grab.status == 0) {
+            // The square is 16/8 = 2 pixels wide and 8/8 = 1 row high.
+            EXPECT_EQ((std::vector<int>{pixels[0], pixels[1], pixels[2]}), (std::vector<int>{255, 255, grab.position}));
+            EXPECT_NE(pixels[16 + 2], grab.position) << "only the square's rows carry the position";
+            EXPECT_EQ(frame.frameNumber, grab.frameNumber);
+            EXPECT_EQ(frame.timeStamp, 50 * grab.frameNumber);
+        }
+        EXPECT_EQ(driver.closeCamera(handle), 0);
+    }
+    dlclose(driver.library);
+}
+
+TEST(SimDriver, DelaysMakeOpenGrabAndCloseTakeAtLeastThatLong) {
+    Driver driver;
+    ASSERT_TRUE(loadFreshDriver("width=2;height=2;bits=8;openms=40;grabms=30;closems=20", &driver));
+    ASSERT_EQ(driver.loadDriver(), 0);
+    using Clock = std::chrono::steady_clock;
+    auto since = [](Clock::time_point start) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    };
+    QCam_Handle handle = 0;
+    Clock::time_point start = Clock::now();
+    ASSERT_EQ(driver.openCamera(1, &handle), 0);
+    EXPECT_GE(since(start), 40);
+    uint8_t pixels[4];
+    CameraFrame frame{};
+    frame.pBuffer = pixels;
+    frame.bufferSize = sizeof pixels;
+    start = Clock::now();
+    EXPECT_EQ(driver.grabFrame(handle, &frame), 0);
+    EXPECT_GE(since(start), 30);
+    start = Clock::now();
+    EXPECT_EQ(driver.closeCamera(handle), 0);
+    EXPECT_GE(since(start), 20);
+    dlclose(driver.library);
 }
 
 }  // namespace

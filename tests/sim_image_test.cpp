@@ -12,7 +12,7 @@ TEST(SimImage, WorkingRowsTooBigToCountAreRefused) {
         GTEST_SKIP() << "only 32-bit sizes can wrap here";
     }
     uint8_t buffer[1] = {};
-    EXPECT_FALSE(fillTestImage(buffer, 200000000u, 1u, 8u, 64u));
+    EXPECT_FALSE(fillTestImage(buffer, 200000000u, 1u, 8u, 64u, 0u));
     EXPECT_EQ(buffer[0], 0u);
 }
 
