@@ -46,10 +46,23 @@ bool sameGeometry(const CameraFrame &frame, const CameraFrame &first) {
 
 }  // namespace
 
-py::array frameArray(void *block, size_t frameBytes, const CameraFrame *frames, uint32_t frameCount,
-                     bool asSeries, FrameWarnings *warnings) {
+py::array frameArray(void *block, size_t frameBytes, const CameraFrame *frames, const QCam_Err *grabStatuses,
+                     uint32_t frameCount, bool asSeries, FrameWarnings *warnings) {
     OwnedBlock owned(block);
-    const CameraFrame &first = frames[0];
+    // A failed grab leaves a record the driver defines nothing of: it neither sets the geometry
+    // nor counts as differing; its part reads zero and its status says why.
+    uint32_t reference = 0;
+    while (reference < frameCount && grabStatuses[reference] != qerrSuccess) {
+        ++reference;
+    }
+    if (reference == frameCount) {
+        reference = 0;
+    }
+    const CameraFrame &first = frames[reference];
+    std::vector<bool> kept(frameCount);
+    for (uint32_t k = 0; k < frameCount; ++k) {
+        kept[k] = k == reference || (grabStatuses[k] == qerrSuccess && sameGeometry(frames[k], first));
+    }
     MatrixClassChoice choice = chooseMatrixClass(first.bits);
     if (!choice.supported) {
         warnings->push_back(formatted("tavik_grab: Unsupported bit depth: %d", first.bits, 0));
@@ -63,8 +76,8 @@ py::array frameArray(void *block, size_t frameBytes, const CameraFrame *frames, 
         return py::array(dtype, frameShape(asSeries, frameCount, 0, 0));
     }
     std::vector<py::ssize_t> shape = frameShape(asSeries, frameCount, first.height, first.width);
-    for (uint32_t k = 1; k < frameCount; ++k) {
-        if (!sameGeometry(frames[k], first)) {
+    for (uint32_t k = 0; k < frameCount; ++k) {
+        if (grabStatuses[k] == qerrSuccess && !sameGeometry(frames[k], first)) {
             warnings->push_back(formatted("tavik_grab: Frame %d differs from the first.", static_cast<int>(k + 1), 0));
         }
     }
@@ -77,9 +90,9 @@ py::array frameArray(void *block, size_t frameBytes, const CameraFrame *frames, 
         unsigned char *bytes = static_cast<unsigned char *>(owned.get());
         for (uint32_t k = 0; k < frameCount; ++k) {
             unsigned char *part = bytes + static_cast<size_t>(k) * frameBytes;
-            size_t kept = sameGeometry(frames[k], first) ? copyLength(frames[k].bufferSize, frameBytes, dataSize) : 0;
-            if (kept < dataSize) {
-                memset(part + kept, 0, dataSize - kept);
+            size_t written = kept[k] ? copyLength(frames[k].bufferSize, frameBytes, dataSize) : 0;
+            if (written < dataSize) {
+                memset(part + written, 0, dataSize - written);
             }
         }
         void *data = owned.get();
@@ -94,9 +107,9 @@ py::array frameArray(void *block, size_t frameBytes, const CameraFrame *frames, 
     const unsigned char *source = static_cast<const unsigned char *>(owned.get());
     for (uint32_t k = 0; k < frameCount; ++k) {
         unsigned char *part = target + static_cast<size_t>(k) * dataSize;
-        size_t kept = sameGeometry(frames[k], first) ? copyLength(frames[k].bufferSize, frameBytes, dataSize) : 0;
-        memcpy(part, source + static_cast<size_t>(k) * frameBytes, kept);
-        memset(part + kept, 0, dataSize - kept);
+        size_t written = kept[k] ? copyLength(frames[k].bufferSize, frameBytes, dataSize) : 0;
+        memcpy(part, source + static_cast<size_t>(k) * frameBytes, written);
+        memset(part + written, 0, dataSize - written);
     }
     return packed;
 }

@@ -243,7 +243,7 @@ py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, b
     result["camera"] = cameraTuple(outcome.openedCamera);
     if (handedBack) {
         uint32_t grabbed = outcome.framesGrabbed;
-        result["frames"] = frameArray(block.release(), outcome.allocatedSize, frames.data(), grabbed,
+        result["frames"] = frameArray(block.release(), outcome.allocatedSize, frames.data(), grabStatuses.data(), grabbed,
                                       request.frameCount > 1, &warnings);
         py::list records;
         py::list statuses;
