@@ -6,8 +6,10 @@ import sys
 
 import tavik_grab
 
-# Exit statuses as the console tester's, and 2 for a bad argument as argparse gives.
+# Exit statuses as the console tester's; 2 also for a bad argument, as argparse gives, and for an
+# empty frame, as scripts/grab gives.
 EXIT_GRABBED, EXIT_FAILED, EXIT_NO_CAMERA, EXIT_GRAB_OR_CLOSE_FAILED = 0, 1, 2, 3
+EXIT_EMPTY = 2
 
 
 def _arguments(argv):
@@ -16,7 +18,7 @@ def _arguments(argv):
         description="Grab frames through tavik_grab and print 'frame: DTYPE, SHAPE, minimum MIN, "
                     "maximum MAX'. The grab's texts go to standard error.",
         epilog="Exit status: 0 grabbed; 1 the grab failed; 2 no camera, the camera in use or not "
-               "listed, or a bad argument; 3 grabbed, but a grab or the close failed.")
+               "listed, an empty frame, or a bad argument; 3 grabbed, but a grab or the close failed.")
     choice = parser.add_mutually_exclusive_group()
     choice.add_argument("--camera", type=int, metavar="K", help="the K-th listed camera, counting from 1")
     choice.add_argument("--unique-id", type=int, metavar="U", help="the listed camera whose uniqueId is U")
@@ -70,16 +72,15 @@ def main(argv=None):
         return EXIT_FAILED
 
     shape = "-by-".join(str(extent) for extent in frame.shape)
+    infos = info if isinstance(info, list) else [info]
+    failed = any(record.grab_status != 0 or record.close_status != 0 for record in infos)
     if frame.size == 0:
         print("frame: empty, %s, %s" % (frame.dtype, shape))
-        return EXIT_NO_CAMERA
+        return EXIT_GRAB_OR_CLOSE_FAILED if failed else EXIT_EMPTY
     print("frame: %s, %s, minimum %d, maximum %d" % (frame.dtype, shape, frame.min(), frame.max()))
-    infos = info if isinstance(info, list) else [info]
     if arguments.save is not None:
         _save_picture(frame if frame.ndim == 2 else frame[0], arguments.save)
-    if any(record.grab_status != 0 or record.close_status != 0 for record in infos):
-        return EXIT_GRAB_OR_CLOSE_FAILED
-    return EXIT_GRABBED
+    return EXIT_GRAB_OR_CLOSE_FAILED if failed else EXIT_GRABBED
 
 
 if __name__ == "__main__":
