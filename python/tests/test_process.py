@@ -49,7 +49,7 @@ def test_the_array_outlives_the_module_and_2000_grabs_hold_no_memory():
         "for _ in range(2000):\n"
         "    frame, info = tavik_grab.grab()\n"
         "    del frame, info\n"
-        "print('growth', (resident() - before) // 1024)\n"
+        "print('growth', (resident() - before) // 1024, 'libasan' in open('/proc/self/maps').read())\n"
         # The last array alone: the module, its records and the package forgotten.
         "kept = tavik_grab.grab(frames=2)[0]\n"
         "for name in [n for n in sys.modules if n.startswith('tavik_grab')]:\n"
@@ -60,7 +60,10 @@ def test_the_array_outlives_the_module_and_2000_grabs_hold_no_memory():
         settings="width=640;height=480")
     assert completed.returncode == 0, completed.stderr
     growth, kept = completed.stdout.splitlines()
-    assert int(growth.split()[1]) < 1024, growth  # KiB over 2,000 grabs of 600 KiB frames
+    # KiB over 2,000 grabs of 600 KiB frames; under ASan, whose quarantine holds freed blocks by
+    # design, ASan itself checks that every block goes back.
+    _, kibibytes, sanitized = growth.split()
+    assert sanitized == "True" or int(kibibytes) < 1024, growth
     assert kept == "kept (2, 480, 640) %d" % (2 * 4095)
 
 
