@@ -6,6 +6,9 @@ octave_cli=(octave-cli --no-gui --norc --no-history)
 
 # The build itself, the tests and benchmarks, and GNU Octave as the plug-in's host.
 base_packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev)
+# The Python package: Debian's interpreter with its headers, NumPy, pybind11, pytest and Pillow.
+python_packages=(python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-pil)
+python3_debian=/usr/bin/python3
 
 # configure_and_build_in DIR [CMAKE OPTIONS...]: configures DIR with warnings as errors and builds it.
 configure_and_build_in() {
