@@ -18,13 +18,12 @@ QCam_Err closeCameraReporting(const GrabFrontEnd *frontEnd, QCam_Handle handle) 
     return status;
 }
 
-// The end and step are set before fail is called: a fail that does not return reads them there.
-bool endWithFailure(const GrabFrontEnd *frontEnd, GrabStep step, QCam_Err status, const char *message,
-                    GrabOutcome *outcome) {
+// The step is in the outcome before fail runs: a fail that does not return reads it there.
+bool endWithFailure(const GrabFrontEnd *frontEnd, GrabStep step, QCam_Err status, GrabOutcome *outcome) {
     outcome->end = grabEndedByFailure;
     outcome->failedStep = step;
     outcome->failedStatus = status;
-    frontEnd->fail(message);
+    frontEnd->fail(grabFailureMessage(step));
     return false;
 }
 
@@ -73,6 +72,23 @@ bool seriesBytes(uint32_t frameCount, uint32_t imageSize, size_t limit, size_t *
 
 }  // namespace
 
+const char *grabFailureMessage(GrabStep step) {
+    switch (step) {
+    case grabStepLoad:
+        return "tavik_grab: Failed to load camera driver.\n";
+    case grabStepList:
+        return "tavik_grab: Failed to list available cameras.\n";
+    case grabStepOpen:
+        return "tavik_grab: Failed to open camera.\n";
+    case grabStepInfo:
+        return "tavik_grab: Failed to get camera info.\n";
+    case grabStepAllocation:
+        return "tavik_grab: Failed to allocate frame buffer.\n";
+    default:
+        return nullptr;
+    }
+}
+
 int discardMessage(const char *, ...) {
     return 0;
 }
@@ -103,15 +119,14 @@ bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, Ca
     if (status == qerrDriverAlreadyLoaded && frontEnd->acceptLoadedDriver) {
         progress("%s", "QCamDriver already loaded...\n");
     } else if (reportCameraStatus(sink, status) != 0) {
-        return endWithFailure(frontEnd, grabStepLoad, status, "tavik_grab: Failed to load camera driver.\n", outcome);
+        return endWithFailure(frontEnd, grabStepLoad, status, outcome);
     }
 
     CameraListEntry *cameras = outcome->cameras;
     uint32_t cameraCount = qcamListCapacity;
     status = QCam_ListCameras(cameras, &cameraCount);
     if (reportCameraStatus(sink, status) != 0) {
-        return endWithFailure(frontEnd, grabStepList, status, "tavik_grab: Failed to list available cameras.\n",
-                              outcome);
+        return endWithFailure(frontEnd, grabStepList, status, outcome);
     }
 
     progress("Found %d cameras.\n", static_cast<int>(cameraCount));
@@ -147,7 +162,7 @@ bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, Ca
     QCam_Handle handle = 0;
     status = QCam_OpenCamera(chosen.cameraId, &handle);
     if (reportCameraStatus(sink, status) != 0) {
-        return endWithFailure(frontEnd, grabStepOpen, status, "tavik_grab: Failed to open camera.\n", outcome);
+        return endWithFailure(frontEnd, grabStepOpen, status, outcome);
     }
     outcome->openedCamera = chosen;
     outcome->openedPosition = position;
@@ -156,7 +171,7 @@ bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, Ca
     status = QCam_GetInfo(handle, qcamInfoImageSize, &imageSize);
     if (reportCameraStatus(sink, status) != 0) {
         closeCameraReporting(frontEnd, handle);
-        return endWithFailure(frontEnd, grabStepInfo, status, "tavik_grab: Failed to get camera info.\n", outcome);
+        return endWithFailure(frontEnd, grabStepInfo, status, outcome);
     }
 
     // One block for the whole series, so that a front end has one buffer to hold and release.
@@ -174,8 +189,7 @@ bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, Ca
     }
     if (buffer == nullptr) {
         closeCameraReporting(frontEnd, handle);
-        return endWithFailure(frontEnd, grabStepAllocation, qerrSuccess, "tavik_grab: Failed to allocate frame buffer.\n",
-                              outcome);
+        return endWithFailure(frontEnd, grabStepAllocation, qerrSuccess, outcome);
     }
     outcome->allocatedSize = imageSize;
     outcome->buffer = buffer;

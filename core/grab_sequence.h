@@ -56,6 +56,22 @@ struct GrabRequest {
     void *betweenFramesContext;
 };
 
+// The steps whose failure ends the grab. A front end that tells its failures apart (the plug-in's
+// error identifiers) goes by the step, never by the text, which may be reworded.
+enum GrabStep {
+    grabStepNone,  // no step failed
+    grabStepLoad,
+    grabStepList,
+    grabStepOpen,
+    grabStepInfo,
+    grabStepAllocation,
+    grabStepCount
+};
+
+// The message that a failure of step hands to fail: the one place these texts are written. Null for
+// grabStepNone and anything out of range.
+const char *grabFailureMessage(GrabStep step);
+
 // How a run ended, for front ends that want more than the yes/no of runGrabSequence.
 enum GrabEnd {
     grabEndedByFailure,   // load, listing, open, information query or allocation failed: see failedStep
@@ -66,12 +82,9 @@ enum GrabEnd {
     grabListed            // a list-only request: cameras and cameraCount hold the list
 };
 
-// The step that a run ending in grabEndedByFailure failed at.
-enum GrabStep { grabStepLoad, grabStepList, grabStepOpen, grabStepInfo, grabStepAllocation };
-
 struct GrabOutcome {
     GrabEnd end;
-    GrabStep failedStep;     // only when end is grabEndedByFailure
+    GrabStep failedStep;     // set before fail is called; grabStepNone unless end is grabEndedByFailure
     QCam_Err failedStatus;   // the driver's status at failedStep; 0 for the allocation, which is ours
     uint32_t allocatedSize;  // bytes of one frame's buffer, whatever the driver leaves in bufferSize
     QCam_Err grabStatus;     // the first failed grab's status, 0 when every grab worked

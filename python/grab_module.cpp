@@ -147,8 +147,11 @@ const char *stepName(GrabStep step) {
     case grabStepOpen: return "open";
     case grabStepInfo: return "info";
     case grabStepAllocation: return "allocation";
+    case grabStepNone:
+    case grabStepCount:
+        break;
     }
-    return "load";
+    return nullptr;
 }
 
 const char *endName(GrabEnd end) {
@@ -231,7 +234,8 @@ py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, b
     py::dict result;
     result["end"] = endName(outcome.end);
     bool failed = outcome.end == grabEndedByFailure;
-    result["step"] = failed ? py::object(py::str(stepName(outcome.failedStep))) : py::object(py::none());
+    const char *step = failed ? stepName(outcome.failedStep) : nullptr;
+    result["step"] = step != nullptr ? py::object(py::str(step)) : py::object(py::none());
     bool driverStatus = failed && outcome.failedStep != grabStepAllocation;
     result["status"] = driverStatus ? py::object(py::int_(outcome.failedStatus)) : py::object(py::none());
     result["message"] = py::str(run.failure);
