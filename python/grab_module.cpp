@@ -135,9 +135,12 @@ py::tuple cameraTuple(const CameraListEntry &entry) {
     return py::make_tuple(entry.cameraId, entry.cameraType, entry.uniqueId, entry.isOpen);
 }
 
-py::tuple frameTuple(const CameraFrame &frame) {
+// The fields of a FrameInfo, in its order: the record, the camera it came from, how it went.
+py::tuple frameTuple(const CameraFrame &frame, const CameraListEntry &camera, QCam_Err grabStatus,
+                     QCam_Err closeStatus) {
     return py::make_tuple(frame.bufferSize, frame.format, frame.width, frame.height, frame.size, frame.bits,
-                          frame.frameNumber, frame.bayerPattern, frame.errorCode, frame.timeStamp);
+                          frame.frameNumber, frame.bayerPattern, frame.errorCode, frame.timeStamp, camera.cameraId,
+                          camera.uniqueId, grabStatus, closeStatus);
 }
 
 const char *stepName(GrabStep step) {
@@ -230,34 +233,35 @@ py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, b
         run.interruption->restore();
         throw py::error_already_set();
     }
+    // Only what the package reads for this end: a small frame's grab is timed in microseconds.
     FrameWarnings warnings;
     py::dict result;
     result["end"] = endName(outcome.end);
-    bool failed = outcome.end == grabEndedByFailure;
-    const char *step = failed ? stepName(outcome.failedStep) : nullptr;
-    result["step"] = step != nullptr ? py::object(py::str(step)) : py::object(py::none());
-    bool driverStatus = failed && outcome.failedStep != grabStepAllocation;
-    result["status"] = driverStatus ? py::object(py::int_(outcome.failedStatus)) : py::object(py::none());
-    result["message"] = py::str(run.failure);
-    py::list cameras;
-    for (uint32_t k = 0; k < outcome.listedCount && k < qcamListCapacity; ++k) {
-        cameras.append(cameraTuple(outcome.cameras[k]));
+    if (outcome.end == grabEndedByFailure) {
+        const char *step = stepName(outcome.failedStep);
+        result["step"] = step != nullptr ? py::object(py::str(step)) : py::object(py::none());
+        bool driverStatus = outcome.failedStep != grabStepAllocation;
+        result["status"] = driverStatus ? py::object(py::int_(outcome.failedStatus)) : py::object(py::none());
     }
-    result["cameras"] = cameras;
-    result["camera"] = cameraTuple(outcome.openedCamera);
+    if (!handedBack) {
+        result["message"] = py::str(run.failure);
+    }
+    if (outcome.end == grabListed) {
+        py::list cameras;
+        for (uint32_t k = 0; k < outcome.listedCount && k < qcamListCapacity; ++k) {
+            cameras.append(cameraTuple(outcome.cameras[k]));
+        }
+        result["cameras"] = cameras;
+    }
     if (handedBack) {
         uint32_t grabbed = outcome.framesGrabbed;
         result["frames"] = frameArray(block.release(), outcome.allocatedSize, frames.data(), grabStatuses.data(), grabbed,
                                       request.frameCount > 1, &warnings);
         py::list records;
-        py::list statuses;
         for (uint32_t k = 0; k < grabbed; ++k) {
-            records.append(frameTuple(frames[k]));
-            statuses.append(grabStatuses[k]);
+            records.append(frameTuple(frames[k], outcome.openedCamera, grabStatuses[k], outcome.closeStatus));
         }
         result["records"] = records;
-        result["grab_statuses"] = statuses;
-        result["close_status"] = outcome.closeStatus;
     }
     for (const std::string &warning : warnings) {
         run.messages.push_back(PendingMessage{logWarning, warning});

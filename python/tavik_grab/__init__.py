@@ -9,7 +9,6 @@ a grab that cannot give frames raises a ``GrabError``.
 
 import logging
 import operator
-import threading
 
 from ._errors import (
     AllocationError,
@@ -23,7 +22,7 @@ from ._errors import (
     OpenError,
     STEP_ERRORS,
 )
-from ._records import Camera, FrameInfo
+from ._records import Camera, FrameInfo, frame_info
 
 __all__ = [
     "grab",
@@ -43,8 +42,8 @@ __all__ = [
 
 logger = logging.getLogger("tavik_grab")
 
-# The driver keeps one state for the whole process: one grab or listing at a time, the others wait.
-_lock = threading.Lock()
+# The driver keeps one state for the whole process: the extension runs one grab or listing at a
+# time, behind its own lock, taken with the GIL released, so that the others wait without holding it.
 _extension = None
 
 _INT32_MAX = 2**31 - 1
@@ -73,6 +72,8 @@ def _whole_number(value, name):
 
 def _checked_request(camera, unique_id, frames):
     """The request as the extension takes it; raises before anything is loaded."""
+    if camera is None and unique_id is None and frames.__class__ is int and 1 <= frames <= _INT32_MAX:
+        return -1, None, frames  # the usual call, checked without the general path's conversions
     if camera is not None and unique_id is not None:
         raise ValueError("tavik_grab: give camera or unique_id, not both")
     position = -1
@@ -96,10 +97,7 @@ def _emit(level, text):
 
 
 def _run(position, unique_id, frames, list_only):
-    driver = _driver()
-    with _lock:
-        return driver.run_grab(position, unique_id, frames, list_only,
-                               logger.isEnabledFor(logging.DEBUG), _emit)
+    return _driver().run_grab(position, unique_id, frames, list_only, logger.isEnabledFor(logging.DEBUG), _emit)
 
 
 def _raise_for(result):
@@ -130,16 +128,12 @@ def grab(camera=None, unique_id=None, frames=1):
     """
     position, unique_id, frames = _checked_request(camera, unique_id, frames)
     result = _run(position, unique_id, frames, False)
-    _raise_for(result)
-    camera_id, _, camera_unique_id, _ = result["camera"]
-    close_status = result["close_status"]
-    infos = [
-        FrameInfo(*record, camera_id, camera_unique_id, grab_status, close_status)
-        for record, grab_status in zip(result["records"], result["grab_statuses"])
-    ]
+    if result["end"] != "frames":
+        _raise_for(result)
+    records = result["records"]
     if frames == 1:
-        return result["frames"], infos[0]
-    return result["frames"], infos
+        return result["frames"], frame_info(records[0])
+    return result["frames"], [frame_info(record) for record in records]
 
 
 def list_cameras():

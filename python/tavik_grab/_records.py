@@ -1,6 +1,6 @@
 """The records tavik_grab hands back: a frame's record with how its grab went, and a listed camera."""
 
-from dataclasses import dataclass
+from dataclasses import dataclass, fields
 
 
 @dataclass(frozen=True)
@@ -36,3 +36,18 @@ class Camera:
     camera_type: int
     unique_id: int
     is_open: bool
+
+
+_FRAME_INFO_FIELDS = tuple(field.name for field in fields(FrameInfo))
+
+
+def frame_info(values):
+    """The FrameInfo of the fields in their order, made without the dataclass's __init__.
+
+    A frozen dataclass's __init__ sets its 14 fields one by one through object.__setattr__, which
+    costs more than a small frame's grab may add to its pixels' own time; filling the instance's
+    dictionary at once makes the same object (its fields, equality, repr and hash alike).
+    """
+    info = object.__new__(FrameInfo)
+    info.__dict__.update(zip(_FRAME_INFO_FIELDS, values))
+    return info
