@@ -3,7 +3,7 @@
 The ideal is numpy.zeros of the frame (the zeroed buffer every grab must start from) and the same
 simulated driver writing the frame into it (_tavik_ideal_grab.grab_into), with the GIL released as
 grab() releases it. Logging stays at its default level. One pass over every size is a warm-up and
-is dropped; then REPEATS rounds (ten times as many below 8 MiB), the order of the two calls rotated
+is dropped; then REPEATS rounds (ten times as many below 64 MiB), the order of the two calls rotated
 every round. Prints medians, page faults per call, the ratio and its target; with --octave FILE
 (the Octave benchmark's output) also the plug-in's time for the same frame and Python's against
 it. Last, how far the largest frame's grab raised the resident size, and what 2,000 grabs leave
@@ -49,9 +49,9 @@ def configure(width, height):
 
 
 def rounds_for(width, height, repeats):
-    """A frame under 8 MiB takes a few hundred microseconds: ten times the rounds cost little and
-    steady its medians against a busy machine."""
-    return repeats * 10 if width * height * 2 < 8 * 2**20 else repeats
+    """A frame under 64 MiB takes at most a millisecond or two: ten times the rounds cost little
+    and steady its medians against a busy machine."""
+    return repeats * 10 if width * height * 2 < 64 * 2**20 else repeats
 
 
 def measure(frames, repeats):
@@ -157,7 +157,7 @@ def main():
     if not frames:
         raise SystemExit("no size fits in the memory available")
 
-    measure(frames, 1)  # warm-up, dropped (ten rounds below 8 MiB)
+    measure(frames, 1)  # warm-up, dropped (ten rounds below 64 MiB)
     results = measure(frames, arguments.repeats)
     plug_in = octave_figures(arguments.octave) if arguments.octave else {}
 

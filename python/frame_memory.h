@@ -6,7 +6,8 @@
 
 // A zeroed block of byteCount bytes (a valid one for 0 bytes too), or null when memory is short.
 // It comes from the C heap as NumPy's own zeroed arrays do, which takes large blocks straight from
-// the system already zeroed; from 4 MiB up its interior is advised into huge pages, as NumPy does.
+// the system already zeroed; from the plug-in's large-frame size up its interior is advised into
+// huge pages, as the plug-in's is.
 void *allocateFrameMemory(size_t byteCount);
 
 // Gives back a block of allocateFrameMemory; nothing for null.

@@ -9,6 +9,15 @@ a grab that cannot give frames raises a ``GrabError``.
 
 import logging
 import operator
+import sys
+
+# The frames are NumPy arrays, and the extension needs NumPy loaded: without it, say so at the import
+# rather than at the first grab. A Python on the PATH before Debian's often lacks it.
+try:
+    import numpy  # noqa: F401
+except ImportError as error:
+    raise ImportError("tavik_grab needs NumPy, which %s does not have (Debian's /usr/bin/python3 has it "
+                      "with python3-numpy)" % sys.executable) from error
 
 from ._errors import (
     AllocationError,
