@@ -18,7 +18,7 @@ QCam_Err closeCameraReporting(const GrabFrontEnd *frontEnd, QCam_Handle handle) 
     return status;
 }
 
-// The step is in the outcome before fail runs: a fail that does not return reads it there.
+// The end and step are set before fail is called: a fail that does not return reads them there.
 bool endWithFailure(const GrabFrontEnd *frontEnd, GrabStep step, QCam_Err status, GrabOutcome *outcome) {
     outcome->end = grabEndedByFailure;
     outcome->failedStep = step;
@@ -72,6 +72,10 @@ bool seriesBytes(uint32_t frameCount, uint32_t imageSize, size_t limit, size_t *
 
 }  // namespace
 
+int discardMessage(const char *, ...) {
+    return 0;
+}
+
 const char *grabFailureMessage(GrabStep step) {
     switch (step) {
     case grabStepLoad:
@@ -87,10 +91,6 @@ const char *grabFailureMessage(GrabStep step) {
     default:
         return nullptr;
     }
-}
-
-int discardMessage(const char *, ...) {
-    return 0;
 }
 
 bool runGrabSequence(const GrabFrontEnd *frontEnd, CameraFrame *frame, GrabOutcome *outcome) {

@@ -139,8 +139,7 @@ TEST_P(EndingFailureTest, EndsWithTheStepsMessage) {
     EXPECT_EQ(failMessages, (std::vector<std::string>{failure.message}));
     EXPECT_EQ(stepsAtFail, (std::vector<GrabStep>{failure.step}));
     EXPECT_EQ(outcome.end, grabEndedByFailure);
-    // The driver's own status at that step; the allocation is ours and has none.
-    EXPECT_EQ(outcome.failedStatus, failure.status != nullptr ? 13 : 0);
+    EXPECT_EQ(outcome.failedStatus, failure.status != nullptr ? 13 : qerrSuccess);
     // The driver is never handed a buffer that does not exist.
     EXPECT_EQ(frame.pBuffer, nullptr);
     EXPECT_EQ(allocationRequests.size(), failure.status != nullptr ? 0u : 1u);
@@ -297,7 +296,6 @@ TEST_F(GrabSequenceTest, DriverMovingThePointerCannotRedirectTheRelease) {
     EXPECT_NE(frame.pBuffer, nullptr);
     EXPECT_NE(capturedText.find("The driver changed the frame buffer address"), std::string::npos);
 }
-
 
 // Requests: three free cameras whose ids and uniqueIds tell them apart.
 class GrabRequestTest : public GrabSequenceTest {
