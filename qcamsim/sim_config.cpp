@@ -275,6 +275,11 @@ bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t
             } else {
                 return refuse(error, setting, "the pattern is picture or index");
             }
+        } else if (textIs(key, "exhaustheap")) {
+            if (!parseInteger(value, 0, 1, &number)) {
+                return refuse(error, setting, "expected 0 or 1");
+            }
+            config->exhaustHeap = number == 1;
         } else if (textIs(key, "fail")) {
             if (!parseFailures(value, config, error, setting)) {
                 return false;
@@ -283,7 +288,7 @@ bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t
             return refuse(error, setting,
                           "unknown key; the keys are cameras, cameraids, uniqueids, inuse, width, height, bits, pattern, "
                           "imagesize, format, bayerpattern, errorcode, returnsize, returnwidth, returnheight, openms, "
-                          "grabms, closems, fail");
+                          "grabms, closems, exhaustheap, fail");
         }
     }
 
