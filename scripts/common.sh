@@ -6,6 +6,8 @@ octave_cli=(octave-cli --no-gui --norc --no-history)
 
 # The build itself, the tests and benchmarks, and GNU Octave as the plug-in's host.
 base_packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev)
+# The GenICam driver: Aravis (its pkg-config file names libusb), and the fake GigE Vision camera.
+genicam_packages=(libaravis-dev aravis-tools libusb-1.0-0-dev)
 
 # configure_and_build_in DIR [CMAKE OPTIONS...]: configures DIR with warnings as errors and builds it.
 configure_and_build_in() {
