@@ -23,6 +23,7 @@ enum {
     qerrInvalidCameraId = 11,
     qerrBufferTooSmall = 18,
     qerrLostSync = 25,
+    qerrUnplugged = 28,
     qerrAccessDenied = 29,
     maxCameras = 32,          // cameras the driver can name in one process
     cameraKeySize = 128,
@@ -33,7 +34,7 @@ static_assert(ARV_DEVICE_ERROR_NOT_CONNECTED == 2 && ARV_DEVICE_ERROR_TRANSFER_E
                   ARV_DEVICE_ERROR_TIMEOUT == 5 && ARV_DEVICE_ERROR_NOT_FOUND == 6 &&
                   ARV_DEVICE_ERROR_PROTOCOL_ERROR_ACCESS_DENIED == 17,
               "the status table reads Aravis' device errors by these values");
-static_assert(ARV_BUFFER_STATUS_TIMEOUT == 2, "errorCode of a frame that never came back");
+static_assert(ARV_BUFFER_STATUS_UNKNOWN == -1, "errorCode of a frame whose buffer never came back");
 
 // A camera the driver has listed: its place in this table is its cameraId (index + 1), and, while it
 // is open, its handle, so that ids stay the same for the process however often the list is asked.
@@ -161,6 +162,70 @@ void fillFromRegion(CameraFrame *frame, uint32_t pixelFormat, PixelFormatInfo in
     frame->height = height;
     frame->size = static_cast<int32_t>(static_cast<int64_t>(width) * height);
     frame->bits = info.bits;
+}
+
+QCam_Err takeStatus(GError **error) {
+    QCam_Err status = statusOf(genicamFailControl, *error);
+    g_clear_error(error);
+    return status;
+}
+
+// The frame as the camera describes it before the grab: what the record says when no whole frame came.
+struct FrameLayout {
+    uint32_t pixelFormat;
+    PixelFormatInfo info;
+    gint width;
+    gint height;
+};
+
+// One frame straight into the caller's buffer. The stream lives for this one grab: once it is gone,
+// Aravis holds nothing of the caller's buffer.
+QCam_Err acquireInto(ArvCamera *camera, CameraFrame *frame, const FrameLayout &layout) {
+    GError *error = nullptr;
+    ArvStream *stream = arv_camera_create_stream(camera, nullptr, nullptr, &error);
+    if (stream == nullptr) {
+        return takeStatus(&error);
+    }
+    arv_stream_push_buffer(stream, arv_buffer_new(frame->bufferSize, frame->pBuffer));
+    arv_camera_start_acquisition(camera, &error);
+    if (error != nullptr) {
+        g_object_unref(stream);
+        return takeStatus(&error);
+    }
+    ArvBuffer *buffer = arv_stream_timeout_pop_buffer(stream, static_cast<guint64>(state.settings.timeoutMs) * 1000);
+    arv_camera_stop_acquisition(camera, &error);
+    QCam_Err stopStatus = error != nullptr ? takeStatus(&error) : QCam_Err{qerrSuccess};
+
+    fillFromRegion(frame, layout.pixelFormat, layout.info, layout.width, layout.height);
+    frame->frameNumber = 0;
+    frame->timeStamp = 0;
+    frame->errorCode = ARV_BUFFER_STATUS_UNKNOWN;  // no buffer came back: Aravis has no status to give
+    bool whole = false;
+    if (buffer != nullptr) {
+        ArvBufferStatus bufferStatus = arv_buffer_get_status(buffer);
+        frame->errorCode = bufferStatus;
+        frame->frameNumber = static_cast<uint16_t>(arv_buffer_get_frame_id(buffer) & 0xffffu);
+        frame->timeStamp = static_cast<int32_t>(static_cast<uint32_t>((arv_buffer_get_timestamp(buffer) / 1000000u) & 0xffffffffu));
+        if (bufferStatus == ARV_BUFFER_STATUS_SUCCESS &&
+            arv_buffer_get_payload_type(buffer) == ARV_BUFFER_PAYLOAD_TYPE_IMAGE) {
+            uint32_t arrivedFormat = arv_buffer_get_image_pixel_format(buffer);
+            PixelFormatInfo arrived = genicamPixelFormatInfo(arrivedFormat);
+            gint arrivedWidth = arv_buffer_get_image_width(buffer);
+            gint arrivedHeight = arv_buffer_get_image_height(buffer);
+            uint64_t bytes = static_cast<uint64_t>(arrivedWidth > 0 ? arrivedWidth : 0) *
+                             static_cast<uint64_t>(arrivedHeight > 0 ? arrivedHeight : 0) * arrived.bytesPerPixel;
+            whole = arrived.bits != 0 && arrivedWidth > 0 && arrivedHeight > 0 && bytes <= frame->bufferSize;
+            if (whole) {
+                fillFromRegion(frame, arrivedFormat, arrived, arrivedWidth, arrivedHeight);
+            }
+        }
+        g_object_unref(buffer);
+    }
+    g_object_unref(stream);
+    if (stopStatus != qerrSuccess) {
+        return stopStatus;
+    }
+    return whole ? QCam_Err{qerrSuccess} : QCam_Err{qerrLostSync};
 }
 
 }  // namespace
@@ -345,78 +410,50 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_GrabFrame(QCam_Handle handle, CameraFrame *fr
     ArvCamera *camera = record->camera;
     GError *error = nullptr;
     // Everything that can refuse the grab is asked before a stream exists, so that a refused grab
-    // writes no pixel.
-    uint32_t pixelFormat = arv_camera_get_pixel_format(camera, &error);
+    // writes no pixel. After the first request the camera leaves unanswered nothing more is asked.
+    FrameLayout layout{};
+    layout.pixelFormat = arv_camera_get_pixel_format(camera, &error);
     guint payload = error == nullptr ? arv_camera_get_payload(camera, &error) : 0;
-    gint x = 0, y = 0, width = 0, height = 0;
     if (error == nullptr) {
-        arv_camera_get_region(camera, &x, &y, &width, &height, &error);
+        gint x = 0, y = 0;
+        arv_camera_get_region(camera, &x, &y, &layout.width, &layout.height, &error);
     }
     if (error != nullptr) {
-        QCam_Err status = statusOf(genicamFailControl, error);
-        g_clear_error(&error);
-        return status;
+        return takeStatus(&error);
     }
-    PixelFormatInfo info = genicamPixelFormatInfo(pixelFormat);
-    if (info.bits == 0) {
+    layout.info = genicamPixelFormatInfo(layout.pixelFormat);
+    if (layout.info.bits == 0) {
         return qerrNotSupported;
     }
     if (frame->bufferSize < payload) {
         return qerrBufferTooSmall;
     }
-    // The stream lives for this one grab: once it is gone, Aravis holds nothing of the caller's buffer.
-    ArvStream *stream = arv_camera_create_stream(camera, nullptr, nullptr, &error);
-    if (stream == nullptr) {
-        QCam_Err status = statusOf(genicamFailControl, error);
-        g_clear_error(&error);
-        return status;
+    // One frame is a single-frame acquisition: a camera in continuous mode would go on counting frames
+    // between the one taken and the stop. Its own mode is put back before the grab returns.
+    ArvAcquisitionMode ownMode = arv_camera_get_acquisition_mode(camera, &error);
+    bool switched = false;
+    if (error == nullptr && ownMode != ARV_ACQUISITION_MODE_SINGLE_FRAME &&
+        arv_camera_is_enumeration_entry_available(camera, "AcquisitionMode", "SingleFrame", &error) &&
+        error == nullptr) {
+        arv_camera_set_acquisition_mode(camera, ARV_ACQUISITION_MODE_SINGLE_FRAME, &error);
+        switched = error == nullptr;
     }
-    arv_stream_push_buffer(stream, arv_buffer_new(frame->bufferSize, frame->pBuffer));
-    arv_camera_start_acquisition(camera, &error);
     if (error != nullptr) {
-        QCam_Err status = statusOf(genicamFailControl, error);
-        g_clear_error(&error);
-        g_object_unref(stream);
-        return status;
-    }
-    ArvBuffer *buffer = arv_stream_timeout_pop_buffer(stream, static_cast<guint64>(state.settings.timeoutMs) * 1000);
-    arv_camera_stop_acquisition(camera, &error);
-    QCam_Err stopStatus = qerrSuccess;
-    if (error != nullptr) {
-        stopStatus = statusOf(genicamFailControl, error);
-        g_clear_error(&error);
-    }
-
-    fillFromRegion(frame, pixelFormat, info, width, height);
-    frame->frameNumber = 0;
-    frame->timeStamp = 0;
-    frame->errorCode = ARV_BUFFER_STATUS_TIMEOUT;
-    bool whole = false;
-    if (buffer != nullptr) {
-        ArvBufferStatus bufferStatus = arv_buffer_get_status(buffer);
-        frame->errorCode = bufferStatus;
-        frame->frameNumber = static_cast<uint16_t>(arv_buffer_get_frame_id(buffer) & 0xffffu);
-        frame->timeStamp = static_cast<int32_t>(static_cast<uint32_t>((arv_buffer_get_timestamp(buffer) / 1000000u) & 0xffffffffu));
-        if (bufferStatus == ARV_BUFFER_STATUS_SUCCESS &&
-            arv_buffer_get_payload_type(buffer) == ARV_BUFFER_PAYLOAD_TYPE_IMAGE) {
-            uint32_t arrivedFormat = arv_buffer_get_image_pixel_format(buffer);
-            PixelFormatInfo arrived = genicamPixelFormatInfo(arrivedFormat);
-            gint arrivedWidth = arv_buffer_get_image_width(buffer);
-            gint arrivedHeight = arv_buffer_get_image_height(buffer);
-            uint64_t bytes = static_cast<uint64_t>(arrivedWidth > 0 ? arrivedWidth : 0) *
-                             static_cast<uint64_t>(arrivedHeight > 0 ? arrivedHeight : 0) * arrived.bytesPerPixel;
-            whole = arrived.bits != 0 && arrivedWidth > 0 && arrivedHeight > 0 && bytes <= frame->bufferSize;
-            if (whole) {
-                fillFromRegion(frame, arrivedFormat, arrived, arrivedWidth, arrivedHeight);
-            }
+        // A camera without the feature is grabbed in the mode it is in; one that no longer answers is not.
+        QCam_Err status = takeStatus(&error);
+        if (status == qerrUnplugged) {
+            return status;
         }
-        g_object_unref(buffer);
     }
-    g_object_unref(stream);
-    if (stopStatus != qerrSuccess) {
-        return stopStatus;
+    QCam_Err status = acquireInto(camera, frame, layout);
+    if (switched && status != qerrUnplugged) {
+        arv_camera_set_acquisition_mode(camera, ownMode, &error);
+        if (error != nullptr) {
+            QCam_Err restoreStatus = takeStatus(&error);
+            status = status == qerrSuccess ? restoreStatus : status;
+        }
     }
-    return whole ? QCam_Err{qerrSuccess} : QCam_Err{qerrLostSync};
+    return status;
 }
 
 QCAM_EXPORT QCam_Err QCAM_API QCam_CloseCamera(QCam_Handle handle) {

@@ -27,7 +27,10 @@ TEST(GenicamDriverLossy, EveryGrabIsWholeOrLostSync) {
         QCam_Handle handle = openFirst();
         Grab grab = grabInto(handle, fakeWidth * fakeHeight);
         EXPECT_EQ(QCam_CloseCamera(handle), qerrSuccess);
-        EXPECT_LT(secondsSince(start), 5.0);
+        double seconds = secondsSince(start);
+        EXPECT_LT(seconds, 5.0);
+        printf("grab %d: status %d, errorCode %d, frame %u, %.2f s\n", attempt, grab.status, grab.frame.errorCode,
+               grab.frame.frameNumber, seconds);
         if (grab.status == qerrSuccess) {
             EXPECT_EQ(grab.frame.errorCode, 0);
             EXPECT_EQ(patternMismatches(grab), 0);
