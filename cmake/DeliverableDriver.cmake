@@ -86,6 +86,24 @@ else()
   endif()
 endif()
 
+# The copy an earlier configuration made under another name (the vendor's libQCamDriver.so.1, before the
+# option went back to the simulator) goes, and so does the simulator's offer under that name: bin/ holds
+# the configured driver alone.
+if(TAVIK_QCAMDRIVER_LIBRARY)
+  set(driver_copy_name "${TAVIK_DRIVER_RUNTIME_NAME}")
+elseif(WIN32)
+  set(driver_copy_name "QCamDriver${CMAKE_SHARED_LIBRARY_SUFFIX}")
+else()
+  set(driver_copy_name "${CMAKE_SHARED_LIBRARY_PREFIX}QCamDriver${CMAKE_SHARED_LIBRARY_SUFFIX}")
+endif()
+if(DEFINED CACHE{TAVIK_DRIVER_COPY_NAME} AND NOT TAVIK_DRIVER_COPY_NAME STREQUAL driver_copy_name)
+  file(REMOVE "${CMAKE_BINARY_DIR}/bin/${TAVIK_DRIVER_COPY_NAME}")
+  if(IS_SYMLINK "${TAVIK_SIMULATOR_DIR}/${TAVIK_DRIVER_COPY_NAME}")
+    file(REMOVE "${TAVIK_SIMULATOR_DIR}/${TAVIK_DRIVER_COPY_NAME}")
+  endif()
+endif()
+set(TAVIK_DRIVER_COPY_NAME "${driver_copy_name}" CACHE INTERNAL "The file name of the driver's copy in bin/")
+
 # A copy beside the deliverables in bin/, where they find it with no library path. Made on every
 # build, so a file put there by hand is replaced by the driver that was configured.
 set(copy_beside_deliverables ${CMAKE_COMMAND} -E copy_if_different "${deliverable_driver_file}"

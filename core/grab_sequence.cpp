@@ -15,20 +15,39 @@ QCam_Err closeCameraReporting(const GrabFrontEnd *frontEnd, QCam_Handle handle) 
     return status;
 }
 
-bool endWithFailure(const GrabFrontEnd *frontEnd, const char *message, GrabOutcome *outcome) {
+// The step is in the outcome before fail runs: a fail that does not return reads it there.
+bool endWithFailure(const GrabFrontEnd *frontEnd, GrabStep step, GrabOutcome *outcome) {
     outcome->end = grabEndedByFailure;
-    frontEnd->fail(message);
+    outcome->failedStep = step;
+    frontEnd->fail(grabFailureMessage(step));
     return false;
 }
 
 }  // namespace
+
+const char *grabFailureMessage(GrabStep step) {
+    switch (step) {
+    case grabStepLoad:
+        return "tavik_grab: Failed to load camera driver.\n";
+    case grabStepList:
+        return "tavik_grab: Failed to list available cameras.\n";
+    case grabStepOpen:
+        return "tavik_grab: Failed to open camera.\n";
+    case grabStepInfo:
+        return "tavik_grab: Failed to get camera info.\n";
+    case grabStepAllocation:
+        return "tavik_grab: Failed to allocate frame buffer.\n";
+    default:
+        return nullptr;
+    }
+}
 
 bool runGrabSequence(const GrabFrontEnd *frontEnd, CameraFrame *frame, GrabOutcome *outcome) {
     GrabOutcome unused{};
     if (outcome == nullptr) {
         outcome = &unused;
     }
-    *outcome = GrabOutcome{grabEndedByFailure, 0, qerrSuccess, qerrSuccess, CameraListEntry{}};
+    *outcome = GrabOutcome{grabEndedByFailure, grabStepNone, 0, qerrSuccess, qerrSuccess, CameraListEntry{}};
     MessageSink sink = frontEnd->sink;
 
     sink("%s", "tavik_grab\n");
@@ -37,14 +56,14 @@ bool runGrabSequence(const GrabFrontEnd *frontEnd, CameraFrame *frame, GrabOutco
     if (status == qerrDriverAlreadyLoaded && frontEnd->acceptLoadedDriver) {
         sink("%s", "QCamDriver already loaded...\n");
     } else if (reportCameraStatus(sink, status) != 0) {
-        return endWithFailure(frontEnd, "tavik_grab: Failed to load camera driver.\n", outcome);
+        return endWithFailure(frontEnd, grabStepLoad, outcome);
     }
 
     CameraListEntry cameras[qcamListCapacity] = {};
     uint32_t cameraCount = qcamListCapacity;
     status = QCam_ListCameras(cameras, &cameraCount);
     if (reportCameraStatus(sink, status) != 0) {
-        return endWithFailure(frontEnd, "tavik_grab: Failed to list available cameras.\n", outcome);
+        return endWithFailure(frontEnd, grabStepList, outcome);
     }
 
     sink("Found %d cameras.\n", static_cast<int>(cameraCount));
@@ -69,7 +88,7 @@ bool runGrabSequence(const GrabFrontEnd *frontEnd, CameraFrame *frame, GrabOutco
     QCam_Handle handle = 0;
     status = QCam_OpenCamera(cameras[0].cameraId, &handle);
     if (reportCameraStatus(sink, status) != 0) {
-        return endWithFailure(frontEnd, "tavik_grab: Failed to open camera.\n", outcome);
+        return endWithFailure(frontEnd, grabStepOpen, outcome);
     }
     outcome->openedCamera = cameras[0];
 
@@ -77,13 +96,13 @@ bool runGrabSequence(const GrabFrontEnd *frontEnd, CameraFrame *frame, GrabOutco
     status = QCam_GetInfo(handle, qcamInfoImageSize, &imageSize);
     if (reportCameraStatus(sink, status) != 0) {
         closeCameraReporting(frontEnd, handle);
-        return endWithFailure(frontEnd, "tavik_grab: Failed to get camera info.\n", outcome);
+        return endWithFailure(frontEnd, grabStepInfo, outcome);
     }
 
     void *buffer = frontEnd->allocZeroed(imageSize);
     if (buffer == nullptr) {
         closeCameraReporting(frontEnd, handle);
-        return endWithFailure(frontEnd, "tavik_grab: Failed to allocate frame buffer.\n", outcome);
+        return endWithFailure(frontEnd, grabStepAllocation, outcome);
     }
     frame->pBuffer = buffer;
     frame->bufferSize = imageSize;

@@ -14,6 +14,22 @@ struct GrabFrontEnd {
     bool acceptLoadedDriver;
 };
 
+// The steps whose failure ends the grab. A front end that tells its failures apart (the plug-in's
+// error identifiers) goes by the step, never by the text, which may be reworded.
+enum GrabStep {
+    grabStepNone,  // no step failed
+    grabStepLoad,
+    grabStepList,
+    grabStepOpen,
+    grabStepInfo,
+    grabStepAllocation,
+    grabStepCount
+};
+
+// The message that a failure of step hands to fail: the one place these texts are written. Null for
+// grabStepNone and anything out of range.
+const char *grabFailureMessage(GrabStep step);
+
 // How a run ended, for front ends that want more than the yes/no of runGrabSequence.
 enum GrabEnd {
     grabEndedByFailure,   // load, listing, open, information query or allocation failed
@@ -24,6 +40,7 @@ enum GrabEnd {
 
 struct GrabOutcome {
     GrabEnd end;
+    GrabStep failedStep;     // set before fail is called; grabStepNone unless end is grabEndedByFailure
     uint32_t allocatedSize;  // bytes of the buffer from allocZeroed, whatever the driver leaves in bufferSize
     QCam_Err grabStatus;
     QCam_Err closeStatus;

@@ -46,11 +46,14 @@ function build_tavikmex_grab (driverDir, outDir)
 
   here = fileparts (mfilename ('fullpath'));
   top = fileparts (here);
-  sources = {fullfile(here, 'tavikmex_grab.cpp'), fullfile(here, 'frame_matrix.cpp'), ...
-             fullfile(here, 'pixel_buffer.cpp'), fullfile(here, 'large_pages.cpp'), ...
-             fullfile(here, 'frame_info.cpp'), fullfile(here, 'grab_errors.cpp'), ...
-             fullfile(here, 'matrix_layout.cpp'), fullfile(top, 'core', 'grab_sequence.cpp'), ...
-             fullfile(top, 'core', 'status_report.cpp')};
+  % The sources as the CMake build takes them: one a line, from the project's top folder.
+  sourceList = fullfile (here, 'plugin_sources.txt');
+  if ~isfile (sourceList)
+    error ('build_tavikmex_grab: the list of the plug-in''s sources is missing: %s', sourceList);
+  end
+  listed = strtrim (regexp (fileread (sourceList), '\r?\n', 'split'));
+  listed = listed(~cellfun (@isempty, listed) & ~strncmp (listed, '#', 1));
+  sources = cellfun (@(source) fullfile (top, source), listed, 'UniformOutput', false);
   includes = {['-I' fullfile(top, 'core')], ['-I' here]};
   driver = {['-L' driverDir], '-lQCamDriver'};
   % A run path (RUNPATH, which the loader's path can still override) to the driver's folder.
@@ -68,7 +71,7 @@ function build_tavikmex_grab (driverDir, outDir)
     end
     mex (options{:}, sources{:});
   end
-  copyfile (fullfile (here, 'tavikmex_grab.m'), fullfile (outDir, 'tavikmex_grab.m'));
+  copyfile (fullfile (here, 'help', 'tavikmex_grab.m'), fullfile (outDir, 'tavikmex_grab.m'));
   fprintf ('tavikmex_grab built in %s\n', outDir);
 end
 

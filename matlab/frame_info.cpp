@@ -43,13 +43,13 @@ void outputFrameInfo(const CameraFrame *frame, const GrabOutcome *outcome, mxArr
 
     mxArray *info = mxCreateStructMatrix(1, 1, fieldCount, fieldNames);
     if (info == nullptr) {
-        raiseGrabError("tavik_grab: Failed to create the frame information.\n");
+        raiseMatrixFailure("tavik_grab: Failed to create the frame information.\n");
         return;
     }
     for (int field = 0; field < fieldCount; ++field) {
         mxArray *value = mxCreateDoubleScalar(values[field]);
         if (value == nullptr) {
-            raiseGrabError("tavik_grab: Failed to create the frame information.\n");
+            raiseMatrixFailure("tavik_grab: Failed to create the frame information.\n");
             return;
         }
         mxSetFieldByNumber(info, 0, field, value);

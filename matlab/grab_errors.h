@@ -1,10 +1,20 @@
-// The identifiers that the plug-in's errors carry, and the one call that raises them.
+// The identifiers that the plug-in's errors carry, and the calls that raise them.
 #ifndef TAVIK_MATLAB_GRAB_ERRORS_H
 #define TAVIK_MATLAB_GRAB_ERRORS_H
 
-// Ends the call with the host's error: message as its text, unchanged, and the identifier that
-// belongs to it (tavik_grab:loadFailed, listFailed, openFailed, infoFailed, allocationFailed,
-// matrixFailed). Does not return in a host.
-void raiseGrabError(const char *message);
+#include "grab_sequence.h"
+
+// The identifier of a failure of step (tavik_grab:loadFailed, listFailed, openFailed, infoFailed,
+// allocationFailed); tavik_grab:failed for grabStepNone or a step out of range, so that a script
+// never sees none.
+const char *grabStepIdentifier(GrabStep step);
+
+// Ends the call with the host's error: message as its text, unchanged, and the step's identifier.
+// Does not return in a host.
+void raiseStepFailure(GrabStep step, const char *message);
+
+// The same for the plug-in's own failures past the grab, a host that gives back no matrix or struct
+// instead of ending the call: tavik_grab:matrixFailed.
+void raiseMatrixFailure(const char *message);
 
 #endif

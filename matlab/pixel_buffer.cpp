@@ -1,4 +1,4 @@
-// One place that allocates, remembers and frees the plug-in's pixel buffer.
+// Pixel buffers from the C heap or a huge-page mapping, each given back to the memory it came from.
 #include "pixel_buffer.h"
 
 #include <stdlib.h>
@@ -14,24 +14,13 @@ void *heapZeroed(size_t byteCount) {
 const PixelMemory systemMemory{heapZeroed, free, mapLargePages, unmapLargePages};
 const PixelMemory *memory = &systemMemory;
 
-// The buffer from the last allocation until it is released. A session of calls that the host
-// ended thus holds one buffer at most.
-struct HeldBuffer {
-    void *pointer;
-    size_t byteCount;
-    bool mapped;
-};
-HeldBuffer held = {nullptr, 0, false};
-
 }  // namespace
 
 void usePixelMemory(const PixelMemory *replacement) {
-    releaseStrandedPixelBuffer();
     memory = replacement != nullptr ? replacement : &systemMemory;
 }
 
-void *allocatePixelBuffer(uint32_t byteCount) {
-    releaseStrandedPixelBuffer();
+PixelBuffer allocatePixelBuffer(uint32_t byteCount) {
     // calloc(0) may answer null; a zero-byte image still gets a buffer of its own.
     size_t bytes = byteCount > 0 ? byteCount : 1;
     void *buffer = nullptr;
@@ -43,23 +32,18 @@ void *allocatePixelBuffer(uint32_t byteCount) {
     if (buffer == nullptr) {
         buffer = memory->heapZeroed(bytes);
     }
-    held = HeldBuffer{buffer, bytes, mapped};
-    return buffer;
+    return PixelBuffer{buffer, buffer != nullptr ? bytes : 0, mapped, memory};
 }
 
-void releasePixelBuffer(void *buffer) {
-    if (buffer == nullptr || buffer != held.pointer) {
+void releasePixelBuffer(PixelBuffer *buffer) {
+    if (buffer->pointer == nullptr) {
         return;
     }
-    HeldBuffer released = held;
-    held = HeldBuffer{nullptr, 0, false};
+    PixelBuffer released = *buffer;
+    *buffer = PixelBuffer{nullptr, 0, false, nullptr};
     if (released.mapped) {
-        memory->unmap(released.pointer, released.byteCount);
+        released.memory->unmap(released.pointer, released.byteCount);
     } else {
-        memory->heapRelease(released.pointer);
+        released.memory->heapRelease(released.pointer);
     }
-}
-
-void releaseStrandedPixelBuffer(void) {
-    releasePixelBuffer(held.pointer);
 }

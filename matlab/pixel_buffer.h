@@ -1,4 +1,4 @@
-// The plug-in's pixel buffer: where it comes from, where it goes back, and the one buffer held between.
+// The plug-in's pixel buffer: where it comes from and where it goes back.
 #ifndef TAVIK_MATLAB_PIXEL_BUFFER_H
 #define TAVIK_MATLAB_PIXEL_BUFFER_H
 
@@ -17,19 +17,22 @@ struct PixelMemory {
     void (*unmap)(void *mapping, size_t byteCount);
 };
 
-// Tests only: a null memory puts back the system's.
+// Tests only: a null memory puts back the system's. A buffer already out goes back to the memory it
+// came from.
 void usePixelMemory(const PixelMemory *memory);
 
-// A zeroed buffer of byteCount bytes (a valid one for 0 bytes too), or null when memory is short.
-// It stays held here until releasePixelBuffer: if the host ends the call before then, the next
-// call's releaseStrandedPixelBuffer or the plug-in's unload frees it.
-void *allocatePixelBuffer(uint32_t byteCount);
+// A buffer and what it takes to give it back; pointer null when there is none.
+struct PixelBuffer {
+    void *pointer;
+    size_t byteCount;
+    bool mapped;
+    const PixelMemory *memory;
+};
 
-// Releases the buffer that allocatePixelBuffer gave.
-void releasePixelBuffer(void *buffer);
+// A zeroed buffer of byteCount bytes (a valid one for 0 bytes too); pointer null when memory is short.
+PixelBuffer allocatePixelBuffer(uint32_t byteCount);
 
-// Frees a buffer that an ended call left held; nothing when none is. At the start of every call,
-// and when the host unloads the plug-in.
-void releaseStrandedPixelBuffer(void);
+// Gives the buffer back and empties the record; nothing for an empty one.
+void releasePixelBuffer(PixelBuffer *buffer);
 
 #endif

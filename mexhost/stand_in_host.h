@@ -79,15 +79,6 @@ STAND_IN_MX_API void standInFillUninitialised(int fill);
 // Matrices larger than this many bytes are more than the host can allocate: asking for one ends the call.
 STAND_IN_MX_API void standInLimitMatrixBytes(size_t limit);
 
-// For the host's own two halves: the record being written and adding to it, and ending the call.
-STAND_IN_MX_API struct StandInRecord *standInRecordInProgress(void);
-STAND_IN_MX_API void standInAddEvent(char event);
-STAND_IN_MX_API void standInAppendText(char *text, const char *piece);
-STAND_IN_MX_API void standInSetCallEnder(void (*endCall)(void));
-STAND_IN_MX_API void standInEndCallOutOfMemory(size_t bytes);
-STAND_IN_MX_API void standInBeginCall(void);
-STAND_IN_MX_API void standInFinishCall(int returned, int outputCount, mxArray *outputs[]);
-
 #ifdef __cplusplus
 }
 #endif

@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "stand_in_host.h"
+#include "stand_in_private.h"
 
 namespace {
 

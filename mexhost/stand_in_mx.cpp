@@ -1,6 +1,6 @@
 // The stand-in host's matrix half (libmx): matrices, structs and tracked allocations that end the
 // call when memory runs out, and the record of a call that both halves write.
-#include "stand_in_host.h"
+#include "stand_in_private.h"
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -1,7 +1,8 @@
-# Shared by the scripts: the project's folders and the packages a build needs.
+# Shared by the scripts: the project's folders, the packages a build needs, and building a preset's tree.
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${TAVIK_BUILD_DIR:-$top/build}"
-jobs="$(nproc 2>/dev/null || echo 2)"
+# TAVIK_JOBS limits the parallel jobs of builds and test runs (on a shared machine); default: every core.
+jobs="${TAVIK_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 octave_cli=(octave-cli --no-gui --norc --no-history)
 
 # The build itself, the tests and benchmarks, and GNU Octave as the plug-in's host.
@@ -9,11 +10,17 @@ base_packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev
 # The GenICam driver: Aravis (its pkg-config file names libusb), and the fake GigE Vision camera.
 genicam_packages=(libaravis-dev aravis-tools libusb-1.0-0-dev)
 
-# configure_and_build_in DIR [CMAKE OPTIONS...]: configures DIR with warnings as errors and builds it.
-configure_and_build_in() {
-  local dir="$1"
-  shift
-  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" >/dev/null
+# build_preset PRESET [DIR]: configures the build tree of CMakePresets.json's PRESET (in DIR instead of
+# the preset's own folder, when given) and builds it. Every preset makes warnings errors.
+build_preset() {
+  local preset="$1" configured dir
+  local configure=(cmake -S "$top" --preset "$preset")
+  [ -z "${2:-}" ] || configure+=(-B "$2")
+  # Configuring shows its warnings and errors; the rest of what it says is read for the tree's folder.
+  configured="$("${configure[@]}")" || return 1
+  dir="$(sed -n 's/^-- Build files have been written to: //p' <<<"$configured" | tail -1)"
+  [ -f "$dir/build.log" ] ||
+    echo "Building $dir (preset $preset) for the first time: this takes a few minutes."
   # Warnings are errors, so a good build has nothing to say; a failed one shows its whole log.
   if ! cmake --build "$dir" -j "$jobs" >"$dir/build.log" 2>&1; then
     cat "$dir/build.log"
@@ -22,8 +29,15 @@ configure_and_build_in() {
   fi
 }
 
+# test_preset PRESET [CTEST OPTIONS...]: runs the tests of CMakePresets.json's test PRESET. ctest reads
+# the presets from the folder it is started in.
+test_preset() {
+  (cd "$top" && ctest --preset "$@")
+}
+
+# The plain build, in TAVIK_BUILD_DIR when that is set.
 configure_and_build() {
-  configure_and_build_in "$build_dir" "$@"
+  build_preset plain "$build_dir"
 }
 
 # use_simulator_of DIR: the simulated driver of the build in DIR goes first on the loader's path, so

@@ -11,7 +11,7 @@
 
 #include "console_grab.h"
 #include "counting_pixel_memory.h"
-#include "pixel_buffer.h"
+#include "ending_failures.h"
 #include "scripted_driver.h"
 #include "stand_in_host.h"
 
@@ -39,14 +39,13 @@ std::string driverMessage(QCam_Err status) {
 const std::string banner = "tavik_grab\n";
 const std::string listing =
     "Found 1 cameras.\nFound camera (0)\n cameraId: 3\n cameraType: 4\n uniqueId: 5\n isOpen: 0\n\n";
-const char *const endingMessages[] = {"tavik_grab: Failed to load camera driver.\n",
-                                      "tavik_grab: Failed to list available cameras.\n",
-                                      "tavik_grab: Failed to open camera.\n",
-                                      "tavik_grab: Failed to get camera info.\n",
-                                      "tavik_grab: Failed to allocate frame buffer.\n"};
-// What a script matches in the plug-in's error, step by step as above.
-const char *const endingIdentifiers[] = {"tavik_grab:loadFailed", "tavik_grab:listFailed", "tavik_grab:openFailed",
-                                         "tavik_grab:infoFailed", "tavik_grab:allocationFailed"};
+// The failures that end the grab, in the order of the steps above.
+const char *endingMessage(Step step) {
+    return endingFailures.at(step).message;
+}
+const char *endingIdentifier(Step step) {
+    return endingFailures.at(step).identifier;
+}
 
 std::string consoleReport(bool grabbed) {
     return "tavikmex_grab -\n origFrame.pBuffer: @<pointer>\n origFrame.bufferSize: 12 [bytes]\n" +
@@ -140,7 +139,7 @@ void checkConsole(Step step, QCam_Err status) {
     std::string expected = expectedLead(step, status);
     int expectedExit;
     if (step <= allocation) {
-        expected += endingMessages[step];
+        expected += endingMessage(step);
         expectedExit = exitGrabEndedByFailure;
     } else {
         expected += step == grab ? "tavik_grab: Failed to grab frame.\n" : "tavik_grab: Failed to close camera.\n";
@@ -194,8 +193,8 @@ void checkPlugIn(Step step, QCam_Err status, int outputCount) {
     } else if (step <= allocation) {
         EXPECT_STREQ(record.printed, expectedLead(step, status).c_str());
         EXPECT_FALSE(returned);
-        EXPECT_STREQ(record.errorText, endingMessages[step]);
-        EXPECT_STREQ(record.errorIdentifier, endingIdentifiers[step]);
+        EXPECT_STREQ(record.errorText, endingMessage(step));
+        EXPECT_STREQ(record.errorIdentifier, endingIdentifier(step));
         EXPECT_EQ(outputs[0], untouched);
         EXPECT_EQ(outputs[1], untouched);
     } else {
@@ -255,27 +254,57 @@ void checkPlugInHostOutOfMemory(Step step, QCam_Err status) {
     EXPECT_EQ(pixelMemoryCount.releases, 1);
 }
 
-TEST(FaultTable, EveryStepEveryStatusBothFrontEnds) {
-    for (int step = load; step <= closing; ++step) {
+struct Fault {
+    Step step;
+    QCam_Err status;
+};
+
+void PrintTo(const Fault &fault, std::ostream *out) {
+    *out << stepNames[fault.step] << " fails with " << fault.status;
+}
+
+// Every step with every status; the allocation has no driver status, one refusal is its case.
+std::vector<Fault> faults(Step first, Step last) {
+    std::vector<Fault> all;
+    for (int step = first; step <= last; ++step) {
         for (QCam_Err status : statuses) {
-            if (step == allocation && status != statuses[0]) {
-                continue;  // the allocation has no driver status: one refusal is the case
-            }
-            SCOPED_TRACE(std::string(stepNames[step]) + " fails with " + std::to_string(status));
-            {
-                SCOPED_TRACE("console");
-                checkConsole(static_cast<Step>(step), status);
-            }
-            for (int outputCount : {1, 2}) {
-                SCOPED_TRACE("plug-in, " + std::to_string(outputCount) + " outputs");
-                checkPlugIn(static_cast<Step>(step), status, outputCount);
-            }
-            if (step >= grab) {
-                SCOPED_TRACE("plug-in, the host out of memory at the matrix");
-                checkPlugInHostOutOfMemory(static_cast<Step>(step), status);
+            all.push_back(Fault{static_cast<Step>(step), status});
+            if (step == allocation) {
+                break;
             }
         }
     }
+    return all;
 }
+
+std::string faultName(const testing::TestParamInfo<Fault> &info) {
+    std::string status = info.param.status < 0 ? "Minus" + std::to_string(-static_cast<long long>(info.param.status))
+                                               : std::to_string(info.param.status);
+    return std::string(stepNames[info.param.step]) + (info.param.step == allocation ? "Refused" : "FailsWith" + status);
+}
+
+class FaultTable : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(FaultTable, Console) {
+    checkConsole(GetParam().step, GetParam().status);
+}
+
+TEST_P(FaultTable, PlugInOneOutput) {
+    checkPlugIn(GetParam().step, GetParam().status, 1);
+}
+
+TEST_P(FaultTable, PlugInTwoOutputs) {
+    checkPlugIn(GetParam().step, GetParam().status, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, FaultTable, ::testing::ValuesIn(faults(load, closing)), faultName);
+
+class FaultAfterTheGrab : public FaultTable {};
+
+TEST_P(FaultAfterTheGrab, PlugInHostOutOfMemoryAtTheMatrix) {
+    checkPlugInHostOutOfMemory(GetParam().step, GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(GrabAndClose, FaultAfterTheGrab, ::testing::ValuesIn(faults(grab, closing)), faultName);
 
 }  // namespace

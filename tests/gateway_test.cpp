@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <tuple>
 #include <cstring>
 #include <string>
 
 #include "counting_pixel_memory.h"
+#include "ending_failures.h"
 #include "grab_errors.h"
 #include "large_pages.h"
 #include "pixel_buffer.h"
@@ -32,10 +35,13 @@ bool endsWith(const std::string &text, const std::string &tail) {
 
 class GatewayTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { freshPlugin(); }
+    // A plug-in that remembers nothing and a driver of one free camera, already loaded (the path a
+    // long session takes); for a test that makes several calls as if each were the first.
+    void freshPlugin() {
         resetScriptedDriver();
-        driverScript.loadStatus = 7;  // the already-loaded path a long session takes
-        standInUnloadPlugin();        // each test starts with a plug-in that remembers nothing
+        driverScript.loadStatus = 7;
+        standInUnloadPlugin();
         countPixelMemory();
     }
     void TearDown() override { destroyOutputs(); }
@@ -75,8 +81,6 @@ protected:
         EXPECT_EQ(record().invalidReleases, 0);
         EXPECT_EQ(record().strayMatrices, 0);
     }
-
-    void hostRunsOutAtEachAllocation(int outputCount);
 
     mxArray *const untouched = reinterpret_cast<mxArray *>(&sentinel);
     int sentinel = 0;
@@ -134,40 +138,48 @@ TEST_F(GatewayTest, UnsupportedDepthPrintsAfterTheEmptyMatrixAndCopiesNothing) {
 }
 
 // Bad geometry from the driver never reaches the host as a size.
-TEST_F(GatewayTest, NegativeOrOverflowingGeometryGivesAnEmptyMatrix) {
-    struct Case {
-        int32_t width, height;
-        uint16_t bits;
-        const char *message;
-    } cases[] = {
-        {-4, 3, 8, "tavik_grab: Invalid frame size: -4 x 3\n"},
-        {2, INT32_MIN, 16, "tavik_grab: Invalid frame size: 2 x -2147483648\n"},
-        {INT32_MAX, INT32_MAX, 64, "tavik_grab: Invalid frame size: 2147483647 x 2147483647\n"},
-    };
-    for (const Case &c : cases) {
-        SetUp();
-        standInDestroyMatrix(outputs[0] == untouched ? nullptr : outputs[0]);
-        outputs[0] = untouched;
-        driverWrites(c.width, c.height, c.bits, 12);
-        ASSERT_TRUE(call());
-        EXPECT_EQ(hostCalls(), "M") << c.message;
-        expectBufferReleasedOnce();
-        EXPECT_EQ(standInMatrixBytes(outputs[0]), 0u);
-        EXPECT_NE(std::string(record().printed).find(c.message), std::string::npos) << c.message;
-    }
+struct InvalidGeometry {
+    const char *name;
+    int32_t width, height;
+    uint16_t bits;
+    const char *message;
+};
+
+void PrintTo(const InvalidGeometry &c, std::ostream *out) {
+    *out << c.name;
 }
 
-TEST_F(GatewayTest, ShortBufferAndRaisedBufferSizeAreBounded) {
+class InvalidGeometryTest : public GatewayTest, public ::testing::WithParamInterface<InvalidGeometry> {};
+
+TEST_P(InvalidGeometryTest, GivesAnEmptyMatrix) {
+    const InvalidGeometry &c = GetParam();
+    driverWrites(c.width, c.height, c.bits, 12);
+    ASSERT_TRUE(call());
+    EXPECT_EQ(hostCalls(), "M");
+    expectBufferReleasedOnce();
+    EXPECT_EQ(standInMatrixBytes(outputs[0]), 0u);
+    EXPECT_NE(std::string(record().printed).find(c.message), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InvalidGeometryTest,
+    ::testing::Values(InvalidGeometry{"NegativeWidth", -4, 3, 8, "tavik_grab: Invalid frame size: -4 x 3\n"},
+                      InvalidGeometry{"NegativeHeight", 2, INT32_MIN, 16,
+                                      "tavik_grab: Invalid frame size: 2 x -2147483648\n"},
+                      InvalidGeometry{"Overflowing", INT32_MAX, INT32_MAX, 64,
+                                      "tavik_grab: Invalid frame size: 2147483647 x 2147483647\n"}),
+    [](const ::testing::TestParamInfo<InvalidGeometry> &info) { return std::string(info.param.name); });
+
+TEST_F(GatewayTest, ShortBufferLeavesTheRestOfTheMatrixZero) {
     driverWrites(4, 3, 24, 36);  // 36 bytes into a 48-byte matrix
     ASSERT_TRUE(call());
     const unsigned char *data = standInMatrixData(outputs[0]);
     for (unsigned k = 0; k < 48; ++k) {
         EXPECT_EQ(data[k], k < 36 ? k : 0u) << k;
     }
-    standInDestroyMatrix(outputs[0]);
-    outputs[0] = untouched;
+}
 
-    SetUp();
+TEST_F(GatewayTest, RaisedBufferSizeIsBounded) {
     driverWrites(4, 3, 8, 12);
     auto fill = driverScript.onGrab;
     driverScript.onGrab = [fill](CameraFrame *frame) {
@@ -179,71 +191,62 @@ TEST_F(GatewayTest, ShortBufferAndRaisedBufferSizeAreBounded) {
     expectBufferReleasedOnce();
 }
 
-TEST_F(GatewayTest, FailedGrabOrCloseStillBuildsTheMatrixAndReleasesOnce) {
-    for (bool grabFails : {true, false}) {
-        SetUp();
-        standInDestroyMatrix(outputs[0] == untouched ? nullptr : outputs[0]);
-        outputs[0] = untouched;
-        driverWrites(4, 3, 8, 12);
-        (grabFails ? driverScript.grabStatus : driverScript.closeStatus) = 15;
-        ASSERT_TRUE(call());
-        EXPECT_EQ(hostCalls(), "NG");
-        expectBufferReleasedOnce();
-        EXPECT_EQ(driverRecord.calls.back(), "close");
-    }
-}
+class GrabOrCloseFailureTest : public GatewayTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_F(GatewayTest, EndingFailuresRaiseTheHostErrorHoldingNothing) {
-    struct Case {
-        QCam_Err DriverScript::*status;
-        const char *message;
-        const char *identifier;
-    } cases[] = {
-        {&DriverScript::loadStatus, "tavik_grab: Failed to load camera driver.\n", "tavik_grab:loadFailed"},
-        {&DriverScript::listStatus, "tavik_grab: Failed to list available cameras.\n", "tavik_grab:listFailed"},
-        {&DriverScript::openStatus, "tavik_grab: Failed to open camera.\n", "tavik_grab:openFailed"},
-        {&DriverScript::infoStatus, "tavik_grab: Failed to get camera info.\n", "tavik_grab:infoFailed"},
-    };
-    for (const Case &c : cases) {
-        SetUp();
-        driverScript.*c.status = 13;
-        EXPECT_FALSE(call(2));
-        EXPECT_STREQ(record().errorText, c.message);
-        EXPECT_STREQ(record().errorIdentifier, c.identifier);
-        EXPECT_EQ(hostCalls(), "E");
-        EXPECT_EQ(outputs[1], untouched);
-        EXPECT_EQ(pixelMemoryCount.allocations, 0);
-        expectNothingOfTheHostLeft();
-        EXPECT_EQ(outputs[0], untouched);
-    }
-    // The camera of a failed query was closed before the error ended the call.
+TEST_P(GrabOrCloseFailureTest, StillBuildsTheMatrixAndReleasesOnce) {
+    driverWrites(4, 3, 8, 12);
+    (GetParam() ? driverScript.grabStatus : driverScript.closeStatus) = 15;
+    ASSERT_TRUE(call());
+    EXPECT_EQ(hostCalls(), "NG");
+    expectBufferReleasedOnce();
     EXPECT_EQ(driverRecord.calls.back(), "close");
 }
 
-// No buffer from the C heap: the camera is closed before the error, and nothing of the host is
-// asked for while it is open.
-TEST_F(GatewayTest, PixelBufferRefused) {
-    pixelMemoryCount.refuseNext = true;
+INSTANTIATE_TEST_SUITE_P(Cases, GrabOrCloseFailureTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "GrabFails" : "CloseFails");
+                         });
+
+// The host's error with the step's text and identifier, the camera closed before it whenever it was
+// opened (a refused pixel buffer included), and nothing held or left of the host.
+class EndingFailureTest : public GatewayTest, public ::testing::WithParamInterface<EndingFailure> {};
+
+TEST_P(EndingFailureTest, RaisesTheHostErrorHoldingNothing) {
+    const EndingFailure &failure = GetParam();
     driverWrites(4, 3, 8, 12);
-    EXPECT_FALSE(call());
-    EXPECT_STREQ(record().errorText, "tavik_grab: Failed to allocate frame buffer.\n");
-    EXPECT_STREQ(record().errorIdentifier, "tavik_grab:allocationFailed");
-    EXPECT_EQ(driverRecord.calls, (std::vector<std::string>{"load", "list", "open", "info", "close"}));
+    if (failure.status != nullptr) {
+        driverScript.*failure.status = 13;
+    } else {
+        pixelMemoryCount.refuseNext = true;
+    }
+    EXPECT_FALSE(call(2));
+    EXPECT_STREQ(record().errorText, failure.message);
+    EXPECT_STREQ(record().errorIdentifier, failure.identifier);
+    EXPECT_EQ(driverRecord.calls, failure.calls);
+    EXPECT_FALSE(driverRecord.cameraOpen);
     EXPECT_EQ(hostCalls(), "E");
-    EXPECT_EQ(pixelMemoryCount.live, 0);
     EXPECT_EQ(outputs[0], untouched);
+    EXPECT_EQ(outputs[1], untouched);
+    EXPECT_EQ(pixelMemoryCount.allocations, 0);
+    EXPECT_EQ(pixelMemoryCount.live, 0);
+    expectNothingOfTheHostLeft();
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, EndingFailureTest, ::testing::ValuesIn(endingFailures), endingFailureName);
 
 // The host ends the call at each of its allocations in turn, as Octave and MATLAB do when memory
 // runs out: the camera is closed by then, and the buffer the call held is freed by the next call,
 // which grabs, or by the unload. With two outputs asked for, the allocations after the matrix (the
 // struct and its values) come after the buffer's release and find nothing of ours to strand.
-void GatewayTest::hostRunsOutAtEachAllocation(int outputCount) {
+class HostRunsOutTest : public GatewayTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HostRunsOutTest, AtEachAllocationLeavesNoCameraOpenAndOneBufferAtMost) {
+    const int outputCount = GetParam();
     int endedCalls = 0;
     int allocationsOfACompleteCall = 0;
     for (int allocationsGranted = 0;; ++allocationsGranted) {
         SCOPED_TRACE("the host runs out after " + std::to_string(allocationsGranted) + " allocations");
-        SetUp();
+        freshPlugin();
         driverWrites(4, 3, 8, 12);
         standInRunOutAfter(allocationsGranted);
         bool returned = call(outputCount);
@@ -295,21 +298,19 @@ void GatewayTest::hostRunsOutAtEachAllocation(int outputCount) {
     EXPECT_EQ(endedCalls, allocationsOfACompleteCall);
 }
 
-TEST_F(GatewayTest, HostRunningOutOfMemoryLeavesNoCameraOpenAndOneBufferAtMost) {
-    hostRunsOutAtEachAllocation(1);
-}
-
-TEST_F(GatewayTest, HostRunningOutOfMemoryWithTwoOutputsStrandsNothing) {
-    hostRunsOutAtEachAllocation(2);
-}
+INSTANTIATE_TEST_SUITE_P(Outputs, HostRunsOutTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::to_string(info.param) + (info.param == 1 ? "Output" : "Outputs");
+                         });
 
 // A large frame's buffer is a mapping of its own; where the system maps none, the heap serves, and
 // the caller gets the same matrix either way.
-TEST_F(GatewayTest, LargeFrameIsMappedAndFallsBackToTheHeap) {
+class LargeFrameTest : public GatewayTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LargeFrameTest, IsMappedOrTakenFromTheHeap) {
     const int32_t width = 4096, height = largeFrameBytes / 4096 / 2;
-    for (bool systemMapsNone : {false, true}) {
-        SCOPED_TRACE(systemMapsNone ? "no mapping to be had" : "mapped");
-        SetUp();
+    {
+        bool systemMapsNone = GetParam();
         pixelMemoryCount.refuseMapping = systemMapsNone;
         driverWrites(width, height, 16, largeFrameBytes);
         ASSERT_TRUE(call());
@@ -322,64 +323,69 @@ TEST_F(GatewayTest, LargeFrameIsMappedAndFallsBackToTheHeap) {
             misplaced += data[k] != static_cast<unsigned char>(k);
         }
         EXPECT_EQ(misplaced, 0u);
-        standInDestroyMatrix(outputs[0]);
-        outputs[0] = untouched;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, LargeFrameTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &info) {
+    return std::string(info.param ? "NoMappingToBeHad" : "Mapped");
+});
 
 // After a frame has been returned, the next call prepares a matrix of its geometry before the
 // camera is opened and lets the driver write into it: the copy is saved when the frame is alike,
 // and every other case ends as it would without it.
-TEST_F(GatewayTest, NextCallWritesIntoAMatrixOfTheLastGeometry) {
-    struct Case {
-        const char *what;
-        int32_t width, height;
-        uint16_t bits;
-        uint32_t imageSize;
-        uint32_t returnedSize;   // what the driver leaves in bufferSize; 0: unchanged
-        const char *hostCalls;   // after the first call's
-        int pixelBuffers;
-    } cases[] = {
-        {"same frame", 4, 3, 8, 12, 0, "NG", 0},
-        {"same frame, fewer bytes delivered", 4, 3, 8, 12, 5, "NG", 0},
-        {"same size, other shape", 3, 4, 8, 12, 0, "NGNGD", 0},
-        {"other size", 4, 3, 16, 24, 0, "NGDNG", 1},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        SetUp();
-        driverWrites(4, 3, 8, 12);
-        ASSERT_TRUE(call());
-        standInDestroyMatrix(outputs[0]);
-        outputs[0] = untouched;
-        countPixelMemory();
+struct NextFrame {
+    const char *name;
+    int32_t width, height;
+    uint16_t bits;
+    uint32_t imageSize;
+    uint32_t returnedSize;  // what the driver leaves in bufferSize; 0: unchanged
+    const char *hostCalls;  // after the first call's
+    int pixelBuffers;
+};
 
-        driverWrites(c.width, c.height, c.bits, c.imageSize);
-        if (c.returnedSize != 0) {
-            auto fill = driverScript.onGrab;
-            uint32_t returned = c.returnedSize;
-            driverScript.onGrab = [fill, returned](CameraFrame *frame) {
-                fill(frame);
-                frame->bufferSize = returned;
-            };
-        }
-        ASSERT_TRUE(call());
-        EXPECT_TRUE(driverRecord.bufferZeroAtGrab);
-        EXPECT_EQ(hostCalls(), c.hostCalls);
-        EXPECT_EQ(pixelMemoryCount.allocations, c.pixelBuffers);
-        EXPECT_EQ(pixelMemoryCount.live, 0);
-        expectNothingOfTheHostLeft();
-        ASSERT_EQ(standInMatrixRows(outputs[0]), static_cast<size_t>(c.width));
-        ASSERT_EQ(standInMatrixColumns(outputs[0]), static_cast<size_t>(c.height));
-        const unsigned char *data = standInMatrixData(outputs[0]);
-        uint32_t delivered = c.returnedSize != 0 ? c.returnedSize : c.imageSize;
-        for (unsigned k = 0; k < c.imageSize; ++k) {
-            EXPECT_EQ(data[k], k < delivered ? k : 0u) << k;
-        }
-        standInDestroyMatrix(outputs[0]);
-        outputs[0] = untouched;
+void PrintTo(const NextFrame &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class PreparedMatrixTest : public GatewayTest, public ::testing::WithParamInterface<NextFrame> {};
+
+TEST_P(PreparedMatrixTest, NextCallWritesIntoAMatrixOfTheLastGeometry) {
+    const NextFrame &c = GetParam();
+    driverWrites(4, 3, 8, 12);
+    ASSERT_TRUE(call());
+    destroyOutputs();
+    countPixelMemory();
+
+    driverWrites(c.width, c.height, c.bits, c.imageSize);
+    if (c.returnedSize != 0) {
+        auto fill = driverScript.onGrab;
+        uint32_t returned = c.returnedSize;
+        driverScript.onGrab = [fill, returned](CameraFrame *frame) {
+            fill(frame);
+            frame->bufferSize = returned;
+        };
+    }
+    ASSERT_TRUE(call());
+    EXPECT_TRUE(driverRecord.bufferZeroAtGrab);
+    EXPECT_EQ(hostCalls(), c.hostCalls);
+    EXPECT_EQ(pixelMemoryCount.allocations, c.pixelBuffers);
+    EXPECT_EQ(pixelMemoryCount.live, 0);
+    expectNothingOfTheHostLeft();
+    ASSERT_EQ(standInMatrixRows(outputs[0]), static_cast<size_t>(c.width));
+    ASSERT_EQ(standInMatrixColumns(outputs[0]), static_cast<size_t>(c.height));
+    const unsigned char *data = standInMatrixData(outputs[0]);
+    uint32_t delivered = c.returnedSize != 0 ? c.returnedSize : c.imageSize;
+    for (unsigned k = 0; k < c.imageSize; ++k) {
+        EXPECT_EQ(data[k], k < delivered ? k : 0u) << k;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PreparedMatrixTest,
+                         ::testing::Values(NextFrame{"SameFrame", 4, 3, 8, 12, 0, "NG", 0},
+                                           NextFrame{"SameFrameFewerBytesDelivered", 4, 3, 8, 12, 5, "NG", 0},
+                                           NextFrame{"SameSizeOtherShape", 3, 4, 8, 12, 0, "NGNGD", 0},
+                                           NextFrame{"OtherSize", 4, 3, 16, 24, 0, "NGDNG", 1}),
+                         [](const ::testing::TestParamInfo<NextFrame> &info) { return std::string(info.param.name); });
 
 // A call that returns no frame destroys the matrix it prepared; a host that cannot make it ends
 // that one call before any camera is opened, and the next call does without it.
@@ -430,80 +436,91 @@ TEST_F(GatewayTest, ZeroByteImageGetsABufferAndAnEmptyMatrix) {
     expectBufferReleasedOnce();
 }
 
-TEST_F(GatewayTest, NoCameraOrCameraInUseLeavesTheOutputsUnassigned) {
-    for (int outputCount : {1, 2}) {
-        SetUp();
-        driverScript.cameraCount = 0;
-        EXPECT_TRUE(call(outputCount));
-        EXPECT_EQ(hostCalls(), "");
-        EXPECT_EQ(outputs[0], untouched);
-        EXPECT_EQ(outputs[1], untouched);
-        EXPECT_EQ(pixelMemoryCount.allocations, 0);
+// No camera, or the first in use: nothing made, nothing allocated, no output assigned.
+class NoUsableCameraTest : public GatewayTest, public ::testing::WithParamInterface<std::tuple<bool, int>> {};
 
-        SetUp();
+TEST_P(NoUsableCameraTest, LeavesTheOutputsUnassigned) {
+    bool inUse = std::get<0>(GetParam());
+    if (inUse) {
         driverScript.entries[0].isOpen = 1;
-        EXPECT_TRUE(call(outputCount));
-        EXPECT_EQ(hostCalls(), "");
-        EXPECT_EQ(outputs[0], untouched);
-        EXPECT_EQ(outputs[1], untouched);
-        EXPECT_TRUE(endsWith(record().printed, "tavikmex_grab: Camera seems to be in use.")) << record().printed;
+    } else {
+        driverScript.cameraCount = 0;
     }
+    EXPECT_TRUE(call(std::get<1>(GetParam())));
+    EXPECT_EQ(hostCalls(), "");
+    EXPECT_EQ(outputs[0], untouched);
+    EXPECT_EQ(outputs[1], untouched);
+    EXPECT_EQ(pixelMemoryCount.allocations, 0);
+    EXPECT_TRUE(endsWith(record().printed, inUse ? "tavikmex_grab: Camera seems to be in use." : "Found 0 cameras.\n"))
+        << record().printed;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoUsableCameraTest, ::testing::Combine(::testing::Bool(), ::testing::Values(1, 2)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, int>> &info) {
+                             return std::string(std::get<0>(info.param) ? "CameraInUse" : "NoCamera") + "With" +
+                                    std::to_string(std::get<1>(info.param)) + "Outputs";
+                         });
 
 // Every call that returns a frame returns the record too, as the driver left it: each field its own
 // value, all ones (32-bit fields read signed, bits and frameNumber unsigned), a grab that failed and
 // left the record alone, a failed close, a geometry no matrix takes.
-TEST_F(GatewayTest, TwoOutputsGiveTheFrameRecordWheneverAFrameComesBack) {
-    struct Case {
-        const char *what;
-        CameraListEntry camera;
-        QCam_Err grabStatus, closeStatus;
-        bool driverFills;
-        CameraFrame left;  // what the driver writes into the record, pBuffer aside
-        double expected[infoFieldCount];
-        const char *matrix;  // rows x columns of the first output
-    } cases[] = {
-        {"every field its own value", {3, 4, 170005, 0, {}}, 0, 0, true,
-         {nullptr, 24, 5, 4, 3, 12, 12, 9, 2, 6, 1000, {}},
-         {24, 5, 4, 3, 12, 12, 9, 2, 6, 1000, 3, 170005, 0, 0}, "4 x 3"},
-        {"all ones", {-1, 4, -1, 0, {}}, -1, -1, true,
-         {nullptr, 0xFFFFFFFFu, -1, -1, -1, -1, 0xFFFF, 0xFFFF, -1, -1, -1, {}},
-         {-1, -1, -1, -1, -1, 65535, 65535, -1, -1, -1, -1, -1, -1, -1}, "0 x 0"},
-        {"grab failed, record untouched", {3, 4, 170005, 0, {}}, 15, 0, false, {},
-         {12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 170005, 15, 0}, "0 x 0"},
-        {"close failed", {3, 4, 170005, 0, {}}, 0, INT32_MIN, true,
-         {nullptr, 12, 2, 4, 3, 12, 8, 1, 0, 0, 50, {}},
-         {12, 2, 4, 3, 12, 8, 1, 0, 0, 50, 3, 170005, 0, INT32_MIN}, "4 x 3"},
-        {"invalid frame size", {3, 4, 170005, 0, {}}, 0, 0, true,
-         {nullptr, 12, 2, -4, INT32_MIN, 12, 8, 1, 0, 0, 50, {}},
-         {12, 2, -4, INT32_MIN, 12, 8, 1, 0, 0, 50, 3, 170005, 0, 0}, "0 x 0"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        SetUp();
-        destroyOutputs();
-        driverScript.entries[0] = c.camera;
-        driverScript.imageSize = 12;
-        driverScript.grabStatus = c.grabStatus;
-        driverScript.closeStatus = c.closeStatus;
-        CameraFrame left = c.left;
-        if (c.driverFills) {
-            driverScript.onGrab = [left](CameraFrame *frame) {
-                void *buffer = frame->pBuffer;
-                *frame = left;
-                frame->pBuffer = buffer;
-            };
-        }
-        ASSERT_TRUE(call(2));
-        ASSERT_NE(outputs[0], untouched);
-        EXPECT_EQ(std::to_string(standInMatrixRows(outputs[0])) + " x " + std::to_string(standInMatrixColumns(outputs[0])),
-                  c.matrix);
-        ASSERT_NE(outputs[1], untouched);
-        expectInfo(outputs[1], c.expected);
-        expectBufferReleasedOnce();
-        EXPECT_EQ(record().invalidFieldSets, 0);
-    }
+struct FrameRecordCase {
+    const char *name;
+    CameraListEntry camera;
+    QCam_Err grabStatus, closeStatus;
+    bool driverFills;
+    CameraFrame left;  // what the driver writes into the record, pBuffer aside
+    double expected[infoFieldCount];
+    const char *matrix;  // rows x columns of the first output
+};
+
+void PrintTo(const FrameRecordCase &c, std::ostream *out) {
+    *out << c.name;
 }
+
+class FrameRecordTest : public GatewayTest, public ::testing::WithParamInterface<FrameRecordCase> {};
+
+TEST_P(FrameRecordTest, TwoOutputsGiveTheFrameRecordWheneverAFrameComesBack) {
+    const FrameRecordCase &c = GetParam();
+    driverScript.entries[0] = c.camera;
+    driverScript.imageSize = 12;
+    driverScript.grabStatus = c.grabStatus;
+    driverScript.closeStatus = c.closeStatus;
+    CameraFrame left = c.left;
+    if (c.driverFills) {
+        driverScript.onGrab = [left](CameraFrame *frame) {
+            void *buffer = frame->pBuffer;
+            *frame = left;
+            frame->pBuffer = buffer;
+        };
+    }
+    ASSERT_TRUE(call(2));
+    ASSERT_NE(outputs[0], untouched);
+    EXPECT_EQ(std::to_string(standInMatrixRows(outputs[0])) + " x " + std::to_string(standInMatrixColumns(outputs[0])),
+              c.matrix);
+    ASSERT_NE(outputs[1], untouched);
+    expectInfo(outputs[1], c.expected);
+    expectBufferReleasedOnce();
+    EXPECT_EQ(record().invalidFieldSets, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameRecordTest,
+    ::testing::Values(FrameRecordCase{"EveryFieldItsOwnValue", {3, 4, 170005, 0, {}}, 0, 0, true,
+                                      {nullptr, 24, 5, 4, 3, 12, 12, 9, 2, 6, 1000, {}},
+                                      {24, 5, 4, 3, 12, 12, 9, 2, 6, 1000, 3, 170005, 0, 0}, "4 x 3"},
+                      FrameRecordCase{"AllOnes", {-1, 4, -1, 0, {}}, -1, -1, true,
+                                      {nullptr, 0xFFFFFFFFu, -1, -1, -1, -1, 0xFFFF, 0xFFFF, -1, -1, -1, {}},
+                                      {-1, -1, -1, -1, -1, 65535, 65535, -1, -1, -1, -1, -1, -1, -1}, "0 x 0"},
+                      FrameRecordCase{"GrabFailedRecordUntouched", {3, 4, 170005, 0, {}}, 15, 0, false, {},
+                                      {12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 170005, 15, 0}, "0 x 0"},
+                      FrameRecordCase{"CloseFailed", {3, 4, 170005, 0, {}}, 0, INT32_MIN, true,
+                                      {nullptr, 12, 2, 4, 3, 12, 8, 1, 0, 0, 50, {}},
+                                      {12, 2, 4, 3, 12, 8, 1, 0, 0, 50, 3, 170005, 0, INT32_MIN}, "4 x 3"},
+                      FrameRecordCase{"InvalidFrameSize", {3, 4, 170005, 0, {}}, 0, 0, true,
+                                      {nullptr, 12, 2, -4, INT32_MIN, 12, 8, 1, 0, 0, 50, {}},
+                                      {12, 2, -4, INT32_MIN, 12, 8, 1, 0, 0, 50, 3, 170005, 0, 0}, "0 x 0"}),
+    [](const ::testing::TestParamInfo<FrameRecordCase> &info) { return std::string(info.param.name); });
 
 // Camera and buffer checked at every host call that makes the second output.
 bool cameraOpenOrBufferHeldAtTheStruct;
@@ -516,11 +533,12 @@ void watchTheStruct(char event) {
 
 // No output or one asked for: the same call as ever, nothing more made. Two: the same text and
 // matrix, then the struct, once the camera is closed and the buffer released.
-TEST_F(GatewayTest, TheStructIsMadeOnlyForTwoOutputsAndLast) {
-    std::string hostCallsWithNone, printedWithNone;
-    for (int outputCount : {0, 1, 2}) {
-        SCOPED_TRACE(std::to_string(outputCount) + " outputs asked for");
-        SetUp();
+class OutputCountTest : public GatewayTest, public ::testing::WithParamInterface<int> {
+protected:
+    // A first call, as the first of a session, with outputCount outputs; the struct's camera and
+    // buffer watched.
+    void callAsFirst(int outputCount) {
+        freshPlugin();
         destroyOutputs();
         driverWrites(4, 3, 8, 12);
         cameraOpenOrBufferHeldAtTheStruct = false;
@@ -528,42 +546,70 @@ TEST_F(GatewayTest, TheStructIsMadeOnlyForTwoOutputsAndLast) {
         ASSERT_TRUE(call(outputCount));
         standInObserveEvents(nullptr);
         EXPECT_FALSE(cameraOpenOrBufferHeldAtTheStruct);
-        std::string structCalls = "S";
-        for (int k = 0; k < infoFieldCount; ++k) {
-            structCalls += "VT";
-        }
         EXPECT_EQ(outputCount >= 2, outputs[1] != untouched);
         EXPECT_EQ(standInMatrixRows(outputs[0]), 4u);
         expectBufferReleasedOnce();
-        if (outputCount == 0) {
-            EXPECT_EQ(hostCalls().find('S'), std::string::npos);
-            hostCallsWithNone = hostCalls();
-            printedWithNone = record().printed;
-        } else {
-            EXPECT_EQ(hostCalls(), outputCount >= 2 ? hostCallsWithNone + structCalls : hostCallsWithNone);
-            EXPECT_EQ(record().printed, printedWithNone);
+    }
+};
+
+TEST_P(OutputCountTest, TheStructIsMadeOnlyForTwoOutputsAndLast) {
+    callAsFirst(0);
+    EXPECT_EQ(hostCalls().find('S'), std::string::npos);
+    std::string hostCallsWithNone = hostCalls();
+    std::string printedWithNone = record().printed;
+
+    int outputCount = GetParam();
+    callAsFirst(outputCount);
+    std::string structCalls = "S";
+    for (int k = 0; k < infoFieldCount; ++k) {
+        structCalls += "VT";
+    }
+    EXPECT_EQ(hostCalls(), outputCount >= 2 ? hostCallsWithNone + structCalls : hostCallsWithNone);
+    EXPECT_EQ(record().printed, printedWithNone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, OutputCountTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::to_string(info.param) + (info.param == 1 ? "Output" : "Outputs");
+                         });
+
+// Every step that ends the grab has an identifier of its own, and it is the step's whatever the text
+// says: a reworded message keeps its identifier. A message reaches the host as text, never as a
+// format: a '%' in it prints as itself.
+TEST_F(GatewayTest, EveryStepHasOneIdentifierWhateverItsText) {
+    static GrabStep step;
+    static const char *raised;
+    std::set<std::string> identifiers;
+    for (const EndingFailure &failure : endingFailures) {
+        SCOPED_TRACE(failure.name);
+        EXPECT_STREQ(grabStepIdentifier(failure.step), failure.identifier);
+        identifiers.insert(failure.identifier);
+        for (const char *text : {failure.message, "tavik_grab: reworded, 100% %s %n\n"}) {
+            step = failure.step;
+            raised = text;
+            MexGateway raising = [](int, mxArray *[], int, const mxArray *[]) { raiseStepFailure(step, raised); };
+            EXPECT_EQ(standInCallGateway(raising, 1, outputs, 0, nullptr), 0);
+            EXPECT_STREQ(record().errorText, text);
+            EXPECT_STREQ(record().errorIdentifier, failure.identifier);
         }
+    }
+    EXPECT_EQ(identifiers.size(), endingFailures.size());
+    // No step, or one past the list: still an identifier of ours, and none of the steps'.
+    for (GrabStep unlisted : {grabStepNone, grabStepCount}) {
+        EXPECT_STREQ(grabStepIdentifier(unlisted), "tavik_grab:failed");
     }
 }
 
-// Failures of our own past the grab sequence carry their identifiers too, and a message reaches the
-// host as text, never as a format: a '%' in it prints as itself.
-TEST_F(GatewayTest, OwnFailuresCarryTheirIdentifiersAndTextUnformatted) {
-    struct Case {
-        const char *message;
-        const char *identifier;
-    } cases[] = {
-        {"tavik_grab: Failed to create the frame matrix.\n", "tavik_grab:matrixFailed"},
-        {"tavik_grab: Failed to create the frame information.\n", "tavik_grab:matrixFailed"},
-        {"tavik_grab: 100% %s %n\n", "tavik_grab:failed"},
-    };
+// The plug-in's own failures past the grab: a host that gives back no matrix or struct.
+TEST_F(GatewayTest, OwnFailuresCarryTheMatrixIdentifier) {
     static const char *raised;
-    for (const Case &c : cases) {
-        raised = c.message;
-        MexGateway raising = [](int, mxArray *[], int, const mxArray *[]) { raiseGrabError(raised); };
+    for (const char *text : {"tavik_grab: Failed to create the frame matrix.\n",
+                             "tavik_grab: Failed to create the frame information.\n"}) {
+        raised = text;
+        MexGateway raising = [](int, mxArray *[], int, const mxArray *[]) { raiseMatrixFailure(raised); };
         EXPECT_EQ(standInCallGateway(raising, 1, outputs, 0, nullptr), 0);
-        EXPECT_STREQ(record().errorText, c.message);
-        EXPECT_STREQ(record().errorIdentifier, c.identifier);
+        EXPECT_STREQ(record().errorText, text);
+        EXPECT_STREQ(record().errorIdentifier, "tavik_grab:matrixFailed");
     }
 }
 

@@ -3,8 +3,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 #include "capture_sink.h"
+#include "ending_failures.h"
 #include "grab_sequence.h"
 #include "scripted_driver.h"
 
@@ -13,6 +15,8 @@ namespace {
 std::vector<uint32_t> allocationRequests;
 bool allocatorGivesNothing = false;
 std::vector<std::string> failMessages;
+std::vector<GrabStep> stepsAtFail;
+const GrabOutcome *outcomeOfTheRun = nullptr;  // what fail reads the step from, as the plug-in does
 
 void *recordingAlloc(uint32_t byteCount) {
     allocationRequests.push_back(byteCount);
@@ -25,6 +29,7 @@ void *recordingAlloc(uint32_t byteCount) {
 
 void failPrinting(const char *message) {
     failMessages.push_back(message);
+    stepsAtFail.push_back(outcomeOfTheRun->failedStep);
     captureSink("%s", message);
 }
 
@@ -34,6 +39,7 @@ struct HostError {
 };
 void failNotReturning(const char *message) {
     failMessages.push_back(message);
+    stepsAtFail.push_back(outcomeOfTheRun->failedStep);
     throw HostError{message};
 }
 
@@ -47,6 +53,8 @@ protected:
         capturedText.clear();
         allocationRequests.clear();
         failMessages.clear();
+        stepsAtFail.clear();
+        outcomeOfTheRun = &outcome;
         allocatorGivesNothing = false;
         driverScript.entries = {camera(5, 6, 7, 0)};
         frontEnd.sink = captureSink;
@@ -101,53 +109,56 @@ TEST_F(GrabSequenceTest, GoodGrabRunsEveryStepOnceInOrder) {
     EXPECT_TRUE(failMessages.empty());
 }
 
-// Each step that ends the sequence: the driver's message, then the step's own, and nothing after.
-struct EndingFailure {
-    const char *step;
-    QCam_Err DriverScript::*status;
-    const char *failMessage;
-    Calls calls;
-};
+// Each step that ends the sequence, with a fail that returns (the console) and one that does not
+// (the plug-in): the driver's message, then the step's own, nothing after, and the step in the
+// outcome by the time fail runs.
+class EndingFailureTest : public GrabSequenceTest,
+                          public ::testing::WithParamInterface<std::tuple<EndingFailure, bool>> {};
 
-TEST_F(GrabSequenceTest, FailuresThatEndTheSequence) {
-    const EndingFailure cases[] = {
-        {"load", &DriverScript::loadStatus, "tavik_grab: Failed to load camera driver.\n", {"load"}},
-        {"list", &DriverScript::listStatus, "tavik_grab: Failed to list available cameras.\n", {"load", "list"}},
-        {"open", &DriverScript::openStatus, "tavik_grab: Failed to open camera.\n", {"load", "list", "open"}},
-        {"info", &DriverScript::infoStatus, "tavik_grab: Failed to get camera info.\n",
-         {"load", "list", "open", "info", "close"}},
-    };
-    for (const EndingFailure &failure : cases) {
-        for (bool hostStyle : {false, true}) {
-            SetUp();
-            frontEnd.fail = hostStyle ? failNotReturning : failPrinting;
-            driverScript.*failure.status = 13;
-            bool threw = false;
-            bool result = true;
-            try {
-                result = run();
-            } catch (const HostError &) {
-                threw = true;
-            }
-            SCOPED_TRACE(std::string(failure.step) + (hostStyle ? " (fail does not return)" : " (fail returns)"));
-            EXPECT_EQ(threw, hostStyle);
-            if (!hostStyle) {
-                EXPECT_FALSE(result);
-            }
-            EXPECT_EQ(driverRecord.calls, failure.calls);
-            EXPECT_EQ(failMessages, (std::vector<std::string>{failure.failMessage}));
-            EXPECT_TRUE(allocationRequests.empty());
-            std::string listing = std::strcmp(failure.step, "load") == 0 || std::strcmp(failure.step, "list") == 0
-                                      ? ""
-                                      : oneFreeCamera;
-            std::string expected = std::string(banner) + listing + "QCam_Err: qerrHardwareFault\n";
-            if (!hostStyle) {
-                expected += failure.failMessage;
-            }
-            EXPECT_EQ(capturedText, expected);
-        }
+TEST_P(EndingFailureTest, EndsWithTheStepsMessage) {
+    const EndingFailure &failure = std::get<0>(GetParam());
+    bool hostStyle = std::get<1>(GetParam());
+    frontEnd.fail = hostStyle ? failNotReturning : failPrinting;
+    if (failure.status != nullptr) {
+        driverScript.*failure.status = 13;
+    } else {
+        allocatorGivesNothing = true;
     }
+    bool threw = false;
+    bool result = true;
+    try {
+        result = run();
+    } catch (const HostError &) {
+        threw = true;
+    }
+    EXPECT_EQ(threw, hostStyle);
+    if (!hostStyle) {
+        EXPECT_FALSE(result);
+    }
+    EXPECT_EQ(driverRecord.calls, failure.calls);
+    EXPECT_EQ(failMessages, (std::vector<std::string>{failure.message}));
+    EXPECT_EQ(stepsAtFail, (std::vector<GrabStep>{failure.step}));
+    EXPECT_EQ(outcome.end, grabEndedByFailure);
+    // The driver is never handed a buffer that does not exist.
+    EXPECT_EQ(frame.pBuffer, nullptr);
+    EXPECT_EQ(allocationRequests.size(), failure.status != nullptr ? 0u : 1u);
+    bool listed = failure.step != grabStepLoad && failure.step != grabStepList;
+    std::string expected = std::string(banner) + (listed ? oneFreeCamera : "");
+    if (failure.status != nullptr) {
+        expected += "QCam_Err: qerrHardwareFault\n";
+    }
+    if (!hostStyle) {
+        expected += failure.message;
+    }
+    EXPECT_EQ(capturedText, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, EndingFailureTest,
+                         ::testing::Combine(::testing::ValuesIn(endingFailures), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<EndingFailure, bool>> &info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_FailDoesNotReturn" : "_FailReturns");
+                         });
 
 // A failed information query must not leave the camera locked; the close is reported too.
 TEST_F(GrabSequenceTest, FailedInfoQueryClosesTheCameraBeforeFailing) {
@@ -161,50 +172,59 @@ TEST_F(GrabSequenceTest, FailedInfoQueryClosesTheCameraBeforeFailing) {
                                 "tavik_grab: Failed to get camera info.\n");
 }
 
-TEST_F(GrabSequenceTest, MissingBufferIsNeverHandedToTheDriver) {
-    allocatorGivesNothing = true;
-    EXPECT_FALSE(run());
-    EXPECT_EQ(driverRecord.calls, (Calls{"load", "list", "open", "info", "close"}));
-    EXPECT_EQ(outcome.end, grabEndedByFailure);
-    EXPECT_EQ(frame.pBuffer, nullptr);
-    EXPECT_EQ(capturedText, std::string(banner) + oneFreeCamera + "tavik_grab: Failed to allocate frame buffer.\n");
-}
-
-TEST_F(GrabSequenceTest, GrabAndCloseFailuresArePrintedAndTheFrameStillComesBack) {
-    struct Case {
-        QCam_Err grab, close;
-        const char *tail;
-    } cases[] = {
-        {18, 0, "QCam_Err: qerrBufferTooSmall\ntavik_grab: Failed to grab frame.\n"},
-        {0, 28, "QCam_Err: qerrUnplugged\ntavik_grab: Failed to close camera.\n"},
-        {-1, 9,
-         "QCam_Err: Unrecognized QCam_Err value - -1\ntavik_grab: Failed to grab frame.\n"
-         "QCam_Err: Unrecognized QCam_Err value - 9\ntavik_grab: Failed to close camera.\n"},
-    };
-    for (const Case &c : cases) {
-        SetUp();
-        free(frame.pBuffer);
-        frame = CameraFrame{};
-        driverScript.grabStatus = c.grab;
-        driverScript.closeStatus = c.close;
-        EXPECT_TRUE(run());
-        EXPECT_EQ(driverRecord.calls, (Calls{"load", "list", "open", "info", "grab", "close"}));
-        EXPECT_EQ(capturedText, std::string(banner) + oneFreeCamera + c.tail);
-        EXPECT_NE(frame.pBuffer, nullptr);
-        EXPECT_EQ(outcome.grabStatus, c.grab);
-        EXPECT_EQ(outcome.closeStatus, c.close);
+// The core's one text per step is the one the sequence hands to fail; no other step has one.
+TEST(GrabFailureMessage, OneTextPerEndingStep) {
+    for (const EndingFailure &failure : endingFailures) {
+        EXPECT_STREQ(grabFailureMessage(failure.step), failure.message) << failure.name;
     }
+    EXPECT_EQ(grabFailureMessage(grabStepNone), nullptr);
+    EXPECT_EQ(grabFailureMessage(grabStepCount), nullptr);
+    EXPECT_EQ(endingFailures.size(), static_cast<size_t>(grabStepCount - 1));
 }
 
-TEST_F(GrabSequenceTest, AlreadyLoadedDriverDependsOnTheFrontEnd) {
+struct GrabOrCloseFailure {
+    const char *name;
+    QCam_Err grab, close;
+    const char *tail;
+};
+
+void PrintTo(const GrabOrCloseFailure &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class GrabOrCloseFailureTest : public GrabSequenceTest, public ::testing::WithParamInterface<GrabOrCloseFailure> {};
+
+TEST_P(GrabOrCloseFailureTest, IsPrintedAndTheFrameStillComesBack) {
+    const GrabOrCloseFailure &c = GetParam();
+    driverScript.grabStatus = c.grab;
+    driverScript.closeStatus = c.close;
+    EXPECT_TRUE(run());
+    EXPECT_EQ(driverRecord.calls, (Calls{"load", "list", "open", "info", "grab", "close"}));
+    EXPECT_EQ(capturedText, std::string(banner) + oneFreeCamera + c.tail);
+    EXPECT_NE(frame.pBuffer, nullptr);
+    EXPECT_EQ(outcome.grabStatus, c.grab);
+    EXPECT_EQ(outcome.closeStatus, c.close);
+    EXPECT_EQ(outcome.failedStep, grabStepNone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GrabOrCloseFailureTest,
+    ::testing::Values(
+        GrabOrCloseFailure{"Grab", 18, 0, "QCam_Err: qerrBufferTooSmall\ntavik_grab: Failed to grab frame.\n"},
+        GrabOrCloseFailure{"Close", 0, 28, "QCam_Err: qerrUnplugged\ntavik_grab: Failed to close camera.\n"},
+        GrabOrCloseFailure{"BothUnrecognized", -1, 9,
+                           "QCam_Err: Unrecognized QCam_Err value - -1\ntavik_grab: Failed to grab frame.\n"
+                           "QCam_Err: Unrecognized QCam_Err value - 9\ntavik_grab: Failed to close camera.\n"}),
+    [](const ::testing::TestParamInfo<GrabOrCloseFailure> &info) { return std::string(info.param.name); });
+
+TEST_F(GrabSequenceTest, AlreadyLoadedDriverAcceptedByAFrontEndThatSaysSo) {
     driverScript.loadStatus = 7;
     frontEnd.acceptLoadedDriver = true;
     EXPECT_TRUE(run());
     EXPECT_EQ(capturedText, std::string(banner) + "QCamDriver already loaded...\n" + oneFreeCamera);
+}
 
-    SetUp();
-    free(frame.pBuffer);
-    frame = CameraFrame{};
+TEST_F(GrabSequenceTest, AlreadyLoadedDriverIsALoadFailureOtherwise) {
     driverScript.loadStatus = 7;
     frontEnd.acceptLoadedDriver = false;
     EXPECT_FALSE(run());
@@ -223,7 +243,7 @@ TEST_F(GrabSequenceTest, NoCameraEndsAfterTheCount) {
     EXPECT_TRUE(failMessages.empty());
 }
 
-TEST_F(GrabSequenceTest, TwoCamerasAreListedAndOnlyEntryZeroDecides) {
+TEST_F(GrabSequenceTest, TwoCamerasAreListedAndEntryZeroInUseEnds) {
     driverScript.cameraCount = 2;
     driverScript.entries = {camera(5, 6, 7, 1), camera(8, 9, 10, 0)};
     EXPECT_FALSE(run());
@@ -234,8 +254,9 @@ TEST_F(GrabSequenceTest, TwoCamerasAreListedAndOnlyEntryZeroDecides) {
                                 "tavikmex_grab: Camera seems to be in use.");
     EXPECT_EQ(driverRecord.calls, (Calls{"load", "list"}));
     EXPECT_EQ(outcome.end, grabCameraInUse);
+}
 
-    SetUp();
+TEST_F(GrabSequenceTest, TwoCamerasAreListedAndEntryZeroFreeIsOpened) {
     driverScript.cameraCount = 2;
     driverScript.entries = {camera(5, 6, 7, 0), camera(8, 9, 10, 1)};
     EXPECT_TRUE(run());
@@ -248,20 +269,23 @@ TEST_F(GrabSequenceTest, TwoCamerasAreListedAndOnlyEntryZeroDecides) {
 }
 
 // A driver that claims more cameras than the list holds: the count as it said, the ten entries, no more.
-TEST_F(GrabSequenceTest, CountAboveCapacityReadsOnlyTheList) {
-    for (uint32_t count : {11u, 4294967295u}) {
-        SetUp();
-        free(frame.pBuffer);
-        frame = CameraFrame{};
-        driverScript.cameraCount = count;
-        driverScript.entries.assign(10, camera(1, 2, 3, 0));
-        EXPECT_TRUE(run());
-        EXPECT_EQ(capturedText.find("Found " + std::to_string(static_cast<int>(count)) + " cameras.\n"),
-                  std::strlen(banner));
-        EXPECT_NE(capturedText.find("Found camera (9)\n"), std::string::npos);
-        EXPECT_EQ(capturedText.find("Found camera (10)\n"), std::string::npos);
-    }
+class CountAboveCapacityTest : public GrabSequenceTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(CountAboveCapacityTest, ReadsOnlyTheList) {
+    uint32_t count = GetParam();
+    driverScript.cameraCount = count;
+    driverScript.entries.assign(10, camera(1, 2, 3, 0));
+    EXPECT_TRUE(run());
+    EXPECT_EQ(capturedText.find("Found " + std::to_string(static_cast<int>(count)) + " cameras.\n"),
+              std::strlen(banner));
+    EXPECT_NE(capturedText.find("Found camera (9)\n"), std::string::npos);
+    EXPECT_EQ(capturedText.find("Found camera (10)\n"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Counts, CountAboveCapacityTest, ::testing::Values(11u, 4294967295u),
+                         [](const ::testing::TestParamInfo<uint32_t> &info) {
+                             return "Count" + std::to_string(info.param);
+                         });
 
 TEST_F(GrabSequenceTest, DriverMovingThePointerCannotRedirectTheRelease) {
     static unsigned char elsewhere[4];

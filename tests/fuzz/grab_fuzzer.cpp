@@ -7,7 +7,7 @@
 
 #include "counting_pixel_memory.h"
 #include "fuzz_driver.h"
-#include "pixel_buffer.h"
+#include "call_state.h"
 #include "stand_in_host.h"
 
 namespace {

@@ -44,6 +44,19 @@ unwind_protect
     rmpath (outDir);
   end
 
+  ## Built and called from the script's own folder, as the README has it: the call finds the plug-in
+  ## just built, and no file of that folder in its place.
+  scriptFolder = fileparts (which ("build_tavikmex_grab"));
+  outDir = fullfile (root, "from-script-folder");
+  cd (scriptFolder);
+  evalc ("build_tavikmex_grab (fullfile (root, 'drv'), outDir);");
+  addpath (outDir);
+  expect_equal (which ("tavikmex_grab"), fullfile (outDir, "tavikmex_grab.mex"), "called from the script's folder: found");
+  f = grab_with ("width=4;height=3;bits=8;pattern=index");
+  expect_equal (f, int8 (reshape (0:11, 4, 3)), "called from the script's folder: frame");
+  clear tavikmex_grab;
+  rmpath (outDir);
+
   ## Refusals name the folder or library they looked for, absolute, and make no output folder.
   cd (fullfile (root, "work"));
   refusals = {

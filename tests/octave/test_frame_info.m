@@ -4,46 +4,28 @@
 fields = {"bufferSize", "format", "width", "height", "size", "bits", "frameNumber", "bayerPattern", ...
           "errorCode", "timeStamp", "cameraId", "uniqueId", "grabStatus", "closeStatus"};
 
-## Settings; the fields' values in the order above; the simulator settings a row needs beyond the
-## ones it has always had (such a row runs once the simulated camera knows them).
+## Settings; the fields' values in the order above.
 cases = {
-  "width=4;height=3;bits=8",  [12 2 4 3 12 8 1 0 0 50 1 170000 0 0], {}
-  "width=5;height=2;bits=12", [20 3 5 2 10 12 1 0 0 50 1 170000 0 0], {}
+  "width=4;height=3;bits=8",  [12 2 4 3 12 8 1 0 0 50 1 170000 0 0]
+  "width=5;height=2;bits=12", [20 3 5 2 10 12 1 0 0 50 1 170000 0 0]
   ## bufferSize reads signed, bits unsigned.
-  "width=4;height=3;bits=12;returnsize=4294967295", [-1 3 4 3 12 12 1 0 0 50 1 170000 0 0], {}
-  "width=0;height=0;bits=65535", [0 3 0 0 0 65535 1 0 0 50 1 170000 0 0], {}
-  "width=-4;height=3;bits=8",    [0 2 -4 3 0 8 1 0 0 50 1 170000 0 0], {}
+  "width=4;height=3;bits=12;returnsize=4294967295", [-1 3 4 3 12 12 1 0 0 50 1 170000 0 0]
+  "width=0;height=0;bits=65535", [0 3 0 0 0 65535 1 0 0 50 1 170000 0 0]
+  "width=-4;height=3;bits=8",    [0 2 -4 3 0 8 1 0 0 50 1 170000 0 0]
   ## A failed grab leaves the record alone: only bufferSize, which the grab set, and the status.
-  "fail=grab:15",          [2895360 0 0 0 0 0 0 0 0 0 1 170000 15 0], {}
-  "fail=grab:-2147483648", [2895360 0 0 0 0 0 0 0 0 0 1 170000 -2147483648 0], {}
-  "width=4;height=3;bits=8;fail=close:13", [12 2 4 3 12 8 1 0 0 50 1 170000 0 13], {}
-  "width=4;height=3;bits=8;fail=close:-1", [12 2 4 3 12 8 1 0 0 50 1 170000 0 -1], {}
+  "fail=grab:15",          [2895360 0 0 0 0 0 0 0 0 0 1 170000 15 0]
+  "fail=grab:-2147483648", [2895360 0 0 0 0 0 0 0 0 0 1 170000 -2147483648 0]
+  "width=4;height=3;bits=8;fail=close:13", [12 2 4 3 12 8 1 0 0 50 1 170000 0 13]
+  "width=4;height=3;bits=8;fail=close:-1", [12 2 4 3 12 8 1 0 0 50 1 170000 0 -1]
   ## The fields a simulated grab always left at 0 or at its own value, and a geometry it misreports.
-  "width=4;height=3;bits=8;format=-1;bayerpattern=-1;errorcode=-1", [12 -1 4 3 12 8 1 -1 -1 50 1 170000 0 0], ...
-      {"format", "bayerpattern", "errorcode"}
+  "width=4;height=3;bits=8;format=-1;bayerpattern=-1;errorcode=-1", [12 -1 4 3 12 8 1 -1 -1 50 1 170000 0 0]
   "width=4;height=3;bits=16;format=2147483647;bayerpattern=-2147483648;errorcode=7", ...
-      [24 2147483647 4 3 12 16 1 -2147483648 7 50 1 170000 0 0], {"format", "bayerpattern", "errorcode"}
-  "width=4;height=3;bits=8;returnwidth=-1;returnheight=2147483647", [12 2 -1 2147483647 12 8 1 0 0 50 1 170000 0 0], ...
-      {"returnwidth", "returnheight"}
+      [24 2147483647 4 3 12 16 1 -2147483648 7 50 1 170000 0 0]
+  "width=4;height=3;bits=8;returnwidth=-1;returnheight=2147483647", [12 2 -1 2147483647 12 8 1 0 0 50 1 170000 0 0]
 };
 
-## Which of those the simulated camera takes: it refuses an unknown key, and the load then fails.
-newKeys = unique ([cases{:, 3}]);
-unknownKeys = {};
-for key = newKeys
-  [f, printed, errorText] = grab_with ([key{1} "=0"]);
-  if (! isempty (errorText))
-    unknownKeys{end + 1} = key{1};
-  end
-end
-
 for i = 1:rows (cases)
-  [settings, expected, needs] = cases{i, :};
-  unknown = intersect (needs, unknownKeys);
-  if (! isempty (unknown))
-    printf ("frame info: skipped until the simulated camera has %s: %s\n", strjoin (unknown, ", "), settings);
-    continue;
-  end
+  [settings, expected] = cases{i, :};
   [frame, info, printed, errorText] = grab_two (settings);
   expect_equal (errorText, "", ["error for " settings]);
   assert (isinteger (frame), "%s: no frame beside the info", settings);

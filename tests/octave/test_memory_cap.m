@@ -29,15 +29,8 @@ expect_equal (f, index_frame, "grab after a refused buffer");
 
 ## A driver that claims a frame far larger than the 200 MB it delivered: the host cannot make the
 ## matrix and ends the call itself. Ten such calls hold one buffer at most (ten would be 2 GB).
-## The simulated camera needs its settings for a misreported geometry for that.
 liar = "width=10000;height=10000;bits=16;returnwidth=65535;returnheight=65535";
-try
-  qcamsim_configure (liar);
-catch
-  printf ("memory cap: the host's own out-of-memory error skipped until the simulated camera has returnwidth and returnheight\n");
-  disp ("memory cap: ok");
-  return;
-end
+qcamsim_configure (liar);
 before = address_space_kib ();
 for call = 1:10
   [f, printed, errorText, assigned] = grab_again ();

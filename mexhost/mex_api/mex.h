@@ -1,4 +1,4 @@
-// The host's plug-in interface as the stand-in host provides it: the operations the plug-in calls.
+// The host's MEX interface as we declare it: what the stand-in host provides, the Windows plug-in and the stand-in MATLAB tree compile against.
 #ifndef TAVIK_MEXHOST_MEX_H
 #define TAVIK_MEXHOST_MEX_H
 

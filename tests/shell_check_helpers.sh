@@ -1,4 +1,4 @@
-# Shared by the deliverables' checks: reporting, and what a deliverable records and does when run.
+# The helpers of every shell check: its assertions and their report, and what a deliverable records and does when run.
 failures=0
 export LC_ALL=C
 

@@ -1,0 +1,50 @@
+# The project's tests beyond GoogleTest's: scripts run inside GNU Octave, and tests skipped for a reason they print.
+
+# tavik_add_skipped_test(NAME REASON): a test that prints "skipped: REASON" and is reported by CTest as
+# skipped, not as passed, so that what did not run shows in every summary.
+function(tavik_add_skipped_test name reason)
+  add_test(NAME ${name} COMMAND sh -c "printf 'skipped: %s\\n' \"$0\"; exit 77" "${reason}")
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+endfunction()
+
+# tavik_add_octave_test(NAME EVAL CODE PATH FOLDER... [ADDRESS_SPACE_KIB KIB] [ENVIRONMENT_MODIFICATION OP...]):
+# CODE run by octave-cli without the GUI, the user's start-up files or history, with FOLDERs on
+# Octave's path. ADDRESS_SPACE_KIB runs it under that address-space cap (ulimit -v), so that the C heap
+# and the host really run out.
+function(tavik_add_octave_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EVAL;ADDRESS_SPACE_KIB" "PATH;ENVIRONMENT_MODIFICATION")
+  if(NOT arg_EVAL OR NOT arg_PATH OR arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "tavik_add_octave_test(${name}): give EVAL and PATH (unknown: ${arg_UNPARSED_ARGUMENTS})")
+  endif()
+  set(octave ${OctaveMex_OCTAVE_CLI} --no-gui --norc --no-history)
+  foreach(folder IN LISTS arg_PATH)
+    list(APPEND octave --path ${folder})
+  endforeach()
+  list(APPEND octave --eval ${arg_EVAL})
+
+  if(arg_ADDRESS_SPACE_KIB)
+    # AddressSanitizer cannot reserve its shadow memory under such a cap.
+    if(TAVIK_SANITIZE)
+      tavik_add_skipped_test(${name} "an address-space cap (ulimit -v) leaves AddressSanitizer no room for its shadow memory")
+      return()
+    endif()
+    add_test(NAME ${name} COMMAND sh -c "ulimit -v ${arg_ADDRESS_SPACE_KIB} && exec \"$0\" \"$@\"" ${octave})
+  else()
+    add_test(NAME ${name} COMMAND ${octave})
+  endif()
+
+  # The checking build's plug-in needs the sanitizer runtimes loaded ahead of the uninstrumented host.
+  if(TAVIK_SANITIZE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                    OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
+                    OUTPUT_VARIABLE ubsan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    list(APPEND arg_ENVIRONMENT_MODIFICATION
+         "LD_PRELOAD=set:${asan_runtime}:${ubsan_runtime}"
+         "LSAN_OPTIONS=set:suppressions=${CMAKE_SOURCE_DIR}/tests/octave/octave-host.supp:print_suppressions=0"
+         "UBSAN_OPTIONS=set:halt_on_error=1:print_stacktrace=1")
+  endif()
+  if(arg_ENVIRONMENT_MODIFICATION)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "${arg_ENVIRONMENT_MODIFICATION}")
+  endif()
+endfunction()

@@ -1,0 +1,33 @@
+// What the plug-in keeps from one call to the next, and the calls that begin a call, end it and
+// unload the plug-in.
+#ifndef TAVIK_MATLAB_CALL_STATE_H
+#define TAVIK_MATLAB_CALL_STATE_H
+
+#include <stdint.h>
+
+#include "mex.h"
+#include "qcam_driver.h"
+
+// First in every call, while no camera is open: frees the pixel buffer that a call the host ended
+// left held, and prepares a matrix of the last returned frame's geometry for the driver to write
+// into. The geometry is forgotten first, so that a matrix the host cannot make ends one call only.
+void beginCall(void);
+
+// The grab's zeroing allocator: the prepared matrix's data when the image size is exactly its size,
+// else a pixel buffer of the plug-in's own, held until endCall, the next beginCall or the unload.
+void *allocateFrameBuffer(uint32_t byteCount);
+
+// Last before the call returns or raises its error, once the camera is closed. With no frame (no
+// camera, the camera in use, a failure that ends the grab): the prepared matrix is destroyed.
+// With the frame the grab handed back: its matrix goes into outputSlot, the geometry is remembered,
+// and what held the pixels goes back; a host that gives no matrix raises tavik_grab:matrixFailed.
+// If the host ends the call in here, the pixel buffer stays held for the next call or the unload.
+void endCall(const CameraFrame *frame, uint32_t allocatedSize, mxArray **outputSlot);
+
+// Run by the host when it unloads the plug-in: frees a held buffer, and nothing is remembered any more.
+void unloadPlugin(void);
+
+// What beginCall does first, alone: for tests and the fuzzer, which check that nothing else is held.
+void releaseStrandedPixelBuffer(void);
+
+#endif

@@ -1,0 +1,99 @@
+// The matrix output: class by depth, shape width-by-height, the bytes as they are, copied only when
+// the driver could not write them into the output itself.
+#include "output_matrix.h"
+
+#include <string.h>
+
+#include "large_pages.h"
+#include "matrix_layout.h"
+
+static_assert(int{mxINT8_CLASS} == matrixClassInt8 && int{mxINT16_CLASS} == matrixClassInt16 &&
+                  int{mxINT32_CLASS} == matrixClassInt32 && int{mxINT64_CLASS} == matrixClassInt64,
+              "the host numbers its signed integer classes 8, 10, 12, 14");
+
+namespace {
+
+// Writes every byte of the matrix's data: the delivered bytes, then zeros for what the driver did
+// not deliver, as in a zeroed matrix.
+void fillMatrixData(unsigned char *data, size_t dataSize, const void *pixels, size_t length) {
+    if (data != pixels) {
+        memcpy(data, pixels, length);
+    }
+    memset(data + length, 0, dataSize - length);
+}
+
+bool sameShape(const MatrixGeometry &a, const MatrixGeometry &b) {
+    return a.rows == b.rows && a.columns == b.columns && a.classId == b.classId;
+}
+
+}  // namespace
+
+PreparedMatrix prepareMatrix(const MatrixGeometry *geometry) {
+    // Uninitialised and zeroed here, so that a large one can be advised into huge pages before
+    // anything touches it: the host's own zeroing would fault it in 4 KiB at a time.
+    mxArray *matrix = mxCreateUninitNumericMatrix(geometry->rows, geometry->columns, geometry->classId, mxREAL);
+    if (matrix == nullptr) {
+        return PreparedMatrix{nullptr, nullptr, *geometry};
+    }
+    unsigned char *data = reinterpret_cast<unsigned char *>(mxGetPr(matrix));
+    adviseLargePages(data, geometry->dataSize);
+    memset(data, 0, geometry->dataSize);
+    return PreparedMatrix{matrix, data, *geometry};
+}
+
+void discardPreparedMatrix(PreparedMatrix *prepared) {
+    if (prepared->matrix != nullptr) {
+        mxDestroyArray(prepared->matrix);
+    }
+    prepared->matrix = nullptr;
+    prepared->data = nullptr;
+}
+
+bool outputFrameMatrix(const CameraFrame *frame, uint32_t allocatedSize, PreparedMatrix *prepared,
+                       mxArray **outputSlot, MatrixGeometry *returned) {
+    *returned = MatrixGeometry{0, 0, mxUNKNOWN_CLASS, 0};
+    MatrixClassChoice choice = chooseMatrixClass(frame->bits);
+    mxClassID classId = static_cast<mxClassID>(choice.classNumber);
+    if (!choice.supported) {
+        *outputSlot = mxCreateNumericMatrix(0, 0, classId, mxREAL);
+        mexPrintf("tavik_grab: Unsupported bit depth: %d\n", static_cast<int>(frame->bits));
+        return true;
+    }
+
+    size_t dataSize = 0;
+    if (!matrixDataSize(frame->width, frame->height, choice.elementSize, &dataSize)) {
+        // A negative or impossible geometry (a failed grab can leave one) must not reach the host
+        // as a huge size: the caller gets an empty matrix of the depth's class and the reason.
+        *outputSlot = mxCreateNumericMatrix(0, 0, classId, mxREAL);
+        mexPrintf("tavik_grab: Invalid frame size: %d x %d\n", frame->width, frame->height);
+        return true;
+    }
+
+    MatrixGeometry geometry{static_cast<mwSize>(frame->width), static_cast<mwSize>(frame->height), classId, dataSize};
+    size_t length = copyLength(frame->bufferSize, allocatedSize, dataSize);
+    if (prepared->matrix != nullptr && frame->pBuffer == prepared->data && sameShape(prepared->geometry, geometry)) {
+        // The driver wrote the frame where the caller gets it: nothing to copy.
+        fillMatrixData(prepared->data, dataSize, prepared->data, length);
+        *outputSlot = prepared->matrix;
+        prepared->matrix = nullptr;
+        prepared->data = nullptr;
+        *returned = geometry;
+        return true;
+    }
+
+    // Uninitialised: every byte is written below, so the host's zeroing pass would be wasted.
+    mxArray *matrix = mxCreateUninitNumericMatrix(geometry.rows, geometry.columns, classId, mxREAL);
+    if (matrix == nullptr) {
+        return false;
+    }
+    *outputSlot = matrix;
+    if (dataSize > 0) {
+        unsigned char *data = reinterpret_cast<unsigned char *>(mxGetPr(matrix));
+        // A large matrix is fresh memory that nothing has touched yet: in huge pages the copy
+        // faults it in a few hundred times faster.
+        adviseLargePages(data, dataSize);
+        fillMatrixData(data, dataSize, frame->pBuffer, length);
+        *returned = geometry;
+    }
+    return true;
+}
