@@ -1,6 +1,8 @@
 // The GenICam driver itself against Aravis' fake GigE Vision camera on 127.0.0.1, one process per case.
 #include <gtest/gtest.h>
 
+#include <arv.h>
+
 #include "genicam_settings.h"
 #include "genicam_test_support.h"
 #include "qcam_driver.h"
@@ -122,6 +124,55 @@ TEST(GenicamDriver, ListsTheAddressedCameraAndTheDiscoveredOnes) {
     EXPECT_EQ(grab.status, qerrSuccess);
     EXPECT_GT(grab.frame.width, 0);
     EXPECT_EQ(QCam_CloseCamera(handle), qerrSuccess);
+}
+
+// The camera's own settings, read (and first set, when given) through a connection of the test's own.
+struct CameraSettings {
+    std::string acquisitionMode;
+    std::string pixelFormat;
+};
+
+CameraSettings cameraSettings(const char *setPixelFormat = nullptr) {
+    CameraSettings settings;
+    GInetAddress *address = g_inet_address_new_from_string("127.0.0.1");
+    GError *error = nullptr;
+    ArvDevice *device = arv_gv_device_new(address, address, &error);
+    g_object_unref(address);
+    if (device == nullptr) {
+        ADD_FAILURE() << "the test cannot reach the fake camera: " << error->message;
+        g_clear_error(&error);
+        return settings;
+    }
+    if (setPixelFormat != nullptr) {
+        arv_device_set_string_feature_value(device, "PixelFormat", setPixelFormat, &error);
+        EXPECT_EQ(error, nullptr) << "the test cannot set the fake camera's pixel format";
+        g_clear_error(&error);
+    }
+    const char *mode = arv_device_get_string_feature_value(device, "AcquisitionMode", nullptr);
+    const char *format = arv_device_get_string_feature_value(device, "PixelFormat", nullptr);
+    settings.acquisitionMode = mode ? mode : "(unread)";
+    settings.pixelFormat = format ? format : "(unread)";
+    g_object_unref(device);
+    return settings;
+}
+
+// With no pixel format named, the grab leaves the camera as it found it: its format (not the fake
+// camera's first, Mono8) and its continuous mode, which the grab switches for one frame.
+TEST(GenicamDriver, LeavesTheCamerasSettingsAsTheyWere) {
+    CameraSettings before = cameraSettings("Mono16");
+    ASSERT_EQ(before.pixelFormat, "Mono16");
+    EXPECT_EQ(before.acquisitionMode, "Continuous") << "the fake camera's own mode";
+    loadWith(fakeCamera);
+    QCam_Handle handle = openFirst();
+    uint32_t imageSize = 0;
+    ASSERT_EQ(QCam_GetInfo(handle, qcamInfoImageSize, &imageSize), qerrSuccess);
+    Grab grab = grabInto(handle, imageSize);
+    EXPECT_EQ(grab.status, qerrSuccess);
+    EXPECT_EQ(grab.frame.bits, 16);
+    EXPECT_EQ(QCam_CloseCamera(handle), qerrSuccess);
+    CameraSettings after = cameraSettings();
+    EXPECT_EQ(after.acquisitionMode, before.acquisitionMode);
+    EXPECT_EQ(after.pixelFormat, before.pixelFormat);
 }
 
 }  // namespace
