@@ -22,9 +22,9 @@ enum {
     qerrDriverNotLoaded = 8,
     qerrInvalidCameraId = 11,
     qerrBufferTooSmall = 18,
+    qerrBusy = 21,
     qerrLostSync = 25,
     qerrUnplugged = 28,
-    qerrAccessDenied = 29,
     maxCameras = 32,          // cameras the driver can name in one process
     cameraKeySize = 128,
     gvcpPort = 3956
@@ -350,7 +350,7 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_OpenCamera(int32_t cameraId, QCam_Handle *han
     }
     CameraRecord &record = state.cameras[cameraId - 1];
     if (record.camera != nullptr) {
-        return qerrAccessDenied;  // this process holds it already
+        return qerrBusy;  // this process holds it already; qerrAccessDenied is Aravis' refusal alone
     }
     GError *error = nullptr;
     ArvCamera *camera = record.byAddress ? newCameraAt(record.address, &error) : arv_camera_new(record.deviceId, &error);

@@ -106,6 +106,8 @@ TEST(GenicamDriver, ListsTheAddressedCameraAndTheDiscoveredOnes) {
 
     QCam_Handle handle = 0;
     ASSERT_EQ(QCam_OpenCamera(list[0].cameraId, &handle), qerrSuccess);
+    QCam_Handle second = 0;
+    EXPECT_EQ(QCam_OpenCamera(list[0].cameraId, &second), qerrBusy) << "open in this process already";
     CameraListEntry again[qcamListCapacity] = {};
     count = 2;  // a shorter list gets the first entries, and the count says how many
     ASSERT_EQ(QCam_ListCameras(again, &count), qerrSuccess);

@@ -20,6 +20,7 @@ enum {
     qerrDriverConnection = 6,
     qerrInvalidCameraId = 11,
     qerrBufferTooSmall = 18,
+    qerrBusy = 21,
     qerrLostSync = 25,
     qerrUnplugged = 28,
     fakeWidth = 512,
