@@ -199,6 +199,7 @@ QCam_Err acquireInto(ArvCamera *camera, CameraFrame *frame, const FrameLayout &l
     fillFromRegion(frame, layout.pixelFormat, layout.info, layout.width, layout.height);
     frame->frameNumber = 0;
     frame->timeStamp = 0;
+    frame->bayerPattern = 0;  // GenICam names Bayer layouts in the pixel format, which the table refuses
     frame->errorCode = ARV_BUFFER_STATUS_UNKNOWN;  // no buffer came back: Aravis has no status to give
     bool whole = false;
     if (buffer != nullptr) {

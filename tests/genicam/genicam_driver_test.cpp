@@ -28,6 +28,8 @@ TEST(GenicamDriver, GrabsTheFakeCamerasPatternTwiceInARow) {
     EXPECT_EQ(first.frame.bits, 8);
     EXPECT_EQ(first.frame.format, 0x01080001);
     EXPECT_EQ(first.frame.errorCode, 0);
+    EXPECT_EQ(first.frame.bayerPattern, 0);
+    EXPECT_NE(first.frame.timeStamp, -7);
     EXPECT_NE(first.frame.frameNumber, 0);
     EXPECT_EQ(patternMismatches(first), 0);
 

@@ -60,6 +60,10 @@ struct Grab {
 
 inline Grab grabInto(QCam_Handle handle, uint32_t bufferSize) {
     Grab grab{};
+    // Every field the driver writes starts as junk, so that one it leaves shows.
+    grab.frame.format = grab.frame.width = grab.frame.height = grab.frame.size = -7;
+    grab.frame.bayerPattern = grab.frame.errorCode = grab.frame.timeStamp = -7;
+    grab.frame.bits = grab.frame.frameNumber = 0xdead;
     grab.pixels.assign(bufferSize, 0xa5);
     grab.frame.pBuffer = grab.pixels.data();
     grab.frame.bufferSize = bufferSize;
