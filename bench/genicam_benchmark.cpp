@@ -95,6 +95,14 @@ bool runOnce(Contender &contender, const char *outputPath, bool keep) {
     return true;
 }
 
+double mean(const std::vector<double> &values) {
+    double sum = 0;
+    for (double value : values) {
+        sum += value;
+    }
+    return sum / static_cast<double>(values.size());
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     size_t middle = values.size() / 2;
@@ -144,15 +152,17 @@ int main(int argc, char **argv) {
         return 1;
     }
     printf("one frame, a process each; %d rounds, the order rotated every round, a warm-up round dropped\n", rounds);
-    printf("%-76s %8s %8s %8s\n", "", "median", "min", "max");
+    printf("%-76s %8s %8s %8s %8s\n", "", "median", "mean", "min", "max");
     for (const Contender &contender : contenders) {
-        printf("%-76s %7.3fs %7.3fs %7.3fs\n", contender.name, median(contender.seconds),
+        printf("%-76s %7.3fs %7.3fs %7.3fs %7.3fs\n", contender.name, median(contender.seconds), mean(contender.seconds),
                *std::min_element(contender.seconds.begin(), contender.seconds.end()),
                *std::max_element(contender.seconds.begin(), contender.seconds.end()));
     }
     for (int pair = 0; pair < count; pair += 2) {
-        printf("tavik_grab / Aravis' own, %s: %.3f (target: at most 1.10)\n",
-               pair == 0 ? "listing first" : "no list", median(contenders[pair].seconds) / median(contenders[pair + 1].seconds));
+        printf("tavik_grab / Aravis' own, %s: %.3f of the medians, %.3f of the means%s\n",
+               pair == 0 ? "listing first" : "no list", median(contenders[pair].seconds) / median(contenders[pair + 1].seconds),
+               mean(contenders[pair].seconds) / mean(contenders[pair + 1].seconds),
+               pair == 0 ? " (target: at most 1.10)" : "");
     }
     return 0;
 }
