@@ -111,13 +111,19 @@ double median(std::vector<double> values) {
 
 }  // namespace
 
-// usage: genicam_benchmark ROUNDS TAVIK_GRAB ARAVIS_ONE_FRAME CAMERA_ADDRESS
+// usage: genicam_benchmark [--no-discovery] ROUNDS TAVIK_GRAB ARAVIS_ONE_FRAME CAMERA_ADDRESS
 // The console's driver comes from the loader's path, as a user's does. Two comparisons: listing first,
-// as every grab of the deliverables does (Aravis' discovery waits about 1 s for answers), and without
-// the list, the camera reached by its address alone, where the rest of the path shows.
+// as every grab of the deliverables does (Aravis' discovery waits about 1 s for answers, and asks
+// every network interface), and without the list, the camera reached by its address alone, where the
+// rest of the path shows. --no-discovery: the second alone, which sends nothing but to the camera.
 int main(int argc, char **argv) {
+    bool noDiscovery = argc > 1 && strcmp(argv[1], "--no-discovery") == 0;
+    if (noDiscovery) {
+        --argc;
+        ++argv;
+    }
     if (argc != 5 || atoi(argv[1]) < 1) {
-        fprintf(stderr, "usage: genicam_benchmark ROUNDS TAVIK_GRAB ARAVIS_ONE_FRAME CAMERA_ADDRESS\n");
+        fprintf(stderr, "usage: genicam_benchmark [--no-discovery] ROUNDS TAVIK_GRAB ARAVIS_ONE_FRAME CAMERA_ADDRESS\n");
         return 2;
     }
     int rounds = atoi(argv[1]);
@@ -139,12 +145,13 @@ int main(int argc, char **argv) {
          "interfaces=none;address=" + address, whole, {}},
         {"Aravis' own: arv_camera_new, arv_camera_acquisition", {argv[3], "--no-list", address}, "", nullptr, {}},
     };
-    const int count = sizeof contenders / sizeof contenders[0];
+    const int first = noDiscovery ? 2 : 0;  // the pairs' first contender measured
+    const int count = static_cast<int>(sizeof contenders / sizeof contenders[0]) - first;
     bool good = true;
     for (int round = -1; round < rounds && good; ++round) {  // round -1: the warm-up, dropped
         for (int turn = 0; turn < count && good; ++turn) {
             int index = (turn + (round < 0 ? 0 : round)) % count;
-            good = runOnce(contenders[index], outputPath, round >= 0);
+            good = runOnce(contenders[first + index], outputPath, round >= 0);
         }
     }
     unlink(outputPath);
@@ -153,12 +160,13 @@ int main(int argc, char **argv) {
     }
     printf("one frame, a process each; %d rounds, the order rotated every round, a warm-up round dropped\n", rounds);
     printf("%-76s %8s %8s %8s %8s\n", "", "median", "mean", "min", "max");
-    for (const Contender &contender : contenders) {
+    for (int index = first; index < first + count; ++index) {
+        const Contender &contender = contenders[index];
         printf("%-76s %7.3fs %7.3fs %7.3fs %7.3fs\n", contender.name, median(contender.seconds), mean(contender.seconds),
                *std::min_element(contender.seconds.begin(), contender.seconds.end()),
                *std::max_element(contender.seconds.begin(), contender.seconds.end()));
     }
-    for (int pair = 0; pair < count; pair += 2) {
+    for (int pair = first; pair < first + count; pair += 2) {
         printf("tavik_grab / Aravis' own, %s: %.3f of the medians, %.3f of the means%s\n",
                pair == 0 ? "listing first" : "no list", median(contenders[pair].seconds) / median(contenders[pair + 1].seconds),
                mean(contenders[pair].seconds) / mean(contenders[pair + 1].seconds),
