@@ -6,6 +6,7 @@
 
 #include "large_pages.h"
 #include "matrix_layout.h"
+#include "optional_host_functions.h"
 
 static_assert(int{mxINT8_CLASS} == matrixClassInt8 && int{mxINT16_CLASS} == matrixClassInt16 &&
                   int{mxINT32_CLASS} == matrixClassInt32 && int{mxINT64_CLASS} == matrixClassInt64,
@@ -14,12 +15,14 @@ static_assert(int{mxINT8_CLASS} == matrixClassInt8 && int{mxINT16_CLASS} == matr
 namespace {
 
 // Writes every byte of the matrix's data: the delivered bytes, then zeros for what the driver did
-// not deliver, as in a zeroed matrix.
-void fillMatrixData(unsigned char *data, size_t dataSize, const void *pixels, size_t length) {
+// not deliver, as in a zeroed matrix (unless the host zeroed it already).
+void fillMatrixData(unsigned char *data, size_t dataSize, const void *pixels, size_t length, bool hostZeroed) {
     if (data != pixels) {
         memcpy(data, pixels, length);
     }
-    memset(data + length, 0, dataSize - length);
+    if (!hostZeroed) {
+        memset(data + length, 0, dataSize - length);
+    }
 }
 
 bool sameShape(const MatrixGeometry &a, const MatrixGeometry &b) {
@@ -30,14 +33,18 @@ bool sameShape(const MatrixGeometry &a, const MatrixGeometry &b) {
 
 PreparedMatrix prepareMatrix(const MatrixGeometry *geometry) {
     // Uninitialised and zeroed here, so that a large one can be advised into huge pages before
-    // anything touches it: the host's own zeroing would fault it in 4 KiB at a time.
-    mxArray *matrix = mxCreateUninitNumericMatrix(geometry->rows, geometry->columns, geometry->classId, mxREAL);
+    // anything touches it: the host's own zeroing would fault it in 4 KiB at a time. A host without
+    // uninitialised matrices has zeroed it already.
+    bool hostZeroed = false;
+    mxArray *matrix = createMatrixToFill(geometry->rows, geometry->columns, geometry->classId, &hostZeroed);
     if (matrix == nullptr) {
         return PreparedMatrix{nullptr, nullptr, *geometry};
     }
     unsigned char *data = reinterpret_cast<unsigned char *>(mxGetPr(matrix));
     adviseLargePages(data, geometry->dataSize);
-    memset(data, 0, geometry->dataSize);
+    if (!hostZeroed) {
+        memset(data, 0, geometry->dataSize);
+    }
     return PreparedMatrix{matrix, data, *geometry};
 }
 
@@ -73,7 +80,8 @@ bool outputFrameMatrix(const CameraFrame *frame, uint32_t allocatedSize, Prepare
     size_t length = copyLength(frame->bufferSize, allocatedSize, dataSize);
     if (prepared->matrix != nullptr && frame->pBuffer == prepared->data && sameShape(prepared->geometry, geometry)) {
         // The driver wrote the frame where the caller gets it: nothing to copy.
-        fillMatrixData(prepared->data, dataSize, prepared->data, length);
+        // The driver may have written past what it says it delivered, so the rest is zeroed again.
+        fillMatrixData(prepared->data, dataSize, prepared->data, length, false);
         *outputSlot = prepared->matrix;
         prepared->matrix = nullptr;
         prepared->data = nullptr;
@@ -81,8 +89,9 @@ bool outputFrameMatrix(const CameraFrame *frame, uint32_t allocatedSize, Prepare
         return true;
     }
 
-    // Uninitialised: every byte is written below, so the host's zeroing pass would be wasted.
-    mxArray *matrix = mxCreateUninitNumericMatrix(geometry.rows, geometry.columns, classId, mxREAL);
+    // Uninitialised where the host can: every byte is written below, so its zeroing pass would be wasted.
+    bool hostZeroed = false;
+    mxArray *matrix = createMatrixToFill(geometry.rows, geometry.columns, classId, &hostZeroed);
     if (matrix == nullptr) {
         return false;
     }
@@ -92,7 +101,7 @@ bool outputFrameMatrix(const CameraFrame *frame, uint32_t allocatedSize, Prepare
         // A large matrix is fresh memory that nothing has touched yet: in huge pages the copy
         // faults it in a few hundred times faster.
         adviseLargePages(data, dataSize);
-        fillMatrixData(data, dataSize, frame->pBuffer, length);
+        fillMatrixData(data, dataSize, frame->pBuffer, length, hostZeroed);
         *returned = geometry;
     }
     return true;

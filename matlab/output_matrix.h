@@ -21,7 +21,8 @@ struct PreparedMatrix {
     MatrixGeometry geometry;
 };
 
-// Makes an uninitialised matrix of the geometry, advised into huge pages when large, and zeroes it.
+// Makes a zeroed matrix of the geometry (uninitialised, advised into huge pages when large, then zeroed,
+// where the host can).
 // Host calls that can end the call: only while no camera is open. matrix null when the host gave none.
 PreparedMatrix prepareMatrix(const MatrixGeometry *geometry);
 

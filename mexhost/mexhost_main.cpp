@@ -1,9 +1,10 @@
-// mexhost [--run-out-of-memory] [--two-outputs] PLUGIN: loads a plug-in, calls its gateway with no
-// inputs in the stand-in host (twice with --run-out-of-memory, the host running out of memory at the
-// first call's first allocation; asking for two outputs with --two-outputs), and prints for each
-// call what it printed, then its error with its identifier or its outputs (a matrix's class, shape
-// and checksum of the bytes, a struct's fields), then what it did with the host's memory; then
-// unloads it as a host does.
+// mexhost [--run-out-of-memory] [--twice] [--two-outputs] [--matrix-kinds] PLUGIN: loads a plug-in,
+// calls its gateway with no inputs in the stand-in host (twice with --twice; twice with
+// --run-out-of-memory, the host running out of memory at the first call's first allocation; asking
+// for two outputs with --two-outputs), and prints for each call what it printed, then its error with
+// its identifier or its outputs (a matrix's class, shape and checksum of the bytes, a struct's
+// fields), then what it did with the host's memory (with --matrix-kinds also how many numeric
+// matrices it had made uninitialised and how many zeroed); then unloads it as a host does.
 #include <stdio.h>
 #include <stdint.h>
 #include <string.h>
@@ -78,7 +79,7 @@ void printOutput(const mxArray *output) {
 }
 
 // One call: what it printed, then its error or its outputs, then the host's memory after it.
-bool callAndReport(MexGateway gateway, int outputCount) {
+bool callAndReport(MexGateway gateway, int outputCount, bool reportMatrixKinds) {
     mxArray *outputs[2] = {nullptr, nullptr};
     int returned = standInCallGateway(gateway, outputCount, outputs, 0, nullptr);
     const StandInRecord *record = standInLastCall();
@@ -97,6 +98,15 @@ bool callAndReport(MexGateway gateway, int outputCount) {
     }
     printf("host memory: %d blocks allocated, %d released, %d stray releases, %d left, %d stray matrices\n",
            record->allocations, record->releases, record->invalidReleases, record->liveBlocks, record->strayMatrices);
+    if (reportMatrixKinds) {
+        int uninitialised = 0;
+        int zeroed = 0;
+        for (int k = 0; k < record->eventCount; ++k) {
+            uninitialised += record->events[k] == 'N';
+            zeroed += record->events[k] == 'M';
+        }
+        printf("numeric matrices: %d uninitialised, %d zeroed\n", uninitialised, zeroed);
+    }
     return record->liveBlocks == 0 && record->invalidReleases == 0 && record->strayMatrices == 0 &&
            record->invalidFieldSets == 0;
 }
@@ -105,19 +115,25 @@ bool callAndReport(MexGateway gateway, int outputCount) {
 
 int main(int argc, char **argv) {
     bool runOutFirst = false;
+    bool twice = false;
+    bool reportMatrixKinds = false;
     int outputCount = 1;
     int argument = 1;
     for (; argument < argc - 1; ++argument) {
         if (strcmp(argv[argument], "--run-out-of-memory") == 0) {
             runOutFirst = true;
+        } else if (strcmp(argv[argument], "--twice") == 0) {
+            twice = true;
         } else if (strcmp(argv[argument], "--two-outputs") == 0) {
             outputCount = 2;
+        } else if (strcmp(argv[argument], "--matrix-kinds") == 0) {
+            reportMatrixKinds = true;
         } else {
             break;
         }
     }
     if (argument != argc - 1) {
-        fprintf(stderr, "usage: mexhost [--run-out-of-memory] [--two-outputs] PLUGIN\n");
+        fprintf(stderr, "usage: mexhost [--run-out-of-memory] [--twice] [--two-outputs] [--matrix-kinds] PLUGIN\n");
         return 2;
     }
     const char *path = argv[argument];
@@ -130,10 +146,12 @@ int main(int argc, char **argv) {
     if (runOutFirst) {
         // The host runs out of memory at the first call's first allocation; the second call follows.
         standInRunOutAfter(0);
-        clean = callAndReport(gateway, outputCount);
+    }
+    if (runOutFirst || twice) {
+        clean = callAndReport(gateway, outputCount, reportMatrixKinds);
         printf("--\n");
     }
-    clean = callAndReport(gateway, outputCount) && clean;
+    clean = callAndReport(gateway, outputCount, reportMatrixKinds) && clean;
     printf("unload: %s\n", standInUnloadPlugin() ? "exit function ran" : "no exit function");
     return clean ? 0 : 3;
 }

@@ -234,10 +234,12 @@ mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, m
     return createNumericMatrix(rows, columns, classId, true);
 }
 
+#ifndef STAND_IN_WITHOUT_UNINIT_MATRIX
 mxArray *mxCreateUninitNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity) {
     standInAddEvent('N');
     return createNumericMatrix(rows, columns, classId, false);
 }
+#endif
 
 mxArray *mxCreateDoubleScalar(double value) {
     standInAddEvent('V');

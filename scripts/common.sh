@@ -45,3 +45,7 @@ configure_and_build() {
 use_simulator_of() {
   export LD_LIBRARY_PATH="$1/simulator${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 }
+
+# The Windows cross-builds of both widths, and wine to run them (wine64 for the 64-bit ones).
+windows_compilers=(g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64)
+windows_packages=("${windows_compilers[@]}" wine wine32:i386 wine64)

@@ -28,11 +28,9 @@ std::vector<std::string> hostCommand() {
     return arguments;
 }
 
-std::string callPlugin(const char *settings, int *exitStatus, const char *hostOption = nullptr) {
+std::string callPlugin(const char *settings, int *exitStatus, const std::vector<std::string> &hostOptions = {}) {
     std::vector<std::string> command = hostCommand();
-    if (hostOption != nullptr) {
-        command.insert(command.begin() + 1, hostOption);
-    }
+    command.insert(command.begin() + 1, hostOptions.begin(), hostOptions.end());
     ProcessResult result = runProcess(command, {{"QCAM_SIM", settings}});
     *exitStatus = result.exitStatus;
     EXPECT_EQ(result.standardError, "") << settings;
@@ -91,7 +89,7 @@ TEST(MexHostProcess, PluginCallsAsTheHostSeesThem) {
 // Two outputs asked for: the matrix, then the struct of the frame record with the grab's statuses.
 TEST(MexHostProcess, TwoOutputsGiveTheFrameRecord) {
     int exitStatus = -1;
-    std::string output = callPlugin("width=4;height=3;bits=12;pattern=index;fail=close:13", &exitStatus, "--two-outputs");
+    std::string output = callPlugin("width=4;height=3;bits=12;pattern=index;fail=close:13", &exitStatus, {"--two-outputs"});
     EXPECT_EQ(output, listing + "QCam_Err: qerrHardwareFault\ntavik_grab: Failed to close camera.\n" +
                           "output: class 10, 4 x 3, 24 bytes, checksum " + indexChecksum(24) + "\n" +
                           "output: struct bufferSize 24 format 3 width 4 height 3 size 12 bits 12 frameNumber 1"
@@ -105,11 +103,39 @@ TEST(MexHostProcess, TwoOutputsGiveTheFrameRecord) {
 // second call in the same process opens it and grabs, and the unload frees what the first left.
 TEST(MexHostProcess, HostOutOfMemoryLeavesTheCameraFree) {
     int exitStatus = -1;
-    std::string output = callPlugin("width=4;height=3;bits=8;pattern=index", &exitStatus, "--run-out-of-memory");
+    std::string output = callPlugin("width=4;height=3;bits=8;pattern=index", &exitStatus, {"--run-out-of-memory"});
     std::string loaded = "tavik_grab\nQCamDriver already loaded...\n" + listing.substr(strlen("tavik_grab\n"));
     EXPECT_EQ(output, listing + "error: failed to allocate 12 bytes of memory\n" + hostMemory + "--\n" + loaded +
                           "output: class 8, 4 x 3, 12 bytes, checksum " + indexChecksum(12) + "\n" + hostMemory +
                           unloaded);
+    EXPECT_EQ(exitStatus, 0);
+}
+
+// A second call for a frame like the first: the driver writes it into the matrix made before the
+// grab, and the caller gets the same bytes, in a host with or without uninitialised matrices.
+TEST(MexHostProcess, SecondCallOfTheSameFrameGivesTheSameBytes) {
+    int exitStatus = -1;
+    std::string output = callPlugin("width=4;height=3;bits=12;pattern=index", &exitStatus, {"--twice"});
+    std::string loaded = "tavik_grab\nQCamDriver already loaded...\n" + listing.substr(strlen("tavik_grab\n"));
+    std::string frame = "output: class 10, 4 x 3, 24 bytes, checksum " + indexChecksum(24) + "\n" + hostMemory;
+    EXPECT_EQ(output, listing + frame + "--\n" + loaded + frame + unloaded);
+    EXPECT_EQ(exitStatus, 0);
+}
+
+// Where the host has mxCreateUninitNumericMatrix the plug-in finds it, for the output and for the
+// matrix prepared for the next call; in a host without it (TAVIK_MEXHOST_WITHOUT_UNINIT=1) the
+// plug-in still loads, and takes zeroed matrices instead.
+TEST(MexHostProcess, UninitialisedMatricesWhereTheHostHasThem) {
+    const char *without = getenv("TAVIK_MEXHOST_WITHOUT_UNINIT");
+    std::string kinds = without != nullptr && std::string(without) == "1"
+                            ? "numeric matrices: 0 uninitialised, 1 zeroed\n"
+                            : "numeric matrices: 1 uninitialised, 0 zeroed\n";
+    int exitStatus = -1;
+    std::string output =
+        callPlugin("width=4;height=3;bits=12;pattern=index", &exitStatus, {"--twice", "--matrix-kinds"});
+    std::string loaded = "tavik_grab\nQCamDriver already loaded...\n" + listing.substr(strlen("tavik_grab\n"));
+    std::string frame = "output: class 10, 4 x 3, 24 bytes, checksum " + indexChecksum(24) + "\n" + hostMemory + kinds;
+    EXPECT_EQ(output, listing + frame + "--\n" + loaded + frame + unloaded);
     EXPECT_EQ(exitStatus, 0);
 }
 

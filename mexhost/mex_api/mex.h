@@ -43,6 +43,16 @@ typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
 #  define STAND_IN_MEX_API STAND_IN_IMPORT
 #endif
 
+// A 64-bit host built for large array dimensions exports the functions whose arguments grew with
+// them under a "_730" name, and its headers rename the calls to match, so that one source serves
+// both widths; the 32-bit hosts export the plain names. STAND_IN_PLAIN_NAMES builds a host that,
+// like Octave, exports only the plain names on every width.
+#if (defined(_WIN64) || defined(__LP64__)) && !defined(STAND_IN_PLAIN_NAMES)
+#  define mxCreateNumericMatrix mxCreateNumericMatrix_730
+#  define mxCreateStructMatrix mxCreateStructMatrix_730
+#  define mxSetFieldByNumber mxSetFieldByNumber_730
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -60,6 +70,7 @@ STAND_IN_MEX_API int mexAtExit(void (*atExit)(void));
 STAND_IN_MX_API void *mxCalloc(size_t count, size_t elementSize);
 STAND_IN_MX_API void *mxMalloc(size_t byteCount);
 STAND_IN_MX_API mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity flag);
+// Not in every host (MATLAB has it from R2015a): STAND_IN_WITHOUT_UNINIT_MATRIX builds one without it.
 STAND_IN_MX_API mxArray *mxCreateUninitNumericMatrix(mwSize rows, mwSize columns, mxClassID classId,
                                                      mxComplexity flag);
 STAND_IN_MX_API double *mxGetPr(const mxArray *matrix);
