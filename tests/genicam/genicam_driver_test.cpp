@@ -136,7 +136,7 @@ struct CameraSettings {
     std::string pixelFormat;
 };
 
-CameraSettings cameraSettings(const char *setPixelFormat = nullptr) {
+CameraSettings cameraSettings(const CameraSettings *set = nullptr) {
     CameraSettings settings;
     GInetAddress *address = g_inet_address_new_from_string("127.0.0.1");
     GError *error = nullptr;
@@ -147,10 +147,15 @@ CameraSettings cameraSettings(const char *setPixelFormat = nullptr) {
         g_clear_error(&error);
         return settings;
     }
-    if (setPixelFormat != nullptr) {
-        arv_device_set_string_feature_value(device, "PixelFormat", setPixelFormat, &error);
-        EXPECT_EQ(error, nullptr) << "the test cannot set the fake camera's pixel format";
-        g_clear_error(&error);
+    if (set != nullptr) {
+        arv_device_set_string_feature_value(device, "PixelFormat", set->pixelFormat.c_str(), &error);
+        if (error == nullptr) {
+            arv_device_set_string_feature_value(device, "AcquisitionMode", set->acquisitionMode.c_str(), &error);
+        }
+        if (error != nullptr) {
+            ADD_FAILURE() << "the test cannot set the fake camera: " << error->message;
+            g_clear_error(&error);
+        }
     }
     const char *mode = arv_device_get_string_feature_value(device, "AcquisitionMode", nullptr);
     const char *format = arv_device_get_string_feature_value(device, "PixelFormat", nullptr);
@@ -161,11 +166,14 @@ CameraSettings cameraSettings(const char *setPixelFormat = nullptr) {
 }
 
 // With no pixel format named, the grab leaves the camera as it found it: its format (not the fake
-// camera's first, Mono8) and its continuous mode, which the grab switches for one frame.
+// camera's first, Mono8) and its continuous mode, which the grab switches for one frame. Both are
+// set here first, since the fake camera keeps what an earlier program left (Aravis' own
+// arv_camera_acquisition leaves it in single-frame mode).
 TEST(GenicamDriver, LeavesTheCamerasSettingsAsTheyWere) {
-    CameraSettings before = cameraSettings("Mono16");
-    ASSERT_EQ(before.pixelFormat, "Mono16");
-    EXPECT_EQ(before.acquisitionMode, "Continuous") << "the fake camera's own mode";
+    const CameraSettings wanted{"Continuous", "Mono16"};
+    CameraSettings before = cameraSettings(&wanted);
+    ASSERT_EQ(before.pixelFormat, wanted.pixelFormat);
+    ASSERT_EQ(before.acquisitionMode, wanted.acquisitionMode);
     loadWith(fakeCamera);
     QCam_Handle handle = openFirst();
     uint32_t imageSize = 0;
