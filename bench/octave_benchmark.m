@@ -4,7 +4,8 @@
 ## zeroing can go below it). SIZES is a cell array of sizes in MiB and the word "default" (the
 ## simulated camera's 1392 x 1040 frame); sizes that memory cannot hold three times over are skipped
 ## and said so. One pass over every size is a warm-up and is dropped; then REPEATS rounds, the order
-## of the three calls rotated each round. Prints medians, page faults per call and the ratios.
+## of the three calls rotated each round. Prints medians, page faults per call and the ratios. Then
+## what a frame of the largest size costs the 4 x 3 grab after it (small_after_large).
 function octave_benchmark (sizes, repeats)
   if (nargin < 1)
     sizes = {1, "default", 8, 64, 256};
@@ -37,6 +38,9 @@ function octave_benchmark (sizes, repeats)
     printf ("%-14s %11.3f %11.3f %11.3f %14.3f %16.3f   %d / %d / %d\n", frames{k}{3}, m(1), m(2), m(3),
             m(1) / m(2), m(1) / m(3), pf(1), pf(2), pf(3));
   end
+  if (! isempty (frames))
+    small_after_large (frames{end}, repeats);
+  end
 end
 
 ## Each round calls the three in an order rotated by the round's number.
@@ -58,6 +62,46 @@ function [times, faults] = measure (frames, calls, repeats)
       end
     end
   end
+end
+
+## The call after a large frame prepares a matrix of that frame's geometry, which a 4 x 3 frame
+## cannot use: what that costs the small call. Three pairs, each an untimed grab and then a timed
+## 4 x 3 grab: after the plug-in's grab of the large frame; after the ideal's grab of it, the
+## plug-in's last frame a 4 x 3 one (the same large work before, so the same cold caches, but no
+## matrix prepared for it); and after the plug-in's 4 x 3 grab. The order of the pairs is rotated
+## every round, and the first round is a warm-up, dropped.
+function small_after_large (large, repeats)
+  [width, height, name] = deal (large{:});
+  small = "width=4;height=3;bits=12";
+  large_settings = sprintf ("width=%d;height=%d;bits=12", width, height);
+  times = zeros (repeats + 1, 3);
+  for r = 0:repeats
+    for j = 0:2
+      c = mod (j + r, 3) + 1;
+      if (c == 1)
+        qcamsim_configure (large_settings);
+        evalc ("f = tavikmex_grab;");
+      else
+        qcamsim_configure (small);
+        evalc ("f = tavikmex_grab;");
+        if (c == 2)
+          clear f;
+          qcamsim_configure (large_settings);
+          f = ideal_grab (width, height);
+        end
+      end
+      clear f;
+      qcamsim_configure (small);
+      tic;
+      evalc ("f = tavikmex_grab;");
+      times(r + 1, c) = toc;
+      clear f;
+    end
+  end
+  m = 1000 * median (times(2:end, :), 1);
+  printf ("\n4 x 3 grab after: %-18s %-30s %-16s %s\n", ["plug-in " name], ["ideal " name ", plug-in 4 x 3"],
+          "plug-in 4 x 3", "ratios to the last two");
+  printf ("%30.3f ms %27.3f ms %13.3f ms %10.2f %6.2f\n", m(1), m(2), m(3), m(1) / m(2), m(1) / m(3));
 end
 
 function [width, height, name] = frame_of (size)

@@ -5,6 +5,7 @@
 #include "grab_errors.h"
 #include "output_matrix.h"
 #include "pixel_buffer.h"
+#include "print_buffer.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ struct CallState {
     PixelBuffer held;
 };
 
-CallState state = {false, {0, 0, mxUNKNOWN_CLASS, 0}, {nullptr, nullptr, {0, 0, mxUNKNOWN_CLASS, 0}},
+CallState state = {false, {0, 0, mxUNKNOWN_CLASS, 0}, {nullptr, nullptr, {0, 0, mxUNKNOWN_CLASS, 0}, false},
                    {nullptr, 0, false, nullptr}};
 
 void forgetPreparedMatrix() {
@@ -45,6 +46,7 @@ void releaseStrandedPixelBuffer(void) {
 void beginCall(void) {
     releaseStrandedPixelBuffer();
     forgetPreparedMatrix();
+    clearPrintBuffer();
     if (!state.geometryKnown) {
         return;
     }
@@ -54,7 +56,7 @@ void beginCall(void) {
 
 void *allocateFrameBuffer(uint32_t byteCount) {
     if (state.prepared.matrix != nullptr && byteCount > 0 && byteCount == state.prepared.geometry.dataSize) {
-        return state.prepared.data;
+        return zeroPreparedMatrix(&state.prepared);
     }
     releasePixelBuffer(&state.held);
     state.held = allocatePixelBuffer(byteCount);
@@ -63,9 +65,12 @@ void *allocateFrameBuffer(uint32_t byteCount) {
 
 void endCall(const CameraFrame *frame, uint32_t allocatedSize, mxArray **outputSlot) {
     if (frame == nullptr || frame->pBuffer != state.prepared.data) {
-        // Unused: gone before the output is made, so that two frames' worth is the most ever held.
+        // Unused: gone before the output is made, so that two frames' worth is the most ever held,
+        // and before the printing, which has the host allocate.
         discardPreparedMatrix(&state.prepared);
     }
+    // The camera is closed: the host may print now, and may end the call doing so.
+    flushPrintBuffer();
     if (frame == nullptr) {
         return;
     }
@@ -78,7 +83,7 @@ void endCall(const CameraFrame *frame, uint32_t allocatedSize, mxArray **outputS
         return;
     }
     releaseGrabBuffer();
-    if (returned.dataSize > 0) {
+    if (returned.dataSize > 0 && returned.dataSize <= largestRememberedFrameBytes) {
         state.remembered = returned;
         state.geometryKnown = true;
     }

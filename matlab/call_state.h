@@ -8,17 +8,27 @@
 #include "mex.h"
 #include "qcam_driver.h"
 
+// The geometry of a returned frame larger than this (1 GiB) is not remembered, so the next call
+// prepares no matrix for it: making one that does not serve taxes every call after a huge frame,
+// and after a frame from a lying record it never serves.
+const uint64_t largestRememberedFrameBytes = uint64_t{1} << 30;
+// An image size is 32 bits: a matrix of more bytes could never be the one a grab writes into.
+static_assert(largestRememberedFrameBytes <= UINT32_MAX, "no matrix is prepared above what an image size can say");
+
 // First in every call, while no camera is open: frees the pixel buffer that a call the host ended
-// left held, and prepares a matrix of the last returned frame's geometry for the driver to write
-// into. The geometry is forgotten first, so that a matrix the host cannot make ends one call only.
+// left held, empties the print buffer, and prepares a matrix of the last returned frame's geometry
+// for the driver to write into (left unzeroed until a frame of its size is to go into it). The
+// geometry is forgotten first, so that a matrix the host cannot make ends one call only.
 void beginCall(void);
 
-// The grab's zeroing allocator: the prepared matrix's data when the image size is exactly its size,
-// else a pixel buffer of the plug-in's own, held until endCall, the next beginCall or the unload.
+// The grab's zeroing allocator: the prepared matrix's data, zeroed now, when the image size is
+// exactly its size; else a pixel buffer of the plug-in's own, held until endCall, the next
+// beginCall or the unload.
 void *allocateFrameBuffer(uint32_t byteCount);
 
-// Last before the call returns or raises its error, once the camera is closed. With no frame (no
-// camera, the camera in use, a failure that ends the grab): the prepared matrix is destroyed.
+// Last before the call returns or raises its error, once the camera is closed. An unused prepared
+// matrix is destroyed, then the grab's texts are printed (the first host call that can end the
+// call). With no frame (no camera, the camera in use, a failure that ends the grab) that is all.
 // With the frame the grab handed back: its matrix goes into outputSlot, the geometry is remembered,
 // and what held the pixels goes back; a host that gives no matrix raises tavik_grab:matrixFailed.
 // If the host ends the call in here, the pixel buffer stays held for the next call or the unload.

@@ -32,20 +32,25 @@ bool sameShape(const MatrixGeometry &a, const MatrixGeometry &b) {
 }  // namespace
 
 PreparedMatrix prepareMatrix(const MatrixGeometry *geometry) {
-    // Uninitialised and zeroed here, so that a large one can be advised into huge pages before
-    // anything touches it: the host's own zeroing would fault it in 4 KiB at a time. A host without
-    // uninitialised matrices has zeroed it already.
+    // Uninitialised where the host can, so that one the frame does not fit costs no pass over its
+    // memory, and a large one can still be advised into huge pages before anything touches it (the
+    // host's own zeroing would fault it in 4 KiB at a time). A host without uninitialised matrices
+    // has zeroed it already.
     bool hostZeroed = false;
     mxArray *matrix = createMatrixToFill(geometry->rows, geometry->columns, geometry->classId, &hostZeroed);
     if (matrix == nullptr) {
-        return PreparedMatrix{nullptr, nullptr, *geometry};
+        return PreparedMatrix{nullptr, nullptr, *geometry, false};
     }
-    unsigned char *data = reinterpret_cast<unsigned char *>(mxGetPr(matrix));
-    adviseLargePages(data, geometry->dataSize);
-    if (!hostZeroed) {
-        memset(data, 0, geometry->dataSize);
+    return PreparedMatrix{matrix, reinterpret_cast<unsigned char *>(mxGetPr(matrix)), *geometry, hostZeroed};
+}
+
+void *zeroPreparedMatrix(PreparedMatrix *prepared) {
+    // Advised and zeroed only now that it serves: one that does not costs neither.
+    if (!prepared->hostZeroed) {
+        adviseLargePages(prepared->data, prepared->geometry.dataSize);
+        memset(prepared->data, 0, prepared->geometry.dataSize);
     }
-    return PreparedMatrix{matrix, data, *geometry};
+    return prepared->data;
 }
 
 void discardPreparedMatrix(PreparedMatrix *prepared) {

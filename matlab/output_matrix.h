@@ -19,12 +19,18 @@ struct PreparedMatrix {
     mxArray *matrix;
     unsigned char *data;
     MatrixGeometry geometry;
+    bool hostZeroed;  // a host without uninitialised matrices zeroed it when it made it
 };
 
-// Makes a zeroed matrix of the geometry (uninitialised, advised into huge pages when large, then zeroed,
-// where the host can).
-// Host calls that can end the call: only while no camera is open. matrix null when the host gave none.
+// Makes a matrix of the geometry, uninitialised where the host can, and touches none of it: it is
+// advised and zeroed only once a frame of its size is to be written into it (zeroPreparedMatrix),
+// so that one that does not serve costs no pass over its memory. Host calls that can end the call:
+// only while no camera is open. matrix null when the host gave none.
 PreparedMatrix prepareMatrix(const MatrixGeometry *geometry);
+
+// Advises the prepared matrix's data into huge pages when large and zeroes it, unless the host
+// zeroed it already, and gives it as the grab's buffer. No host call: for while the camera is open.
+void *zeroPreparedMatrix(PreparedMatrix *prepared);
 
 // Destroys the prepared matrix, if there is one, and empties the record.
 void discardPreparedMatrix(PreparedMatrix *prepared);

@@ -5,14 +5,15 @@
 #include "frame_info.h"
 #include "grab_errors.h"
 #include "grab_sequence.h"
+#include "print_buffer.h"
 
 namespace {
 
 // The outcome of the grab running now, where a failure's step is read.
 const GrabOutcome *runningGrab = nullptr;
 
-// Ends the call inside the host. The sequence has closed the camera by then, and the buffer, if
-// one was allocated, stays held for the next call or the unload.
+// Ends the call inside the host, after the texts held so far. The sequence has closed the camera by
+// then, and the buffer, if one was allocated, stays held for the next call or the unload.
 void failWithHostError(const char *message) {
     endCall(nullptr, 0, nullptr);
     raiseStepFailure(runningGrab->failedStep, message);
@@ -26,10 +27,11 @@ void mexFunction(int outputCount, mxArray *outputs[], int, const mxArray *[]) {
     mexAtExit(unloadPlugin);
     beginCall();
 
-    // From the open to the close only mexPrintf of the host is called: every other host call can
-    // end this call, and a camera left open stays locked for the whole session.
+    // From the open to the close nothing of the host is called: any host call, printing included,
+    // can end this call, and a camera left open stays locked for the whole session. The grab's
+    // texts are held until endCall prints them.
     GrabFrontEnd frontEnd{};
-    frontEnd.sink = mexPrintf;
+    frontEnd.sink = printIntoBuffer;
     frontEnd.allocZeroed = allocateFrameBuffer;
     frontEnd.fail = failWithHostError;
     frontEnd.acceptLoadedDriver = true;

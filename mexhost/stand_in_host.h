@@ -18,7 +18,7 @@ typedef void (*MexGateway)(int, mxArray *[], int, const mxArray *[]);
 // struct's field, 'G' mxGetPr, 'D' mxDestroyArray, 'F' mxFree of a live block, 'X' mxFree of
 // anything else, 'U' the plug-in's exit function run at its unload.
 // A call starts a fresh record; an unload adds to the last one.
-enum { standInMaxEvents = 128, standInMaxText = 4096, standInMaxIdentifier = 128 };
+enum { standInMaxEvents = 128, standInMaxText = 8192, standInMaxIdentifier = 128 };
 
 struct StandInRecord {
     char events[standInMaxEvents + 1];
@@ -29,7 +29,7 @@ struct StandInRecord {
     int raisedError;                // the plug-in raised its error
     int ranOutOfMemory;             // the host ended the call, as a real host does when it cannot allocate
     int allocations;                // mxCalloc and mxMalloc blocks handed out
-    int allocationRequests;         // every allocation asked of the host: blocks, matrices, structs, scalars
+    int allocationRequests;         // every allocation asked of the host: blocks, matrices, structs, scalars, texts
     int releases;                   // mxFree calls on live blocks
     int invalidReleases;            // mxFree calls on anything else
     int liveBlocks;                 // blocks the plug-in had not released when the call ended
@@ -65,8 +65,9 @@ STAND_IN_MX_API const mxArray *standInStructField(const mxArray *structMatrix, i
 STAND_IN_MX_API double standInScalarValue(const mxArray *matrix);
 STAND_IN_MX_API void standInDestroyMatrix(mxArray *matrix);
 
-// The host runs out of memory after this many more allocations (matrices, structs, scalars, mxCalloc, mxMalloc): at
-// the next one it ends the call, as Octave and MATLAB do, instead of answering. Negative: never.
+// The host runs out of memory after this many more allocations (matrices, structs, scalars, mxCalloc, mxMalloc, and
+// the text of each mexPrintf): at the next one it ends the call, as Octave and MATLAB do, instead of answering.
+// Negative: never.
 STAND_IN_MX_API void standInRunOutAfter(int allocations);
 
 // Called with every event as it happens, so that a test can check what the driver is doing then.

@@ -1,5 +1,6 @@
-// The stand-in host's plug-in half (libmex): printing, the exit function, and the end of a call by
-// the plug-in's error or the host's own, through longjmp, since neither returns in a real host.
+// The stand-in host's plug-in half (libmex): printing (which can end the call, as an allocation can),
+// the exit function, and the end of a call by the plug-in's error or the host's own, through longjmp,
+// since neither returns in a real host.
 #include <setjmp.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -34,14 +35,28 @@ void (*pluginAtExit)(void) = nullptr;
 
 extern "C" {
 
+// Octave formats the text into a string of its own, which it allocates: with the heap exhausted, or
+// when the test has the host run out, printing ends the call like any allocation.
 int mexPrintf(const char *format, ...) {
-    char piece[standInMaxText];
     va_list arguments;
     va_start(arguments, format);
-    int length = vsnprintf(piece, sizeof piece, format, arguments);
+    int length = vsnprintf(nullptr, 0, format, arguments);
     va_end(arguments);
     standInAddEvent('P');
-    standInAppendText(standInRecordInProgress()->printed, piece);
+    if (length < 0) {
+        return length;
+    }
+    size_t bytes = static_cast<size_t>(length) + 1;
+    standInAskForMemory(bytes);
+    char *text = static_cast<char *>(malloc(bytes));
+    if (text == nullptr) {
+        standInEndCallOutOfMemory(bytes);
+    }
+    va_start(arguments, format);
+    vsnprintf(text, bytes, format, arguments);
+    va_end(arguments);
+    standInAppendText(standInRecordInProgress()->printed, text);
+    free(text);
     return length;
 }
 

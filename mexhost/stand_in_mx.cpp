@@ -91,25 +91,13 @@ mxArray *newCallMatrix(mxClassID classId, size_t rows, size_t columns, size_t by
     return matrix;
 }
 
-// Every allocation the host is asked for passes here first.
-void runOutWhenDue(size_t bytes) {
-    ++record.allocationRequests;
-    if (allocationsBeforeRunningOut == 0) {
-        allocationsBeforeRunningOut = -1;
-        standInEndCallOutOfMemory(bytes);
-    }
-    if (allocationsBeforeRunningOut > 0) {
-        --allocationsBeforeRunningOut;
-    }
-}
-
 mxArray *createNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, bool zeroed) {
     size_t elementSize = elementSizeOf(classId);
     if (columns != 0 && rows > SIZE_MAX / columns / elementSize) {
         standInEndCallOutOfMemory(SIZE_MAX);
     }
     size_t bytes = rows * columns * elementSize;
-    runOutWhenDue(bytes);
+    standInAskForMemory(bytes);
     if (bytes > matrixByteLimit) {
         standInEndCallOutOfMemory(bytes);
     }
@@ -117,7 +105,7 @@ mxArray *createNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, boo
 }
 
 void *allocateBlock(size_t bytes, bool zeroed) {
-    runOutWhenDue(bytes);
+    standInAskForMemory(bytes);
     void *block = zeroed ? calloc(bytes > 0 ? bytes : 1, 1) : malloc(bytes > 0 ? bytes : 1);
     if (block == nullptr || !track(liveBlocks, block)) {
         free(block);
@@ -131,6 +119,17 @@ void *allocateBlock(size_t bytes, bool zeroed) {
 }  // namespace
 
 extern "C" {
+
+void standInAskForMemory(size_t bytes) {
+    ++record.allocationRequests;
+    if (allocationsBeforeRunningOut == 0) {
+        allocationsBeforeRunningOut = -1;
+        standInEndCallOutOfMemory(bytes);
+    }
+    if (allocationsBeforeRunningOut > 0) {
+        --allocationsBeforeRunningOut;
+    }
+}
 
 StandInRecord *standInRecordInProgress(void) {
     return &record;
@@ -243,7 +242,7 @@ mxArray *mxCreateUninitNumericMatrix(mwSize rows, mwSize columns, mxClassID clas
 
 mxArray *mxCreateDoubleScalar(double value) {
     standInAddEvent('V');
-    runOutWhenDue(sizeof value);
+    standInAskForMemory(sizeof value);
     mxArray *scalar = newCallMatrix(mxDOUBLE_CLASS, 1, 1, sizeof value);
     memcpy(scalar->data, &value, sizeof value);
     return scalar;
@@ -256,7 +255,7 @@ mxArray *mxCreateStructMatrix(mwSize rows, mwSize columns, int fieldCount, const
         standInEndCallOutOfMemory(SIZE_MAX);
     }
     size_t slots = rows * columns * fields;
-    runOutWhenDue(slots * sizeof(mxArray *));
+    standInAskForMemory(slots * sizeof(mxArray *));
     mxArray *matrix = newCallMatrix(mxSTRUCT_CLASS, rows, columns, 0);
     matrix->fieldValues = static_cast<mxArray **>(calloc(slots > 0 ? slots : 1, sizeof(mxArray *)));
     matrix->fieldNames = static_cast<char **>(calloc(fields > 0 ? fields : 1, sizeof(char *)));

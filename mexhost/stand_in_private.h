@@ -17,6 +17,9 @@ STAND_IN_MX_API void standInAppendText(char *text, const char *piece);
 
 // libmex's way of ending the call (a longjmp to standInCallGateway), set for the length of a call.
 STAND_IN_MX_API void standInSetCallEnder(void (*endCall)(void));
+// Every allocation the host is asked for, mexPrintf's text included, passes here first: counted, and
+// the call ended when standInRunOutAfter says the host is out of memory now.
+STAND_IN_MX_API void standInAskForMemory(size_t bytes);
 // Ends the call with the host's out-of-memory error, as a real host does when it cannot allocate.
 STAND_IN_MX_API void standInEndCallOutOfMemory(size_t bytes);
 

@@ -37,6 +37,39 @@ SimDriverState state;
 // after them alike.
 uint32_t failuresServed[simOperationCount];
 
+// The blocks an exhausting grab took from the C heap, each holding the address of the one taken
+// before it, so that holding them takes no memory beyond theirs. Kept apart from the state too: a
+// load does not give them back, only a close.
+void *heapTaken = nullptr;
+
+// Takes blocks from the C heap, halving their size whenever none of a size is left, until not even
+// the smallest is: the heap is then exhausted. Bounded, so that without an address-space cap
+// (ulimit -v) it stops at address space that costs nothing untouched.
+void exhaustTheHeap() {
+    const size_t largestBlock = size_t{1} << (sizeof(size_t) > 4 ? 30 : 26);
+    const size_t mostTaken = sizeof(size_t) > 4 ? size_t{16} << 30 : size_t{3} << 30;
+    size_t taken = 0;
+    for (size_t block = largestBlock; block >= 16 && taken < mostTaken; block /= 2) {
+        while (taken < mostTaken) {
+            void *piece = malloc(block);
+            if (piece == nullptr) {
+                break;
+            }
+            *static_cast<void **>(piece) = heapTaken;
+            heapTaken = piece;
+            taken += block;
+        }
+    }
+}
+
+void giveTheHeapBack() {
+    while (heapTaken != nullptr) {
+        void *piece = heapTaken;
+        heapTaken = *static_cast<void **>(piece);
+        free(piece);
+    }
+}
+
 uint32_t listedCameraCount() {
     return state.config.cameraCount < qcamListCapacity ? state.config.cameraCount : uint32_t{qcamListCapacity};
 }
@@ -161,6 +194,9 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_GrabFrame(QCam_Handle handle, CameraFrame *fr
     if (!state.loaded) {
         return qerrDriverNotLoaded;
     }
+    if (state.config.exhaustHeap) {
+        exhaustTheHeap();
+    }
     if (failingOperation(state.config, simGrab, &status)) {
         return status;
     }
@@ -210,6 +246,7 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_CloseCamera(QCam_Handle handle) {
     // The camera is released even when the close is told to fail, as a real camera would be
     // after a fault; the status still reaches the caller.
     state.opened[index] = false;
+    giveTheHeapBack();
     if (failingOperation(state.config, simClose, &status)) {
         return status;
     }

@@ -314,6 +314,11 @@ bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t
             } else {
                 return refuse(error, setting, "the pattern is picture or index");
             }
+        } else if (textIs(key, "exhaustheap")) {
+            if (!parseInteger(value, 0, 1, &number)) {
+                return refuse(error, setting, "expected 0 or 1");
+            }
+            config->exhaustHeap = number == 1;
         } else if (textIs(key, "fail")) {
             if (!parseFailures(value, config, error, setting)) {
                 return false;
@@ -321,7 +326,7 @@ bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t
         } else {
             return refuse(error, setting,
                           "unknown key; the keys are cameras, inuse, width, height, bits, pattern, imagesize, format, "
-                          "bayerpattern, errorcode, returnsize, returnwidth, returnheight, fail");
+                          "bayerpattern, errorcode, returnsize, returnwidth, returnheight, exhaustheap, fail");
         }
     }
 

@@ -32,6 +32,9 @@ struct SimConfig {
     int32_t returnWidth;
     bool returnHeightSet;
     int32_t returnHeight;
+    // A grab first takes every block the C heap still gives and holds them until the camera is
+    // closed, as a driver that runs the heap out during the grab would.
+    bool exhaustHeap;
     bool failSet[simOperationCount]; // answer failStatus for that operation instead of working
     QCam_Err failStatus[simOperationCount];
     uint32_t failTimes[simOperationCount];  // only the first failTimes calls fail; 0: every call

@@ -1,7 +1,8 @@
 // Every step that can fail, with a spread of driver statuses, in both front ends: the exact text,
 // a camera once opened closed exactly once, a buffer once allocated released exactly once by its
 // own release, what the caller receives (in the plug-in, the error's identifier too), and in the
-// plug-in no host call but printing while the camera is open.
+// plug-in no host call at all while the camera is open, printing included; and in the plug-in the
+// host ending the call at each of its allocations in turn, the printing's included.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,10 +156,11 @@ void checkConsole(Step step, QCam_Err status) {
     EXPECT_EQ(consoleStrayReleases, 0);
 }
 
-// Any host call but printing while the camera is open could end the call and leave it locked.
+// Any host call while the camera is open could end the call and leave it locked: Octave's printing
+// allocates, and ends the call when the heap is exhausted.
 int hostCallsWhileOpen;
-void watchTheCamera(char event) {
-    if (event != 'P' && driverRecord.cameraOpen) {
+void watchTheCamera(char) {
+    if (driverRecord.cameraOpen) {
         ++hostCallsWhileOpen;
     }
 }
@@ -232,26 +234,45 @@ void checkPlugIn(Step step, QCam_Err status, int outputCount) {
     EXPECT_EQ(record.strayMatrices, 0);
 }
 
-// The host runs out of memory at the matrix after each kind of grab: the call ends with the host's
-// error, the camera is already closed, and the one buffer held is freed by the unload.
-void checkPlugInHostOutOfMemory(Step step, QCam_Err status) {
-    scriptFault(step, status);
-    standInUnloadPlugin();
-    countPixelMemory();
-    standInRunOutAfter(0);
-    mxArray *outputs[1] = {nullptr};
-    bool returned = standInCallGateway(mexFunction, 1, outputs, 0, nullptr) != 0;
-    standInRunOutAfter(-1);
-    const StandInRecord &record = *standInLastCall();
-    EXPECT_FALSE(returned);
-    EXPECT_EQ(record.ranOutOfMemory, 1);
-    EXPECT_EQ(outputs[0], nullptr);
-    EXPECT_EQ(closes(), 1u);
-    EXPECT_FALSE(driverRecord.cameraOpen);
-    EXPECT_EQ(pixelMemoryCount.live, 1);
-    EXPECT_TRUE(standInUnloadPlugin());
-    EXPECT_EQ(pixelMemoryCount.live, 0);
-    EXPECT_EQ(pixelMemoryCount.releases, 1);
+// The host ends the call at each of its allocations in turn (the printing of the grab's texts, the
+// matrices, the struct and its values), as Octave and MATLAB do when memory runs out: the camera is
+// closed by then, no output is assigned, and the one buffer held is freed by the unload. Every
+// allocation of the call that the host let run is one of the cases.
+void checkPlugInHostEndsTheCall(Step step, QCam_Err status, int outputCount) {
+    int endedCalls = 0;
+    for (int granted = 0;; ++granted) {
+        SCOPED_TRACE("the host runs out after " + std::to_string(granted) + " allocations");
+        scriptFault(step, status);
+        standInUnloadPlugin();
+        countPixelMemory();
+        pixelMemoryCount.refuseNext = step == allocation;
+        mxArray *outputs[2] = {nullptr, nullptr};
+        standInRunOutAfter(granted);
+        bool returned = standInCallGateway(mexFunction, outputCount, outputs, 0, nullptr) != 0;
+        standInRunOutAfter(-1);
+        const StandInRecord &record = *standInLastCall();
+        EXPECT_EQ(closes(), opened() ? 1u : 0u);
+        EXPECT_FALSE(driverRecord.cameraOpen);
+        if (!record.ranOutOfMemory) {
+            // The host had enough: the call ended as the table above says.
+            EXPECT_EQ(endedCalls, record.allocationRequests);
+            standInDestroyMatrix(outputs[0]);
+            standInDestroyMatrix(outputs[1]);
+            break;
+        }
+        ++endedCalls;
+        EXPECT_FALSE(returned);
+        EXPECT_EQ(record.raisedError, 0);
+        EXPECT_EQ(outputs[0], nullptr);
+        EXPECT_EQ(outputs[1], nullptr);
+        EXPECT_LE(pixelMemoryCount.live, 1);
+        EXPECT_EQ(record.allocations, 0);
+        EXPECT_TRUE(standInUnloadPlugin());
+        EXPECT_EQ(pixelMemoryCount.live, 0);
+        EXPECT_EQ(pixelMemoryCount.releases, pixelMemoryCount.allocations);
+        EXPECT_EQ(pixelMemoryCount.strayReleases, 0);
+    }
+    EXPECT_GE(endedCalls, 1);  // at least the printing
 }
 
 struct Fault {
@@ -299,12 +320,12 @@ TEST_P(FaultTable, PlugInTwoOutputs) {
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, FaultTable, ::testing::ValuesIn(faults(load, closing)), faultName);
 
-class FaultAfterTheGrab : public FaultTable {};
-
-TEST_P(FaultAfterTheGrab, PlugInHostOutOfMemoryAtTheMatrix) {
-    checkPlugInHostOutOfMemory(GetParam().step, GetParam().status);
+TEST_P(FaultTable, PlugInHostEndsTheCallOneOutput) {
+    checkPlugInHostEndsTheCall(GetParam().step, GetParam().status, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(GrabAndClose, FaultAfterTheGrab, ::testing::ValuesIn(faults(grab, closing)), faultName);
+TEST_P(FaultTable, PlugInHostEndsTheCallTwoOutputs) {
+    checkPlugInHostEndsTheCall(GetParam().step, GetParam().status, 2);
+}
 
 }  // namespace

@@ -7,12 +7,15 @@
 #include <tuple>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "call_state.h"
 #include "counting_pixel_memory.h"
 #include "ending_failures.h"
 #include "grab_errors.h"
 #include "large_pages.h"
 #include "pixel_buffer.h"
+#include "print_buffer.h"
 #include "scripted_driver.h"
 #include "stand_in_host.h"
 
@@ -235,7 +238,7 @@ TEST_P(EndingFailureTest, RaisesTheHostErrorHoldingNothing) {
 INSTANTIATE_TEST_SUITE_P(EveryStep, EndingFailureTest, ::testing::ValuesIn(endingFailures), endingFailureName);
 
 // The host ends the call at each of its allocations in turn, as Octave and MATLAB do when memory
-// runs out: the camera is closed by then, and the buffer the call held is freed by the next call,
+// runs out (the printing of the grab's texts among them): the camera is closed by then, and the buffer the call held is freed by the next call,
 // which grabs, or by the unload. With two outputs asked for, the allocations after the matrix (the
 // struct and its values) come after the buffer's release and find nothing of ours to strand.
 class HostRunsOutTest : public GatewayTest, public ::testing::WithParamInterface<int> {};
@@ -423,6 +426,101 @@ TEST_F(GatewayTest, PreparedMatrixNeverOutlivesItsCall) {
     EXPECT_EQ(hostCalls(), "NG");
     EXPECT_EQ(standInMatrixRows(outputs[0]), 4u);
 }
+
+// After a frame over the size whose geometry is remembered, the next call prepares nothing: a lying
+// record that claims a huge frame does not tax the small frames after it.
+TEST_F(GatewayTest, NoMatrixIsPreparedAfterAFrameOverTheRememberedSize) {
+    if (sizeof(void *) < 8) {
+        GTEST_SKIP() << "a matrix over 1 GiB does not fit beside the rest in a 32-bit process";
+    }
+    const int32_t width = 32769, height = 32768;  // 1 GiB and 32 KiB of int8, from 12 bytes delivered
+    static_assert(uint64_t{width} * height > largestRememberedFrameBytes, "the frame is over the size");
+    standInFillUninitialised(0);
+    driverWrites(width, height, 8, 12);
+    bool returned = call();
+    standInFillUninitialised(1);
+    ASSERT_TRUE(returned);
+    EXPECT_EQ(standInMatrixBytes(outputs[0]), size_t{width} * height);
+    destroyOutputs();
+
+    countPixelMemory();
+    driverWrites(4, 3, 8, 12);
+    ASSERT_TRUE(call());
+    EXPECT_EQ(hostCalls(), "NG");
+    expectBufferReleasedOnce();
+}
+
+// The longest text a grab prints (ten cameras listed with every number at its widest, then every
+// failure after the open and the moved buffer) reaches the host whole and in order after the close.
+TEST_F(GatewayTest, LongestGrabTextFitsThePrintBuffer) {
+    const CameraListEntry widest{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, {}};
+    driverScript.cameraCount = 0x80000000u;
+    driverScript.entries.assign(qcamListCapacity, widest);
+    driverScript.entries[0].isOpen = 0;
+    driverScript.grabStatus = INT32_MIN;
+    driverScript.closeStatus = INT32_MIN;
+    static unsigned char elsewhere[12];
+    driverScript.onGrab = [](CameraFrame *frame) { frame->pBuffer = elsewhere; };
+    ASSERT_TRUE(call());
+
+    const std::string wide = "-2147483648";
+    const std::string unrecognised = "QCam_Err: Unrecognized QCam_Err value - " + wide + "\n";
+    std::string expected = "tavik_grab\nQCamDriver already loaded...\nFound " + wide + " cameras.\n";
+    for (int k = 0; k < qcamListCapacity; ++k) {
+        expected += "Found camera (" + std::to_string(k) + ")\n cameraId: " + wide + "\n cameraType: " + wide +
+                    "\n uniqueId: " + wide + "\n isOpen: " + (k == 0 ? "0" : wide) + "\n\n";
+    }
+    expected += unrecognised + "tavik_grab: Failed to grab frame.\n" +
+                "tavik_grab: The driver changed the frame buffer address; the buffer it was given is kept.\n" +
+                unrecognised + "tavik_grab: Failed to close camera.\n";
+    EXPECT_EQ(record().printed, expected);
+    EXPECT_EQ(std::count(record().events, record().events + record().eventCount, 'P'), 1);
+    EXPECT_FALSE(driverRecord.cameraOpen);
+}
+
+// A text past the buffer's end is cut there, and one line says so; the buffer never overflows, and
+// what it held is printed once, as text (a '%' in it prints as itself).
+struct PrintCut {
+    const char *name;
+    std::vector<std::string> texts;
+    std::string printed;
+};
+
+void PrintTo(const PrintCut &c, std::ostream *out) {
+    *out << c.name;
+}
+
+const std::string cutLine = "tavik_grab: (output cut)\n";
+const std::string fullLine = std::string(printBufferBytes - 1, 'x') + "\n";
+
+class PrintBufferTest : public GatewayTest, public ::testing::WithParamInterface<PrintCut> {};
+
+TEST_P(PrintBufferTest, CutsAtItsEndWithALineThatSaysSo) {
+    static const std::vector<std::string> *texts;
+    texts = &GetParam().texts;
+    MexGateway printing = [](int, mxArray *[], int, const mxArray *[]) {
+        clearPrintBuffer();
+        for (const std::string &text : *texts) {
+            printIntoBuffer("%s", text.c_str());
+        }
+        flushPrintBuffer();
+        flushPrintBuffer();
+    };
+    ASSERT_TRUE(standInCallGateway(printing, 1, outputs, 0, nullptr));
+    EXPECT_EQ(record().printed, GetParam().printed);
+    EXPECT_EQ(std::count(record().events, record().events + record().eventCount, 'P'),
+              GetParam().printed.empty() ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrintBufferTest,
+    ::testing::Values(PrintCut{"Nothing", {}, ""},
+                      PrintCut{"PercentSigns", {"100% %s %n\n", "%d"}, "100% %s %n\n%d"},
+                      PrintCut{"FillsItExactly", {fullLine}, fullLine},
+                      PrintCut{"CutInsideAText", {std::string(printBufferBytes - 2, 'x'), "abcd\n", "later\n"},
+                               std::string(printBufferBytes - 2, 'x') + "ab\n" + cutLine},
+                      PrintCut{"CutAfterALineEnd", {fullLine, "more\n"}, fullLine + cutLine}),
+    [](const ::testing::TestParamInfo<PrintCut> &info) { return std::string(info.param.name); });
 
 // A zero-byte image is no failure: a buffer of its own, and the empty matrix of the frame's shape.
 TEST_F(GatewayTest, ZeroByteImageGetsABufferAndAnEmptyMatrix) {

@@ -99,13 +99,15 @@ TEST(MexHostProcess, TwoOutputsGiveTheFrameRecord) {
     EXPECT_EQ(exitStatus, 0);
 }
 
-// The host ends the first call where it makes the matrix; the camera was closed before, so the
-// second call in the same process opens it and grabs, and the unload frees what the first left.
+// The host ends the first call at its first allocation: the text of the grab's printing, held until
+// the close and lost with the call. The camera was closed before, so the second call in the same
+// process opens it and grabs, and the unload frees what the first left.
 TEST(MexHostProcess, HostOutOfMemoryLeavesTheCameraFree) {
     int exitStatus = -1;
     std::string output = callPlugin("width=4;height=3;bits=8;pattern=index", &exitStatus, {"--run-out-of-memory"});
     std::string loaded = "tavik_grab\nQCamDriver already loaded...\n" + listing.substr(strlen("tavik_grab\n"));
-    EXPECT_EQ(output, listing + "error: failed to allocate 12 bytes of memory\n" + hostMemory + "--\n" + loaded +
+    std::string printFailed = "error: failed to allocate " + std::to_string(listing.size() + 1) + " bytes of memory\n";
+    EXPECT_EQ(output, printFailed + hostMemory + "--\n" + loaded +
                           "output: class 8, 4 x 3, 12 bytes, checksum " + indexChecksum(12) + "\n" + hostMemory +
                           unloaded);
     EXPECT_EQ(exitStatus, 0);

@@ -33,13 +33,14 @@ TEST(SimConfig, DefaultsAreOneFreeTwelveBitCamera) {
         EXPECT_FALSE(config.returnSizeSet);
         EXPECT_FALSE(config.returnWidthSet);
         EXPECT_FALSE(config.returnHeightSet);
+        EXPECT_FALSE(config.exhaustHeap);
     }
 }
 
 TEST(SimConfig, EveryKeySetsItsValue) {
     SimConfig config;
     ASSERT_TRUE(parse("cameras=12;inuse=0,9;width=4;height=3;bits=24;pattern=index;returnsize=99;fail=grab:18,close:-5;"
-                      "format=-7;bayerpattern=2;errorcode=-1;returnwidth=5;returnheight=-3",
+                      "format=-7;bayerpattern=2;errorcode=-1;returnwidth=5;returnheight=-3;exhaustheap=1",
                       &config));
     EXPECT_EQ(config.pattern, simPatternIndex);
     EXPECT_EQ(config.cameraCount, 12u);
@@ -56,6 +57,7 @@ TEST(SimConfig, EveryKeySetsItsValue) {
     EXPECT_EQ(config.returnWidth, 5);
     EXPECT_TRUE(config.returnHeightSet);
     EXPECT_EQ(config.returnHeight, -3);
+    EXPECT_TRUE(config.exhaustHeap);
     EXPECT_TRUE(config.failSet[simGrab]);
     EXPECT_EQ(config.failStatus[simGrab], 18);
     EXPECT_EQ(config.failStatus[simClose], -5);
@@ -130,6 +132,7 @@ TEST(SimConfig, MalformedSettingsAreRefusedWithTheirName) {
         {"returnheight=2147483648", "-2147483648 to 2147483647"},
         {"bayerpattern=-2147483649", "-2147483648 to 2147483647"},
         {"pattern=stripes", "picture or index"},
+        {"exhaustheap=2", "0 or 1"},
         {"width=65536;height=65536;bits=16", "over 4294967295"},
         {"width=2147483647;height=2147483647;bits=65535", "over 4294967295"},
     };

@@ -96,4 +96,34 @@ TEST(StandInHost, RunningOutAtTheStructOrItsValue) {
     }
 }
 
+// Printing asks the host for memory too (Octave formats the text into a string it allocates): the
+// host can end the call there, and that text is then not printed.
+TEST(StandInHost, RunningOutAtThePrinting) {
+    MexGateway printing = [](int, mxArray *[], int, const mxArray *[]) {
+        mexPrintf("%s", "first\n");
+        mexPrintf("second %d\n", 2);
+    };
+    struct Case {
+        int granted;
+        const char *printed, *events, *errorText;
+    } cases[] = {
+        {0, "", "PO", "failed to allocate 7 bytes of memory\n"},
+        {1, "first\n", "PPO", "failed to allocate 10 bytes of memory\n"},
+        {-1, "first\nsecond 2\n", "PP", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.granted);
+        mxArray *outputs[1] = {nullptr};
+        standInRunOutAfter(c.granted);
+        int returned = standInCallGateway(printing, 1, outputs, 0, nullptr);
+        standInRunOutAfter(-1);
+        const StandInRecord &record = *standInLastCall();
+        EXPECT_EQ(returned != 0, c.granted < 0);
+        EXPECT_EQ(record.ranOutOfMemory, c.granted < 0 ? 0 : 1);
+        EXPECT_STREQ(record.printed, c.printed);
+        EXPECT_STREQ(record.events, c.events);
+        EXPECT_STREQ(record.errorText, c.errorText);
+    }
+}
+
 }  // namespace

@@ -19,6 +19,12 @@ void check(bool holds, const char *what) {
     }
 }
 
+// Any host call while the camera is open, printing included, could end the call and leave it locked.
+bool hostCalledWhileOpen;
+void watchTheCamera(char) {
+    hostCalledWhileOpen = hostCalledWhileOpen || fuzzLog.cameraOpen;
+}
+
 // One call of the plug-in with the driver and the host played from the input, and what must hold after it.
 void fuzzOneCall(FuzzInput *input) {
     fuzzLog = FuzzDriverLog{};
@@ -29,11 +35,15 @@ void fuzzOneCall(FuzzInput *input) {
     pixelMemoryCount.refuseNext = host == 223;
     mxArray *outputs[1] = {nullptr};
 
+    hostCalledWhileOpen = false;
+    standInObserveEvents(watchTheCamera);
     bool returned = standInCallGateway(mexFunction, 1, outputs, 0, nullptr) != 0;
+    standInObserveEvents(nullptr);
     standInRunOutAfter(-1);
     const StandInRecord &record = *standInLastCall();
 
     check(!fuzzLog.cameraOpen, "the camera was left open");
+    check(!hostCalledWhileOpen, "a host call while the camera was open");
     check(fuzzLog.calls[fuzzOpen] == 0 || fuzzLog.calls[fuzzClose] <= 1, "the camera was closed twice");
     check(pixelMemoryCount.allocations <= fuzzLog.calls[fuzzGrab], "a pixel buffer without a grab");
     // Without a pixel buffer of its own, the grab wrote into the matrix prepared before the load.
