@@ -1,5 +1,6 @@
 # The QCamDriver the deliverables link and carry beside them: the vendor's library when
-# TAVIK_QCAMDRIVER_LIBRARY names one, else the simulated driver; and the simulator the tests run on.
+# TAVIK_QCAMDRIVER_LIBRARY names one, else the driver TAVIK_DRIVER chooses (the simulated one, or the
+# GenICam one over Aravis); and the simulator the tests run on.
 #
 # The simulated driver is always built into a folder of its own, simulator/. The tests, the benchmarks
 # and the simulator's Octave control link it there, and the tests put that folder on the loader's path,
@@ -14,6 +15,22 @@ if(WIN32)
   set(TAVIK_DRIVER_DESTINATION bin)
 else()
   set(TAVIK_DRIVER_DESTINATION lib)
+endif()
+
+set(TAVIK_DRIVER simulator CACHE STRING
+    "The deliverables' QCamDriver when no vendor's library is named: simulator or genicam (Aravis)")
+set_property(CACHE TAVIK_DRIVER PROPERTY STRINGS simulator genicam)
+if(NOT TAVIK_DRIVER MATCHES "^(simulator|genicam)$")
+  message(FATAL_ERROR "TAVIK_DRIVER: expected simulator or genicam, not '${TAVIK_DRIVER}'")
+endif()
+if(TAVIK_DRIVER STREQUAL "genicam" AND NOT TAVIK_QCAMDRIVER_LIBRARY)
+  if(NOT TARGET tavik_genicam_driver)
+    message(FATAL_ERROR "TAVIK_DRIVER=genicam needs Aravis (Debian: libaravis-dev libusb-1.0-0-dev), not found for this build")
+  endif()
+  if(TAVIK_INSTALL_SIMULATOR)
+    message(FATAL_ERROR "TAVIK_INSTALL_SIMULATOR and TAVIK_DRIVER=genicam both install a QCamDriver "
+                        "into ${TAVIK_DRIVER_DESTINATION}/: choose one")
+  endif()
 endif()
 
 add_library(tavik_deliverable_driver INTERFACE)
@@ -54,6 +71,12 @@ if(TAVIK_QCAMDRIVER_LIBRARY)
   target_link_libraries(tavik_deliverable_driver INTERFACE tavik_vendor_qcamdriver)
   set(deliverable_driver_file "${vendor_driver_file}")
   install(PROGRAMS "${vendor_driver_file}" DESTINATION ${TAVIK_DRIVER_DESTINATION} RENAME ${TAVIK_DRIVER_RUNTIME_NAME})
+elseif(TAVIK_DRIVER STREQUAL "genicam")
+  message(STATUS "The deliverables link the GenICam QCamDriver (Aravis)")
+  target_link_libraries(tavik_deliverable_driver INTERFACE tavik_genicam_driver)
+  set(TAVIK_DRIVER_RUNTIME_NAME "$<TARGET_FILE_NAME:tavik_genicam_driver>")
+  set(deliverable_driver_file "$<TARGET_FILE:tavik_genicam_driver>")
+  install(PROGRAMS "$<TARGET_FILE:tavik_genicam_driver>" DESTINATION ${TAVIK_DRIVER_DESTINATION})
 else()
   target_link_libraries(tavik_deliverable_driver INTERFACE QCamDriver)
   set(TAVIK_DRIVER_RUNTIME_NAME "$<TARGET_FILE_NAME:QCamDriver>")
@@ -98,6 +121,9 @@ add_custom_target(tavik_driver_beside_deliverables ALL
                   ${offer_simulator_under_vendor_name}
                   VERBATIM)
 add_dependencies(tavik_driver_beside_deliverables QCamDriver)
+if(TARGET tavik_genicam_driver)
+  add_dependencies(tavik_driver_beside_deliverables tavik_genicam_driver)
+endif()
 add_dependencies(tavik_deliverable_driver tavik_driver_beside_deliverables)
 
 # Every test finds the simulated driver first, whatever driver the deliverables carry.

@@ -1,10 +1,24 @@
-# The project's tests beyond GoogleTest's: scripts run inside GNU Octave, and tests skipped for a reason they print.
+# The project's tests beyond GoogleTest's: scripts run inside GNU Octave or pytest, and tests skipped for a reason they print.
 
 # tavik_add_skipped_test(NAME REASON): a test that prints "skipped: REASON" and is reported by CTest as
 # skipped, not as passed, so that what did not run shows in every summary.
 function(tavik_add_skipped_test name reason)
   add_test(NAME ${name} COMMAND sh -c "printf 'skipped: %s\\n' \"$0\"; exit 77" "${reason}")
   set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+endfunction()
+
+# tavik_sanitizer_preload(VAR): VAR is the ASan and UBSan runtimes of this compiler, colon-separated for
+# LD_PRELOAD. A sanitized library loads into an uninstrumented host (Octave, Python) only with these
+# loaded first in the process.
+function(tavik_sanitizer_preload var)
+  set(runtimes)
+  foreach(runtime libasan.so libubsan.so)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+                    OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    list(APPEND runtimes ${runtime_path})
+  endforeach()
+  list(JOIN runtimes ":" preload)
+  set(${var} "${preload}" PARENT_SCOPE)
 endfunction()
 
 # tavik_add_octave_test(NAME EVAL CODE PATH FOLDER... [ADDRESS_SPACE_KIB KIB] [ENVIRONMENT_MODIFICATION OP...]):
@@ -35,16 +49,29 @@ function(tavik_add_octave_test name)
 
   # The checking build's plug-in needs the sanitizer runtimes loaded ahead of the uninstrumented host.
   if(TAVIK_SANITIZE)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
-                    OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
-                    OUTPUT_VARIABLE ubsan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    tavik_sanitizer_preload(preload)
     list(APPEND arg_ENVIRONMENT_MODIFICATION
-         "LD_PRELOAD=set:${asan_runtime}:${ubsan_runtime}"
+         "LD_PRELOAD=set:${preload}"
          "LSAN_OPTIONS=set:suppressions=${CMAKE_SOURCE_DIR}/tests/octave/octave-host.supp:print_suppressions=0"
          "UBSAN_OPTIONS=set:halt_on_error=1:print_stacktrace=1")
   endif()
   if(arg_ENVIRONMENT_MODIFICATION)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "${arg_ENVIRONMENT_MODIFICATION}")
   endif()
+endfunction()
+
+# tavik_add_pytest(NAME PYTHON TESTS PACKAGE_DIR): pytest on the folder TESTS with PYTHON, the package
+# importable from PACKAGE_DIR. In the checking build the module runs behind the sanitizer runtimes:
+# the interpreter keeps its objects to the end, so the leak check is off, and an allocation that cannot
+# be had answers null, as the C heap does, for the tests that ask for too much.
+function(tavik_add_pytest name python tests package_dir)
+  add_test(NAME ${name} COMMAND ${python} -m pytest -q -p no:cacheprovider ${tests})
+  set(environment "PYTHONPATH=set:${package_dir}" "PYTHONDONTWRITEBYTECODE=set:1")
+  if(TAVIK_SANITIZE)
+    tavik_sanitizer_preload(preload)
+    list(APPEND environment "LD_PRELOAD=set:${preload}"
+         "ASAN_OPTIONS=set:detect_leaks=0:allocator_may_return_null=1:abort_on_error=0"
+         "UBSAN_OPTIONS=set:halt_on_error=1:print_stacktrace=1")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "${environment}")
 endfunction()

@@ -7,6 +7,12 @@ octave_cli=(octave-cli --no-gui --norc --no-history)
 
 # The build itself, the tests and benchmarks, and GNU Octave as the plug-in's host.
 base_packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev)
+# The Python package: Debian's interpreter with its headers, NumPy, pybind11, pytest and Pillow.
+python_packages=(python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-pil)
+python3_debian=/usr/bin/python3
+# The GenICam driver: Aravis (its pkg-config file names libusb) found through pkg-config, and the fake
+# GigE Vision camera.
+genicam_packages=(libaravis-dev aravis-tools libusb-1.0-0-dev pkgconf)
 
 # build_preset PRESET [DIR]: configures the build tree of CMakePresets.json's PRESET (in DIR instead of
 # the preset's own folder, when given) and builds it. Every preset makes warnings errors.

@@ -71,3 +71,24 @@ run_plugin_in_octave() {
       printf ('failed: %s\n', failure.message);
     end" 2>&1
 }
+
+# The Python interpreter a build made its package for, or nothing where it made none.
+python_of_build() {
+  local build_dir="$1"
+  compgen -G "$build_dir/python/tavik_grab/_tavik_grab*.so" >/dev/null || return 0
+  sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$build_dir/CMakeCache.txt"
+}
+
+# What a grab through the Python package in FOLDER gave, with no library path of ours:
+# "grabbed DTYPE ROWSxCOLUMNS from FOLDER", or "failed: STEP MESSAGE".
+run_python_package() {
+  local python="$1" folder="$2"
+  (cd / && env -u LD_LIBRARY_PATH PYTHONPATH="$folder" QCAM_SIM='width=4;height=3;bits=8' "$python" -c "
+import os, tavik_grab
+try:
+    frame, info = tavik_grab.grab()
+    print('grabbed %s %dx%d from %s' % (frame.dtype, frame.shape[0], frame.shape[1],
+                                        os.path.dirname(os.path.dirname(tavik_grab.__file__))))
+except tavik_grab.GrabError as error:
+    print('failed: %s %s' % (error.step, error))" 2>&1)
+}

@@ -1,0 +1,176 @@
+// One grab through the console and the GenICam driver beside Aravis' own one frame, each a process of
+// its own as a user runs it: medians of rounds in rotated order, after a warm-up round that is dropped.
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+struct Contender {
+    const char *name;
+    std::vector<std::string> arguments;
+    std::string genicamSettings;  // QCAM_GENICAM for the run; empty: unset
+    const char *mustPrint;        // text the run's output must hold to count, or null
+    std::vector<double> seconds;
+};
+
+// This process's environment with QCAM_GENICAM as the contender has it.
+std::vector<char *> environmentFor(const Contender &contender, std::string *setting) {
+    std::vector<char *> environment;
+    for (char **variable = environ; *variable != nullptr; ++variable) {
+        if (strncmp(*variable, "QCAM_GENICAM=", 13) != 0) {
+            environment.push_back(*variable);
+        }
+    }
+    if (!contender.genicamSettings.empty()) {
+        *setting = "QCAM_GENICAM=" + contender.genicamSettings;
+        environment.push_back(&(*setting)[0]);
+    }
+    environment.push_back(nullptr);
+    return environment;
+}
+
+std::string readAll(const char *path) {
+    std::string text;
+    FILE *file = fopen(path, "r");
+    if (file == nullptr) {
+        return text;
+    }
+    char chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
+        text.append(chunk, got);
+    }
+    fclose(file);
+    return text;
+}
+
+// One run, its output into a file read afterwards, so that reading it costs the run nothing.
+bool runOnce(Contender &contender, const char *outputPath, bool keep) {
+    std::vector<char *> argv;
+    for (std::string &argument : contender.arguments) {
+        argv.push_back(&argument[0]);
+    }
+    argv.push_back(nullptr);
+    std::string setting;
+    std::vector<char *> environment = environmentFor(contender, &setting);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    auto start = std::chrono::steady_clock::now();
+    pid_t child;
+    int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        fprintf(stderr, "genicam_benchmark: cannot start %s: %s\n", argv[0], strerror(spawned));
+        return false;
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) {
+        return false;
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::string output = readAll(outputPath);
+    bool good = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                (contender.mustPrint == nullptr || output.find(contender.mustPrint) != std::string::npos);
+    if (!good) {
+        fprintf(stderr, "genicam_benchmark: %s did not grab a whole frame:\n%s\n", contender.name, output.c_str());
+        return false;
+    }
+    if (keep) {
+        contender.seconds.push_back(seconds);
+    }
+    return true;
+}
+
+double mean(const std::vector<double> &values) {
+    double sum = 0;
+    for (double value : values) {
+        sum += value;
+    }
+    return sum / static_cast<double>(values.size());
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+}  // namespace
+
+// usage: genicam_benchmark [--no-discovery] ROUNDS TAVIK_GRAB ARAVIS_ONE_FRAME CAMERA_ADDRESS
+// The console's driver comes from the loader's path, as a user's does. Two comparisons: listing first,
+// as every grab of the deliverables does (Aravis' discovery waits about 1 s for answers, and asks
+// every network interface), and without the list, the camera reached by its address alone, where the
+// rest of the path shows. --no-discovery: the second alone, which sends nothing but to the camera.
+int main(int argc, char **argv) {
+    bool noDiscovery = argc > 1 && strcmp(argv[1], "--no-discovery") == 0;
+    if (noDiscovery) {
+        --argc;
+        ++argv;
+    }
+    if (argc != 5 || atoi(argv[1]) < 1) {
+        fprintf(stderr, "usage: genicam_benchmark [--no-discovery] ROUNDS TAVIK_GRAB ARAVIS_ONE_FRAME CAMERA_ADDRESS\n");
+        return 2;
+    }
+    int rounds = atoi(argv[1]);
+    char outputPath[] = "/tmp/genicam_benchmark_XXXXXX";
+    int outputFd = mkstemp(outputPath);
+    if (outputFd < 0) {
+        perror("genicam_benchmark: mkstemp");
+        return 1;
+    }
+    close(outputFd);
+    const std::string address = argv[4];
+    const char *whole = " origFrame.errorCode: 0\n";
+    Contender contenders[] = {
+        {"tavik_grab: load, list (discovery and address), open, info, grab, close", {argv[2]},
+         "address=" + address, whole, {}},
+        {"Aravis' own: arv_update_device_list, arv_camera_new, arv_camera_acquisition", {argv[3], address}, "",
+         nullptr, {}},
+        {"tavik_grab: the same, listing the address alone (interfaces=none)", {argv[2]},
+         "interfaces=none;address=" + address, whole, {}},
+        {"Aravis' own: arv_camera_new, arv_camera_acquisition", {argv[3], "--no-list", address}, "", nullptr, {}},
+    };
+    const int first = noDiscovery ? 2 : 0;  // the pairs' first contender measured
+    const int count = static_cast<int>(sizeof contenders / sizeof contenders[0]) - first;
+    bool good = true;
+    for (int round = -1; round < rounds && good; ++round) {  // round -1: the warm-up, dropped
+        for (int turn = 0; turn < count && good; ++turn) {
+            int index = (turn + (round < 0 ? 0 : round)) % count;
+            good = runOnce(contenders[first + index], outputPath, round >= 0);
+        }
+    }
+    unlink(outputPath);
+    if (!good) {
+        return 1;
+    }
+    printf("one frame, a process each; %d rounds, the order rotated every round, a warm-up round dropped\n", rounds);
+    printf("%-76s %8s %8s %8s %8s\n", "", "median", "mean", "min", "max");
+    for (int index = first; index < first + count; ++index) {
+        const Contender &contender = contenders[index];
+        printf("%-76s %7.3fs %7.3fs %7.3fs %7.3fs\n", contender.name, median(contender.seconds), mean(contender.seconds),
+               *std::min_element(contender.seconds.begin(), contender.seconds.end()),
+               *std::max_element(contender.seconds.begin(), contender.seconds.end()));
+    }
+    for (int pair = first; pair < first + count; pair += 2) {
+        printf("tavik_grab / Aravis' own, %s: %.3f of the medians, %.3f of the means%s\n",
+               pair == 0 ? "listing first" : "no list", median(contenders[pair].seconds) / median(contenders[pair + 1].seconds),
+               mean(contenders[pair].seconds) / mean(contenders[pair + 1].seconds),
+               pair == 0 ? " (target: at most 1.10)" : "");
+    }
+    return 0;
+}

@@ -1,0 +1,153 @@
+"""tavik_grab: grab frames from a camera of the QCamDriver library into NumPy arrays.
+
+``frame, info = tavik_grab.grab()`` lists the cameras, opens the first, grabs one frame, closes
+the camera and returns the frame as a (height, width) array of the unsigned type of its depth,
+with its record. ``tavik_grab.list_cameras()`` lists the cameras and opens none. Every text of the
+grab goes to the logger ``tavik_grab`` (progress at DEBUG, the driver's failures at WARNING);
+a grab that cannot give frames raises a ``GrabError``.
+"""
+
+import logging
+import operator
+import sys
+
+# The frames are NumPy arrays, and the extension needs NumPy loaded: without it, say so at the import
+# rather than at the first grab. A Python on the PATH before Debian's often lacks it.
+try:
+    import numpy  # noqa: F401
+except ImportError as error:
+    raise ImportError("tavik_grab needs NumPy, which %s does not have (Debian's /usr/bin/python3 has it "
+                      "with python3-numpy)" % sys.executable) from error
+
+from ._errors import (
+    AllocationError,
+    CameraInUseError,
+    GrabError,
+    InfoError,
+    ListError,
+    LoadError,
+    NoCameraError,
+    NoSuchCameraError,
+    OpenError,
+    STEP_ERRORS,
+)
+from ._records import Camera, FrameInfo, frame_info
+
+__all__ = [
+    "grab",
+    "list_cameras",
+    "FrameInfo",
+    "Camera",
+    "GrabError",
+    "LoadError",
+    "ListError",
+    "OpenError",
+    "InfoError",
+    "AllocationError",
+    "NoCameraError",
+    "CameraInUseError",
+    "NoSuchCameraError",
+]
+
+logger = logging.getLogger("tavik_grab")
+
+# The driver keeps one state for the whole process: the extension runs one grab or listing at a
+# time, behind its own lock, taken with the GIL released, so that the others wait without holding it.
+_extension = None
+
+_INT32_MAX = 2**31 - 1
+_INT64_MIN, _INT64_MAX = -(2**63), 2**63 - 1
+
+
+def _driver():
+    """The extension module, which brings the driver library with it; loaded at the first use."""
+    global _extension
+    if _extension is None:
+        try:
+            from . import _tavik_grab
+        except ImportError as error:
+            raise LoadError(
+                "tavik_grab: Failed to load camera driver: %s" % error, "load"
+            ) from error
+        _extension = _tavik_grab
+    return _extension
+
+
+def _whole_number(value, name):
+    if isinstance(value, bool) or not hasattr(value, "__index__"):
+        raise TypeError("tavik_grab: %s must be a whole number, not %s" % (name, type(value).__name__))
+    return operator.index(value)
+
+
+def _checked_request(camera, unique_id, frames):
+    """The request as the extension takes it; raises before anything is loaded."""
+    if camera is None and unique_id is None and frames.__class__ is int and 1 <= frames <= _INT32_MAX:
+        return -1, None, frames  # the usual call, checked without the general path's conversions
+    if camera is not None and unique_id is not None:
+        raise ValueError("tavik_grab: give camera or unique_id, not both")
+    position = -1
+    if camera is not None:
+        camera = _whole_number(camera, "camera")
+        if not 1 <= camera <= _INT32_MAX:
+            raise ValueError("tavik_grab: camera counts from 1 (the first listed camera), not %d" % camera)
+        position = camera - 1
+    if unique_id is not None:
+        unique_id = _whole_number(unique_id, "unique_id")
+        if not _INT64_MIN <= unique_id <= _INT64_MAX:
+            raise ValueError("tavik_grab: unique_id %d is beyond any camera's" % unique_id)
+    frames = _whole_number(frames, "frames")
+    if not 1 <= frames <= _INT32_MAX:
+        raise ValueError("tavik_grab: frames must be from 1 to %d, not %d" % (_INT32_MAX, frames))
+    return position, unique_id, frames
+
+
+def _emit(level, text):
+    logger.log(level, text)
+
+
+def _run(position, unique_id, frames, list_only):
+    return _driver().run_grab(position, unique_id, frames, list_only, logger.isEnabledFor(logging.DEBUG), _emit)
+
+
+def _raise_for(result):
+    """Raises the exception of a run that gave no frames; the camera is closed by then."""
+    end = result["end"]
+    if end == "failure":
+        error = STEP_ERRORS.get(result["step"], GrabError)
+        raise error(result["message"], result["step"], result["status"])
+    if end == "no_camera":
+        raise NoCameraError("tavik_grab: No camera found.", "list")
+    if end == "in_use":
+        raise CameraInUseError("tavik_grab: The camera is in use by another program.", "open")
+    if end == "no_such_camera":
+        raise NoSuchCameraError(result["message"], "list")
+
+
+def grab(camera=None, unique_id=None, frames=1):
+    """Grabs frames from one camera, opened once and closed once.
+
+    camera: the camera's place in the driver's list, counting from 1 (default: the first listed);
+    unique_id: the listed camera with this uniqueId instead; frames: how many frames, 1 or more.
+
+    Returns (frame, info): for one frame a (height, width) array and a FrameInfo; for frames > 1 a
+    (frames, height, width) array and a list of FrameInfo, one per frame. The dtype is uint8, uint16,
+    uint32 or uint64 by the bit depth. A failed grab or close raises nothing: its status is in the
+    FrameInfo and a warning is logged. Raises ValueError or TypeError for a bad argument, before
+    the driver is loaded, and a GrabError when no frame can be had.
+    """
+    position, unique_id, frames = _checked_request(camera, unique_id, frames)
+    result = _run(position, unique_id, frames, False)
+    if result["end"] != "frames":
+        _raise_for(result)
+    records = result["records"]
+    if frames == 1:
+        return result["frames"], frame_info(records[0])
+    return result["frames"], [frame_info(record) for record in records]
+
+
+def list_cameras():
+    """The cameras the driver lists, as Camera records; no camera is opened."""
+    result = _run(-1, None, 1, True)
+    _raise_for(result)
+    return [Camera(camera_id, camera_type, unique_id, bool(is_open))
+            for camera_id, camera_type, unique_id, is_open in result["cameras"]]

@@ -1,0 +1,87 @@
+"""python3 -m tavik_grab: grab from a command prompt and print a one-line summary of the frame."""
+
+import argparse
+import logging
+import sys
+
+import tavik_grab
+
+# Exit statuses as the console tester's; 2 also for a bad argument, as argparse gives, and for an
+# empty frame, as scripts/grab gives.
+EXIT_GRABBED, EXIT_FAILED, EXIT_NO_CAMERA, EXIT_GRAB_OR_CLOSE_FAILED = 0, 1, 2, 3
+EXIT_EMPTY = 2
+
+
+def _arguments(argv):
+    parser = argparse.ArgumentParser(
+        prog="python3 -m tavik_grab",
+        description="Grab frames through tavik_grab and print 'frame: DTYPE, SHAPE, minimum MIN, "
+                    "maximum MAX'. The grab's texts go to standard error.",
+        epilog="Exit status: 0 grabbed; 1 the grab failed; 2 no camera, the camera in use or not "
+               "listed, an empty frame, or a bad argument; 3 grabbed, but a grab or the close failed.")
+    choice = parser.add_mutually_exclusive_group()
+    choice.add_argument("--camera", type=int, metavar="K", help="the K-th listed camera, counting from 1")
+    choice.add_argument("--unique-id", type=int, metavar="U", help="the listed camera whose uniqueId is U")
+    parser.add_argument("--frames", type=int, default=1, metavar="N", help="grab N frames (default 1)")
+    parser.add_argument("--list", action="store_true", help="list the cameras only; nothing is opened")
+    parser.add_argument("--save", metavar="PICTURE",
+                        help="save the (first) frame as a PNG picture, scaled to its maximum (needs Pillow)")
+    parser.add_argument("--verbose", action="store_true", help="also show the grab's progress")
+    return parser, parser.parse_args(argv)
+
+
+def _save_picture(frame, path):
+    try:
+        from PIL import Image
+    except ImportError:
+        print("picture: not saved, Pillow is not installed (Debian: python3-pil)", file=sys.stderr)
+        return False
+    import numpy
+
+    top = max(int(frame.max()), 1)
+    scaled = (frame.astype(numpy.float64) * (255.0 / top)).round().astype(numpy.uint8)
+    Image.fromarray(scaled).save(path, format="PNG")
+    print("picture: %s" % path)
+    return True
+
+
+def main(argv=None):
+    parser, arguments = _arguments(argv)
+    logging.basicConfig(level=logging.DEBUG if arguments.verbose else logging.WARNING,
+                        format="%(message)s", stream=sys.stderr)
+    try:
+        if arguments.list:
+            cameras = tavik_grab.list_cameras()
+            print("cameras: %d" % len(cameras))
+            for number, camera in enumerate(cameras, 1):
+                print("camera %d: cameraId %d, cameraType %d, uniqueId %d, %s"
+                      % (number, camera.camera_id, camera.camera_type, camera.unique_id,
+                         "in use" if camera.is_open else "free"))
+            return EXIT_GRABBED
+        frame, info = tavik_grab.grab(camera=arguments.camera, unique_id=arguments.unique_id,
+                                      frames=arguments.frames)
+    except (ValueError, TypeError) as error:
+        parser.print_usage(sys.stderr)
+        print(error, file=sys.stderr)
+        return EXIT_NO_CAMERA
+    except (tavik_grab.NoCameraError, tavik_grab.CameraInUseError, tavik_grab.NoSuchCameraError) as error:
+        print(error, file=sys.stderr)
+        return EXIT_NO_CAMERA
+    except tavik_grab.GrabError as error:
+        print(error, file=sys.stderr)
+        return EXIT_FAILED
+
+    shape = "-by-".join(str(extent) for extent in frame.shape)
+    infos = info if isinstance(info, list) else [info]
+    failed = any(record.grab_status != 0 or record.close_status != 0 for record in infos)
+    if frame.size == 0:
+        print("frame: empty, %s, %s" % (frame.dtype, shape))
+        return EXIT_GRAB_OR_CLOSE_FAILED if failed else EXIT_EMPTY
+    print("frame: %s, %s, minimum %d, maximum %d" % (frame.dtype, shape, frame.min(), frame.max()))
+    if arguments.save is not None:
+        _save_picture(frame if frame.ndim == 2 else frame[0], arguments.save)
+    return EXIT_GRAB_OR_CLOSE_FAILED if failed else EXIT_GRABBED
+
+
+if __name__ == "__main__":
+    sys.exit(main())

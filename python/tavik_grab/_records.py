@@ -1,0 +1,53 @@
+"""The records tavik_grab hands back: a frame's record with how its grab went, and a listed camera."""
+
+from dataclasses import dataclass, fields
+
+
+@dataclass(frozen=True)
+class FrameInfo:
+    """One frame's record as the driver left it, the camera it came from and how the grab went.
+
+    ``grab_status`` and ``close_status`` are the driver's status codes of this frame's grab and of
+    the close (0 when they worked); after a failed grab the record's other fields hold whatever the
+    driver left.
+    """
+
+    buffer_size: int
+    format: int
+    width: int
+    height: int
+    size: int
+    bits: int
+    frame_number: int
+    bayer_pattern: int
+    error_code: int
+    time_stamp: int
+    camera_id: int
+    unique_id: int
+    grab_status: int
+    close_status: int
+
+
+@dataclass(frozen=True)
+class Camera:
+    """One camera as the driver lists it; ``is_open`` is True when another program has it open."""
+
+    camera_id: int
+    camera_type: int
+    unique_id: int
+    is_open: bool
+
+
+_FRAME_INFO_FIELDS = tuple(field.name for field in fields(FrameInfo))
+
+
+def frame_info(values):
+    """The FrameInfo of the fields in their order, made without the dataclass's __init__.
+
+    A frozen dataclass's __init__ sets its 14 fields one by one through object.__setattr__, which
+    costs more than a small frame's grab may add to its pixels' own time; filling the instance's
+    dictionary at once makes the same object (its fields, equality, repr and hash alike).
+    """
+    info = object.__new__(FrameInfo)
+    info.__dict__.update(zip(_FRAME_INFO_FIELDS, values))
+    return info

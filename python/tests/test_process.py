@@ -1,0 +1,123 @@
+"""The Python front end in a process of its own: Ctrl-C, memory over many grabs, -m, a missing driver."""
+
+import os
+import pathlib
+import shutil
+import signal
+import subprocess
+import sys
+
+import pytest
+
+import tavik_grab
+from conftest import run_python
+
+
+def test_ctrl_c_stops_a_series_between_frames_with_the_camera_closed():
+    child = subprocess.Popen(
+        [sys.executable, "-c",
+         "import sys, time, tavik_grab\n"
+         "print('ready', flush=True)\n"
+         "started = time.monotonic()\n"
+         "try:\n"
+         "    tavik_grab.grab(frames=100)\n"
+         "except KeyboardInterrupt:\n"
+         "    cameras = tavik_grab.list_cameras()\n"
+         "    print('interrupted', [c.is_open for c in cameras], time.monotonic() - started < 10)\n"
+         "    print(tavik_grab.grab()[1].grab_status)\n"],
+        env=dict(os.environ, QCAM_SIM="grabms=100;width=8;height=8"), stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE, text=True)
+    assert child.stdout.readline() == "ready\n"
+    # Half a second into a series of ten seconds: the frame under way ends, then the series.
+    try:
+        child.wait(timeout=0.5)
+    except subprocess.TimeoutExpired:
+        child.send_signal(signal.SIGINT)
+    out, err = child.communicate(timeout=30)
+    assert child.returncode == 0, err
+    assert out == "interrupted [False] True\n0\n"
+
+
+def test_the_array_outlives_the_module_and_2000_grabs_hold_no_memory():
+    completed = run_python(
+        "import gc, sys, tavik_grab\n"
+        "def resident():\n"
+        "    return int(open('/proc/self/statm').read().split()[1]) * 4096\n"
+        "for _ in range(200):\n"
+        "    tavik_grab.grab()\n"
+        "before = resident()\n"
+        "for _ in range(2000):\n"
+        "    frame, info = tavik_grab.grab()\n"
+        "    del frame, info\n"
+        "print('growth', (resident() - before) // 1024, 'libasan' in open('/proc/self/maps').read())\n"
+        # The last array alone: the module, its records and the package forgotten.
+        "kept = tavik_grab.grab(frames=2)[0]\n"
+        "for name in [n for n in sys.modules if n.startswith('tavik_grab')]:\n"
+        "    del sys.modules[name]\n"
+        "del tavik_grab\n"
+        "gc.collect()\n"
+        "print('kept', kept.shape, int(kept[:, 0, 0].sum()))\n",
+        settings="width=640;height=480")
+    assert completed.returncode == 0, completed.stderr
+    growth, kept = completed.stdout.splitlines()
+    # KiB over 2,000 grabs of 600 KiB frames; under ASan, whose quarantine holds freed blocks by
+    # design, ASan itself checks that every block goes back.
+    _, kibibytes, sanitized = growth.split()
+    assert sanitized == "True" or int(kibibytes) < 1024, growth
+    assert kept == "kept (2, 480, 640) %d" % (2 * 4095)
+
+
+@pytest.mark.parametrize("arguments, settings, status, out", [
+    ([], "", 0, "frame: uint16, 1040-by-1392, minimum 0, maximum 4095\n"),
+    (["--frames", "2", "--camera", "2"], "cameras=2;bits=8;width=4;height=3", 0,
+     "frame: uint8, 2-by-3-by-4, minimum 0, maximum 255\n"),
+    (["--unique-id", "170001"], "cameras=2;width=0", 2, "frame: empty, uint16, 1040-by-0\n"),
+    (["--list"], "cameras=2;inuse=1", 0,
+     "cameras: 2\ncamera 1: cameraId 1, cameraType 12, uniqueId 170000, free\n"
+     "camera 2: cameraId 2, cameraType 12, uniqueId 170001, in use\n"),
+    (["--camera", "2"], "", 2, ""),
+    ([], "cameras=0", 2, ""),
+    ([], "fail=open:29", 1, ""),
+    ([], "fail=grab:15", 3, "frame: empty, uint8, 0-by-0\n"),  # the record as the failed grab left it
+    (["--frames", "0"], "", 2, ""),
+    (["--camera", "x"], "", 2, ""),
+])
+def test_the_module_entry(arguments, settings, status, out):
+    completed = subprocess.run([sys.executable, "-m", "tavik_grab"] + arguments, capture_output=True, text=True,
+                               env=dict(os.environ, QCAM_SIM=settings), timeout=60)
+    assert (completed.returncode, completed.stdout) == (status, out), completed.stderr
+    if status in (1, 2) and not out:
+        assert completed.stderr.strip()  # says why
+
+
+def test_the_module_entry_saves_a_picture(camera, tmp_path):
+    image = pytest.importorskip("PIL.Image")
+    settings = "width=40;height=30;bits=12"
+    picture = tmp_path / "frame.png"
+    completed = subprocess.run([sys.executable, "-m", "tavik_grab", "--save", str(picture)], capture_output=True,
+                               text=True, env=dict(os.environ, QCAM_SIM=settings), timeout=60)
+    assert completed.returncode == 0, completed.stderr
+    assert completed.stdout.splitlines()[1] == "picture: %s" % picture
+    # The frame as it is, scaled to 8 bits by its maximum: the white square top-left.
+    camera(settings)
+    frame = tavik_grab.grab()[0].astype(float)
+    with image.open(picture) as saved:
+        assert saved.size == (40, 30) and saved.mode == "L"
+        assert saved.tobytes() == (frame * (255 / frame.max())).round().astype("uint8").tobytes()
+        assert saved.getpixel((0, 0)) == 255
+
+
+def test_a_package_without_its_driver_raises_a_load_error(tmp_path):
+    # The package as installed elsewhere, with no driver beside it nor on the loader's path.
+    package = pathlib.Path(tavik_grab.__file__).parent
+    copy = tmp_path / "tavik_grab"
+    shutil.copytree(package, copy, ignore=shutil.ignore_patterns("libQCamDriver*", "__pycache__"))
+    environment = {key: value for key, value in os.environ.items() if key != "LD_LIBRARY_PATH"}
+    environment["PYTHONPATH"] = str(tmp_path)
+    completed = subprocess.run(
+        [sys.executable, "-c",
+         "import tavik_grab\n"
+         "try:\n    tavik_grab.grab()\n"
+         "except tavik_grab.LoadError as e:\n    print(e.step, e.status, 'libQCamDriver' in str(e))\n"],
+        capture_output=True, text=True, env=environment, cwd=tmp_path, timeout=60)
+    assert completed.stdout == "load None True\n", completed.stderr

@@ -1,0 +1,75 @@
+// The GenICam driver against a failing fake camera: lost stream packets, the camera stopped while open.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "genicam_settings.h"
+#include "genicam_test_support.h"
+#include "qcam_driver.h"
+
+#ifndef TAVIK_FAKE_CAMERA_COMMAND
+#error "TAVIK_FAKE_CAMERA_COMMAND starts and stops the fake camera"
+#endif
+
+using namespace genicam_test;
+
+namespace {
+
+// Run against a camera that loses 10 % of its stream packets (-r 100): a grab is a whole frame or
+// qerrLostSync with Aravis' buffer status, never a frame with holes passed off as a success.
+TEST(GenicamDriverLossy, EveryGrabIsWholeOrLostSync) {
+    loadWith(std::string(fakeCamera) + ";pixelformat=Mono8;timeout=1000");
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        auto start = std::chrono::steady_clock::now();
+        QCam_Handle handle = openFirst();
+        Grab grab = grabInto(handle, fakeWidth * fakeHeight);
+        EXPECT_EQ(QCam_CloseCamera(handle), qerrSuccess);
+        double seconds = secondsSince(start);
+        EXPECT_LT(seconds, 5.0);
+        printf("grab %d: status %d, errorCode %d, frame %u, %.2f s\n", attempt, grab.status, grab.frame.errorCode,
+               grab.frame.frameNumber, seconds);
+        if (grab.status == qerrSuccess) {
+            EXPECT_EQ(grab.frame.errorCode, 0);
+            EXPECT_EQ(patternMismatches(grab), 0);
+        } else {
+            EXPECT_EQ(grab.status, qerrLostSync);
+            EXPECT_NE(grab.frame.errorCode, 0);
+            EXPECT_EQ(grab.frame.width, fakeWidth);  // from the camera's region
+            EXPECT_EQ(grab.frame.bits, 8);
+        }
+    }
+}
+
+// Run with the fake camera up; the case stops it between the open and the grab (no front end can).
+TEST(GenicamDriverStopped, CameraStoppedBetweenOpenAndGrab) {
+    loadWith(std::string(fakeCamera) + ";pixelformat=Mono8");
+    QCam_Handle handle = openFirst();
+    uint32_t imageSize = 0;
+    ASSERT_EQ(QCam_GetInfo(handle, qcamInfoImageSize, &imageSize), qerrSuccess);
+
+    std::string command = std::string(TAVIK_FAKE_CAMERA_COMMAND) + " stop";
+    ASSERT_EQ(system(command.c_str()), 0);
+
+    auto start = std::chrono::steady_clock::now();
+    Grab grab = grabInto(handle, imageSize);
+    double grabSeconds = secondsSince(start);
+    EXPECT_EQ(grab.status, qerrUnplugged);
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(QCam_CloseCamera(handle), qerrSuccess);
+    double closeSeconds = secondsSince(start);
+    start = std::chrono::steady_clock::now();
+    CameraListEntry list[qcamListCapacity] = {};
+    uint32_t count = qcamListCapacity;
+    ASSERT_EQ(QCam_ListCameras(list, &count), qerrSuccess);
+    EXPECT_EQ(QCam_OpenCamera(list[0].cameraId, &handle), qerrDriverConnection);
+    double openSeconds = secondsSince(start);
+    printf("stopped camera: grab %.2f s, close %.2f s, next open %.2f s\n", grabSeconds, closeSeconds, openSeconds);
+    EXPECT_LT(grabSeconds, 4.0);
+    EXPECT_LT(closeSeconds, 7.0);
+    EXPECT_LT(openSeconds, 4.0);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// What the GenICam driver's tests share: loading with settings, opening, grabbing, the fake camera's pattern.
+#ifndef TAVIK_TESTS_GENICAM_TEST_SUPPORT_H
+#define TAVIK_TESTS_GENICAM_TEST_SUPPORT_H
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "genicam_settings.h"
+#include "qcam_driver.h"
+
+namespace genicam_test {
+
+enum {
+    qerrNotSupported = 1,
+    qerrInvalidValue = 2,
+    qerrDriverConnection = 6,
+    qerrInvalidCameraId = 11,
+    qerrBufferTooSmall = 18,
+    qerrBusy = 21,
+    qerrLostSync = 25,
+    qerrUnplugged = 28,
+    fakeWidth = 512,
+    fakeHeight = 512
+};
+
+constexpr const char *fakeCamera = "interfaces=none;address=127.0.0.1";
+
+inline double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Loads the driver with these settings; every case is a process of its own, so this is the first load.
+inline void loadWith(const std::string &settings) {
+    setenv("QCAM_GENICAM", settings.c_str(), 1);
+    ASSERT_EQ(QCam_LoadDriver(), qerrSuccess);
+}
+
+inline QCam_Handle openFirst(uint32_t *listed = nullptr) {
+    CameraListEntry list[qcamListCapacity] = {};
+    uint32_t count = qcamListCapacity;
+    EXPECT_EQ(QCam_ListCameras(list, &count), qerrSuccess);
+    EXPECT_GE(count, 1u);
+    if (listed != nullptr) {
+        *listed = count;
+    }
+    QCam_Handle handle = 0;
+    EXPECT_EQ(QCam_OpenCamera(list[0].cameraId, &handle), qerrSuccess);
+    return handle;
+}
+
+struct Grab {
+    QCam_Err status;
+    CameraFrame frame;
+    std::vector<uint8_t> pixels;
+};
+
+inline Grab grabInto(QCam_Handle handle, uint32_t bufferSize) {
+    Grab grab{};
+    // Every field the driver writes starts as junk, so that one it leaves shows.
+    grab.frame.format = grab.frame.width = grab.frame.height = grab.frame.size = -7;
+    grab.frame.bayerPattern = grab.frame.errorCode = grab.frame.timeStamp = -7;
+    grab.frame.bits = grab.frame.frameNumber = 0xdead;
+    grab.pixels.assign(bufferSize, 0xa5);
+    grab.frame.pBuffer = grab.pixels.data();
+    grab.frame.bufferSize = bufferSize;
+    grab.status = QCam_GrabFrame(handle, &grab.frame);
+    return grab;
+}
+
+// The fake camera's Mono8 frame: pixel (x, y) = (x + y + frame id) mod 255.
+inline int patternMismatches(const Grab &grab) {
+    int mismatches = 0;
+    for (int y = 0; y < fakeHeight; ++y) {
+        for (int x = 0; x < fakeWidth; ++x) {
+            mismatches += grab.pixels[y * fakeWidth + x] != (x + y + grab.frame.frameNumber) % 255;
+        }
+    }
+    return mismatches;
+}
+
+inline uint16_t nextFrameNumber(uint16_t number) {
+    return number == 0xffff ? 1 : static_cast<uint16_t>(number + 1);
+}
+
+}  // namespace genicam_test
+
+#endif

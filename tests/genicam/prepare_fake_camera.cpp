@@ -1,0 +1,28 @@
+// Slows the fake camera on 127.0.0.1 to 4 frames a second, from a connection of its own, for the tests.
+// The fake camera streams until it is stopped, single-frame mode or not: at its own 25 frames a second
+// a grab slowed down (under valgrind) stops it after a second frame has counted a frame id, and frame
+// numbers one apart then fail for want of speed. At 4 a second the stop has 250 ms.
+#include <stdio.h>
+
+#include <arv.h>
+
+int main() {
+    GInetAddress *address = g_inet_address_new_from_string("127.0.0.1");
+    GError *error = nullptr;
+    ArvDevice *device = arv_gv_device_new(address, address, &error);
+    g_object_unref(address);
+    ArvCamera *camera = device != nullptr ? arv_camera_new_with_device(device, &error) : nullptr;
+    if (device != nullptr) {
+        g_object_unref(device);
+    }
+    if (camera != nullptr) {
+        arv_camera_set_frame_rate(camera, 4.0, &error);
+        g_object_unref(camera);
+    }
+    if (error != nullptr) {
+        fprintf(stderr, "prepare_fake_camera: %s\n", error->message);
+        g_clear_error(&error);
+        return 1;
+    }
+    return 0;
+}
