@@ -11,6 +11,7 @@
 
 #include "call_state.h"
 #include "counting_pixel_memory.h"
+#include "host_calls.h"
 #include "ending_failures.h"
 #include "grab_errors.h"
 #include "large_pages.h"
@@ -20,17 +21,6 @@
 #include "stand_in_host.h"
 
 namespace {
-
-// The host's events without the prints, which tests compare as text.
-std::string hostCalls() {
-    std::string calls;
-    for (const char *event = standInLastCall()->events; *event; ++event) {
-        if (*event != 'P') {
-            calls += *event;
-        }
-    }
-    return calls;
-}
 
 bool endsWith(const std::string &text, const std::string &tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;

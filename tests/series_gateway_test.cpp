@@ -8,21 +8,11 @@
 #include <vector>
 
 #include "counting_pixel_memory.h"
+#include "host_calls.h"
 #include "scripted_driver.h"
 #include "stand_in_host.h"
 
 namespace {
-
-// The host's events without the prints.
-std::string hostCalls() {
-    std::string calls;
-    for (const char *event = standInLastCall()->events; *event; ++event) {
-        if (*event != 'P') {
-            calls += *event;
-        }
-    }
-    return calls;
-}
 
 // An input as a script writes it: a name, a number or a truth value.
 struct Input {
