@@ -1,5 +1,5 @@
-// One grab through the console and the GenICam driver beside Aravis' own one frame, each a process of
-// its own as a user runs it: medians of rounds in rotated order, after a warm-up round that is dropped.
+// One grab and a series of 10 through the console and the GenICam driver beside Aravis' own, each a
+// process of its own as a user runs it: medians of rounds in rotated order, after a dropped warm-up round.
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -22,8 +22,20 @@ struct Contender {
     std::vector<std::string> arguments;
     std::string genicamSettings;  // QCAM_GENICAM for the run; empty: unset
     const char *mustPrint;        // text the run's output must hold to count, or null
+    int mustPrintTimes;           // as often as this: once per frame
     std::vector<double> seconds;
 };
+
+const int seriesFrames = 10;
+std::string cameraRate;  // the camera's frame rate, as Aravis' own series read it
+
+int occurrences(const std::string &text, const char *part) {
+    int found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++found;
+    }
+    return found;
+}
 
 // This process's environment with QCAM_GENICAM as the contender has it.
 std::vector<char *> environmentFor(const Contender &contender, std::string *setting) {
@@ -84,10 +96,15 @@ bool runOnce(Contender &contender, const char *outputPath, bool keep) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::string output = readAll(outputPath);
     bool good = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-                (contender.mustPrint == nullptr || output.find(contender.mustPrint) != std::string::npos);
+                (contender.mustPrint == nullptr || occurrences(output, contender.mustPrint) == contender.mustPrintTimes);
     if (!good) {
-        fprintf(stderr, "genicam_benchmark: %s did not grab a whole frame:\n%s\n", contender.name, output.c_str());
+        fprintf(stderr, "genicam_benchmark: %s did not grab whole frames:\n%s\n", contender.name, output.c_str());
         return false;
+    }
+    const char *rateLabel = "frame rate: ";
+    size_t rate = output.find(rateLabel);
+    if (rate != std::string::npos) {
+        cameraRate = output.substr(rate + strlen(rateLabel), output.find('\n', rate) - rate - strlen(rateLabel));
     }
     if (keep) {
         contender.seconds.push_back(seconds);
@@ -109,21 +126,28 @@ double median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+const char *verdict(double ratio, double target) {
+    return ratio <= target ? "met" : "missed";
+}
+
 }  // namespace
 
-// usage: genicam_benchmark [--no-discovery] ROUNDS TAVIK_GRAB ARAVIS_ONE_FRAME CAMERA_ADDRESS
-// The console's driver comes from the loader's path, as a user's does. Two comparisons: listing first,
+// usage: genicam_benchmark [--no-discovery] ROUNDS TAVIK_GRAB ARAVIS_ONE_FRAME ARAVIS_SERIES CAMERA_ADDRESS
+// The console's driver comes from the loader's path, as a user's does. One frame twice: listing first,
 // as every grab of the deliverables does (Aravis' discovery waits about 1 s for answers, and asks
 // every network interface), and without the list, the camera reached by its address alone, where the
-// rest of the path shows. --no-discovery: the second alone, which sends nothing but to the camera.
+// rest of the path shows. Then a series of 10 by address alone, both sides paced by the same camera:
+// a series frame is the series' run less the one frame's, over the 9 frames more.
+// --no-discovery: all but the first pair, which send nothing but to the camera.
 int main(int argc, char **argv) {
     bool noDiscovery = argc > 1 && strcmp(argv[1], "--no-discovery") == 0;
     if (noDiscovery) {
         --argc;
         ++argv;
     }
-    if (argc != 5 || atoi(argv[1]) < 1) {
-        fprintf(stderr, "usage: genicam_benchmark [--no-discovery] ROUNDS TAVIK_GRAB ARAVIS_ONE_FRAME CAMERA_ADDRESS\n");
+    if (argc != 6 || atoi(argv[1]) < 1) {
+        fprintf(stderr, "usage: genicam_benchmark [--no-discovery] ROUNDS TAVIK_GRAB ARAVIS_ONE_FRAME ARAVIS_SERIES "
+                        "CAMERA_ADDRESS\n");
         return 2;
     }
     int rounds = atoi(argv[1]);
@@ -134,18 +158,24 @@ int main(int argc, char **argv) {
         return 1;
     }
     close(outputFd);
-    const std::string address = argv[4];
+    const std::string address = argv[5];
+    const std::string frames = std::to_string(seriesFrames);
     const char *whole = " origFrame.errorCode: 0\n";
+    enum { listedOne, unlistedOne = 2, series = 4 };  // each a pair: tavik_grab, then Aravis' own
     Contender contenders[] = {
         {"tavik_grab: load, list (discovery and address), open, info, grab, close", {argv[2]},
-         "address=" + address, whole, {}},
+         "address=" + address, whole, 1, {}},
         {"Aravis' own: arv_update_device_list, arv_camera_new, arv_camera_acquisition", {argv[3], address}, "",
-         nullptr, {}},
+         nullptr, 0, {}},
         {"tavik_grab: the same, listing the address alone (interfaces=none)", {argv[2]},
-         "interfaces=none;address=" + address, whole, {}},
-        {"Aravis' own: arv_camera_new, arv_camera_acquisition", {argv[3], "--no-list", address}, "", nullptr, {}},
+         "interfaces=none;address=" + address, whole, 1, {}},
+        {"Aravis' own: arv_camera_new, arv_camera_acquisition", {argv[3], "--no-list", address}, "", nullptr, 0, {}},
+        {"tavik_grab --frames 10: the same, 10 grabs between one open and one close", {argv[2], "--frames", frames},
+         "interfaces=none;address=" + address, whole, seriesFrames, {}},
+        {"Aravis' own: arv_camera_new, a stream of 10 buffers, 10 popped", {argv[4], "--no-list", frames, address}, "",
+         nullptr, 0, {}},
     };
-    const int first = noDiscovery ? 2 : 0;  // the pairs' first contender measured
+    const int first = noDiscovery ? unlistedOne : listedOne;  // the first contender measured
     const int count = static_cast<int>(sizeof contenders / sizeof contenders[0]) - first;
     bool good = true;
     for (int round = -1; round < rounds && good; ++round) {  // round -1: the warm-up, dropped
@@ -158,7 +188,8 @@ int main(int argc, char **argv) {
     if (!good) {
         return 1;
     }
-    printf("one frame, a process each; %d rounds, the order rotated every round, a warm-up round dropped\n", rounds);
+    printf("a process each; %d rounds, the order rotated every round, a warm-up round dropped; the camera at %s "
+           "frames a second\n", rounds, cameraRate.empty() ? "?" : cameraRate.c_str());
     printf("%-76s %8s %8s %8s %8s\n", "", "median", "mean", "min", "max");
     for (int index = first; index < first + count; ++index) {
         const Contender &contender = contenders[index];
@@ -167,10 +198,25 @@ int main(int argc, char **argv) {
                *std::max_element(contender.seconds.begin(), contender.seconds.end()));
     }
     for (int pair = first; pair < first + count; pair += 2) {
-        printf("tavik_grab / Aravis' own, %s: %.3f of the medians, %.3f of the means%s\n",
-               pair == 0 ? "listing first" : "no list", median(contenders[pair].seconds) / median(contenders[pair + 1].seconds),
-               mean(contenders[pair].seconds) / mean(contenders[pair + 1].seconds),
-               pair == 0 ? " (target: at most 1.10)" : "");
+        double ofMedians = median(contenders[pair].seconds) / median(contenders[pair + 1].seconds);
+        double ofMeans = mean(contenders[pair].seconds) / mean(contenders[pair + 1].seconds);
+        const char *what = pair == listedOne ? "one frame, listing first" : pair == unlistedOne ? "one frame, no list"
+                                                                                              : "the series' run, no list";
+        printf("tavik_grab / Aravis' own, %s: %.3f of the medians, %.3f of the means", what, ofMedians, ofMeans);
+        if (pair == listedOne) {
+            printf(" (target: at most 1.10, %s)", verdict(ofMedians, 1.10));
+        }
+        printf("\n");
     }
+    // A series frame: what the 9 frames after the first add to a run, on either side.
+    double seriesFrame[2];
+    for (int side = 0; side < 2; ++side) {
+        seriesFrame[side] = (median(contenders[series + side].seconds) - median(contenders[unlistedOne + side].seconds)) /
+                            (seriesFrames - 1);
+    }
+    printf("a series frame (the series' median less the one frame's, over %d): tavik_grab %.1f ms, Aravis' own %.1f ms; "
+           "tavik_grab / Aravis' own: %.3f (target: at most 1.05, %s)\n",
+           seriesFrames - 1, seriesFrame[0] * 1e3, seriesFrame[1] * 1e3, seriesFrame[0] / seriesFrame[1],
+           verdict(seriesFrame[0] / seriesFrame[1], 1.05));
     return 0;
 }

@@ -46,6 +46,7 @@ struct CameraRecord {
     int32_t cameraType;
     int32_t uniqueId;
     ArvCamera *camera;  // non-null while open
+    ArvStream *stream;  // kept from a grab whose frame came back whole, for the next grab; or null
 };
 
 struct DriverState {
@@ -178,18 +179,32 @@ struct FrameLayout {
     gint height;
 };
 
-// One frame straight into the caller's buffer. The stream lives for this one grab: once it is gone,
-// Aravis holds nothing of the caller's buffer.
-QCam_Err acquireInto(ArvCamera *camera, CameraFrame *frame, const FrameLayout &layout) {
-    GError *error = nullptr;
-    ArvStream *stream = arv_camera_create_stream(camera, nullptr, nullptr, &error);
-    if (stream == nullptr) {
-        return takeStatus(&error);
+// Ends the camera's stream: a buffer of the caller's still in it goes with it.
+void dropStream(CameraRecord *record) {
+    if (record->stream != nullptr) {
+        g_object_unref(record->stream);
+        record->stream = nullptr;
     }
+}
+
+// One frame straight into the caller's buffer. A stream costs tens of milliseconds to make and to end,
+// more than a frame period of a fast camera, so a series keeps one: it is kept for the next grab only
+// when the caller's buffer came back whole, so that Aravis then holds nothing of it and nothing of a
+// broken frame can reach the next buffer. Any other outcome ends the stream, and the buffer with it.
+QCam_Err acquireInto(CameraRecord *record, CameraFrame *frame, const FrameLayout &layout) {
+    ArvCamera *camera = record->camera;
+    GError *error = nullptr;
+    if (record->stream == nullptr) {
+        record->stream = arv_camera_create_stream(camera, nullptr, nullptr, &error);
+        if (record->stream == nullptr) {
+            return takeStatus(&error);
+        }
+    }
+    ArvStream *stream = record->stream;
     arv_stream_push_buffer(stream, arv_buffer_new(frame->bufferSize, frame->pBuffer));
     arv_camera_start_acquisition(camera, &error);
     if (error != nullptr) {
-        g_object_unref(stream);
+        dropStream(record);
         return takeStatus(&error);
     }
     ArvBuffer *buffer = arv_stream_timeout_pop_buffer(stream, static_cast<guint64>(state.settings.timeoutMs) * 1000);
@@ -222,7 +237,9 @@ QCam_Err acquireInto(ArvCamera *camera, CameraFrame *frame, const FrameLayout &l
         }
         g_object_unref(buffer);
     }
-    g_object_unref(stream);
+    if (!whole || stopStatus != qerrSuccess) {
+        dropStream(record);
+    }
     if (stopStatus != qerrSuccess) {
         return stopStatus;
     }
@@ -446,7 +463,7 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_GrabFrame(QCam_Handle handle, CameraFrame *fr
             return status;
         }
     }
-    QCam_Err status = acquireInto(camera, frame, layout);
+    QCam_Err status = acquireInto(record, frame, layout);
     if (switched && status != qerrUnplugged) {
         arv_camera_set_acquisition_mode(camera, ownMode, &error);
         if (error != nullptr) {
@@ -465,6 +482,7 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_CloseCamera(QCam_Handle handle) {
     if (record == nullptr) {
         return qerrInvalidValue;
     }
+    dropStream(record);
     g_object_unref(record->camera);
     record->camera = nullptr;
     return qerrSuccess;

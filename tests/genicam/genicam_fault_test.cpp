@@ -19,27 +19,31 @@ using namespace genicam_test;
 namespace {
 
 // Run against a camera that loses 10 % of its stream packets (-r 100): a grab is a whole frame or
-// qerrLostSync with Aravis' buffer status, never a frame with holes passed off as a success.
+// qerrLostSync with Aravis' buffer status, never a frame with holes passed off as a success. Two grabs
+// on each open, so that a grab after a lost frame, or after a whole one, shows the same.
 TEST(GenicamDriverLossy, EveryGrabIsWholeOrLostSync) {
     loadWith(std::string(fakeCamera) + ";pixelformat=Mono8;timeout=1000");
     for (int attempt = 0; attempt < 5; ++attempt) {
         auto start = std::chrono::steady_clock::now();
         QCam_Handle handle = openFirst();
-        Grab grab = grabInto(handle, fakeWidth * fakeHeight);
+        Grab grabs[] = {grabInto(handle, fakeWidth * fakeHeight), grabInto(handle, fakeWidth * fakeHeight)};
         EXPECT_EQ(QCam_CloseCamera(handle), qerrSuccess);
         double seconds = secondsSince(start);
-        EXPECT_LT(seconds, 5.0);
-        printf("grab %d: status %d, errorCode %d, frame %u, %.2f s\n", attempt, grab.status, grab.frame.errorCode,
-               grab.frame.frameNumber, seconds);
-        if (grab.status == qerrSuccess) {
-            EXPECT_EQ(grab.frame.errorCode, 0);
-            EXPECT_EQ(patternMismatches(grab), 0);
-        } else {
-            EXPECT_EQ(grab.status, qerrLostSync);
-            EXPECT_NE(grab.frame.errorCode, 0);
-            EXPECT_EQ(grab.frame.width, fakeWidth);  // from the camera's region
-            EXPECT_EQ(grab.frame.bits, 8);
+        EXPECT_LT(seconds, 7.0);
+        for (const Grab &grab : grabs) {
+            printf("open %d: status %d, errorCode %d, frame %u\n", attempt, grab.status, grab.frame.errorCode,
+                   grab.frame.frameNumber);
+            if (grab.status == qerrSuccess) {
+                EXPECT_EQ(grab.frame.errorCode, 0);
+                EXPECT_EQ(patternMismatches(grab), 0);
+            } else {
+                EXPECT_EQ(grab.status, qerrLostSync);
+                EXPECT_NE(grab.frame.errorCode, 0);
+                EXPECT_EQ(grab.frame.width, fakeWidth);  // from the camera's region
+                EXPECT_EQ(grab.frame.bits, 8);
+            }
         }
+        printf("open %d: two grabs and the close in %.2f s\n", attempt, seconds);
     }
 }
 
@@ -70,6 +74,30 @@ TEST(GenicamDriverStopped, CameraStoppedBetweenOpenAndGrab) {
     EXPECT_LT(grabSeconds, 4.0);
     EXPECT_LT(closeSeconds, 7.0);
     EXPECT_LT(openSeconds, 4.0);
+}
+
+// The same after a whole frame, whose stream the driver keeps for the next grab: the close ends the
+// stream too, and Aravis' end of a stream asks the camera twice more (about 5 s unanswered), so the
+// close is held to 12 s here.
+TEST(GenicamDriverStoppedAfterAFrame, CameraStoppedBetweenTwoGrabs) {
+    loadWith(std::string(fakeCamera) + ";pixelformat=Mono8");
+    QCam_Handle handle = openFirst();
+    Grab first = grabInto(handle, fakeWidth * fakeHeight);
+    ASSERT_EQ(first.status, qerrSuccess);
+
+    std::string command = std::string(TAVIK_FAKE_CAMERA_COMMAND) + " stop";
+    ASSERT_EQ(system(command.c_str()), 0);
+
+    auto start = std::chrono::steady_clock::now();
+    Grab second = grabInto(handle, fakeWidth * fakeHeight);
+    double grabSeconds = secondsSince(start);
+    EXPECT_EQ(second.status, qerrUnplugged);
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(QCam_CloseCamera(handle), qerrSuccess);
+    double closeSeconds = secondsSince(start);
+    printf("stopped camera after a frame: grab %.2f s, close %.2f s\n", grabSeconds, closeSeconds);
+    EXPECT_LT(grabSeconds, 4.0);
+    EXPECT_LT(closeSeconds, 12.0);
 }
 
 }  // namespace
