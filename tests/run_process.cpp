@@ -9,17 +9,10 @@
 
 #include <sstream>
 
-ProcessResult runProcess(const std::vector<std::string> &arguments,
-                         const std::vector<std::pair<std::string, const char *>> &environment) {
-    std::vector<std::string> words;
-    if (const char *wrapper = getenv("TAVIK_TEST_WRAPPER")) {
-        std::istringstream stream(wrapper);
-        for (std::string word; stream >> word;) {
-            words.push_back(word);
-        }
-    }
-    words.insert(words.end(), arguments.begin(), arguments.end());
+namespace {
 
+ProcessResult runOnce(std::vector<std::string> words,
+                      const std::vector<std::pair<std::string, const char *>> &environment) {
     ProcessResult result;
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
@@ -74,5 +67,29 @@ ProcessResult runProcess(const std::vector<std::string> &arguments,
     int status = 0;
     waitpid(child, &status, 0);
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+}  // namespace
+
+ProcessResult runProcess(const std::vector<std::string> &arguments,
+                         const std::vector<std::pair<std::string, const char *>> &environment) {
+    std::vector<std::string> words;
+    const char *wrapper = getenv("TAVIK_TEST_WRAPPER");
+    if (wrapper != nullptr) {
+        std::istringstream stream(wrapper);
+        for (std::string word; stream >> word;) {
+            words.push_back(word);
+        }
+    }
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    ProcessResult result = runOnce(words, environment);
+    // Now and then wine fails to start a process at all: status 1, not a byte on either stream. The
+    // programs tried here print before every exit, so that signature is the wrapper's, and one more
+    // start tells it from a fault of ours, which would come back the same.
+    if (wrapper != nullptr && result.exitStatus == 1 && result.standardOutput.empty() &&
+        result.standardError.empty()) {
+        result = runOnce(words, environment);
+    }
     return result;
 }
