@@ -11,7 +11,7 @@
 
 #include "call_state.h"
 #include "counting_pixel_memory.h"
-#include "host_calls.h"
+#include "gateway_fixture.h"
 #include "ending_failures.h"
 #include "grab_errors.h"
 #include "large_pages.h"
@@ -26,25 +26,8 @@ bool endsWith(const std::string &text, const std::string &tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-class GatewayTest : public ::testing::Test {
+class GatewayTest : public GatewayFixture {
 protected:
-    void SetUp() override { freshPlugin(); }
-    // A plug-in that remembers nothing and a driver of one free camera, already loaded (the path a
-    // long session takes); for a test that makes several calls as if each were the first.
-    void freshPlugin() {
-        resetScriptedDriver();
-        driverScript.loadStatus = 7;
-        standInUnloadPlugin();
-        countPixelMemory();
-    }
-    void TearDown() override { destroyOutputs(); }
-    void destroyOutputs() {
-        for (mxArray *&output : outputs) {
-            standInDestroyMatrix(output == untouched ? nullptr : output);
-            output = untouched;
-        }
-    }
-
     // Frames of width x height x bytes, bytes 0, 1, 2, ... as the driver writes them.
     void driverWrites(int32_t width, int32_t height, uint16_t bits, uint32_t imageSize) {
         driverScript.imageSize = imageSize;
@@ -60,7 +43,6 @@ protected:
     }
 
     bool call(int outputCount = 1) { return standInCallGateway(mexFunction, outputCount, outputs, 0, nullptr) != 0; }
-    const StandInRecord &record() { return *standInLastCall(); }
     // One pixel buffer, released once by the call itself, and nothing of the host's left over.
     void expectBufferReleasedOnce() {
         EXPECT_EQ(pixelMemoryCount.allocations, 1);
@@ -74,10 +56,6 @@ protected:
         EXPECT_EQ(record().invalidReleases, 0);
         EXPECT_EQ(record().strayMatrices, 0);
     }
-
-    mxArray *const untouched = reinterpret_cast<mxArray *>(&sentinel);
-    int sentinel = 0;
-    mxArray *outputs[2] = {untouched, untouched};
 };
 
 // The second output as a script reads it: its field names in order, each a double scalar.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "counting_pixel_memory.h"
-#include "host_calls.h"
+#include "gateway_fixture.h"
 #include "scripted_driver.h"
 #include "stand_in_host.h"
 
@@ -30,21 +30,8 @@ Input truth(bool value) {
     return Input{Input::truth, nullptr, value ? 1.0 : 0.0};
 }
 
-class SeriesGatewayTest : public ::testing::Test {
+class SeriesGatewayTest : public GatewayFixture {
 protected:
-    void SetUp() override {
-        resetScriptedDriver();
-        driverScript.loadStatus = 7;
-        standInUnloadPlugin();
-        countPixelMemory();
-    }
-    void TearDown() override { destroyOutputs(); }
-    void destroyOutputs() {
-        for (mxArray *&output : outputs) {
-            standInDestroyMatrix(output == untouched ? nullptr : output);
-            output = untouched;
-        }
-    }
 
     // Frames of width x height at bits, byte k of each frame holding k + 16 x (frame number - 1),
     // the frame number counted over the test's grabs from 1. The width of grab k is widths[k] where given.
@@ -78,14 +65,10 @@ protected:
         }
         return returned;
     }
-    const StandInRecord &record() { return *standInLastCall(); }
     std::string printed() { return record().printed; }
     double infoField(size_t frame, int field) { return standInScalarValue(standInStructElementField(outputs[1], frame, field)); }
 
     size_t grabs = 0;
-    mxArray *const untouched = reinterpret_cast<mxArray *>(&sentinel);
-    int sentinel = 0;
-    mxArray *outputs[2] = {untouched, untouched};
 };
 
 enum { widthField = 2, frameNumberField = 6, grabStatusField = 12 };
