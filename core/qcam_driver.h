@@ -9,9 +9,42 @@
 typedef int32_t QCam_Err;
 typedef uint32_t QCam_Handle;
 
+// The driver's named status codes. 9 and 10 have no name: they are reported like unknown codes.
 enum {
     qerrSuccess = 0,
+    qerrNotSupported = 1,
+    qerrInvalidValue = 2,
+    qerrBadSettings = 3,
+    qerrNoUserDriver = 4,
+    qerrNoFirewireDriver = 5,
+    qerrDriverConnection = 6,
     qerrDriverAlreadyLoaded = 7,
+    qerrDriverNotLoaded = 8,
+    qerrInvalidCameraId = 11,
+    qerrNoMoreConnections = 12,
+    qerrHardwareFault = 13,
+    qerrFirewireFault = 14,
+    qerrCameraFault = 15,
+    qerrDriverFault = 16,
+    qerrInvalidFrameIndex = 17,
+    qerrBufferTooSmall = 18,
+    qerrOutOfMemory = 19,
+    qerrOutOfSharedMemory = 20,
+    qerrBusy = 21,
+    qerrQueueFull = 22,
+    qerrCancelled = 23,
+    qerrNotStreaming = 24,
+    qerrLostSync = 25,
+    qerrBlackFill = 26,
+    qerrFirewireOverflow = 27,
+    qerrUnplugged = 28,
+    qerrAccessDenied = 29,
+    qerrStreamFault = 30,
+    qerrQCamUpdateNeeded = 31,
+    qerrRoiTooSmall = 32
+};
+
+enum {
     qcamListCapacity = 10,    // entries in the list the grab hands to QCam_ListCameras
     qcamInfoImageSize = 10    // information key: the image size in bytes
 };

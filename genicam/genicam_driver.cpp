@@ -15,16 +15,6 @@
 namespace {
 
 enum {
-    qerrNotSupported = 1,
-    qerrInvalidValue = 2,
-    qerrBadSettings = 3,
-    qerrDriverConnection = 6,
-    qerrDriverNotLoaded = 8,
-    qerrInvalidCameraId = 11,
-    qerrBufferTooSmall = 18,
-    qerrBusy = 21,
-    qerrLostSync = 25,
-    qerrUnplugged = 28,
     maxCameras = 32,          // cameras the driver can name in one process
     cameraKeySize = 128,
     gvcpPort = 3956

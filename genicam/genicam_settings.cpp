@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "qcam_driver.h"
+
 const char *const genicamInterfaceNames[genicamInterfaceCount] = {"GigEVision", "USB3Vision", "Fake"};
 
 namespace {
@@ -207,13 +209,6 @@ enum {
     arvErrorTimeout = 5,
     arvErrorNotFound = 6,
     arvErrorAccessDenied = 17
-};
-enum {
-    qerrNotSupported = 1,
-    qerrDriverConnection = 6,
-    qerrCameraFault = 15,
-    qerrUnplugged = 28,
-    qerrAccessDenied = 29
 };
 }  // namespace
 

@@ -16,14 +16,6 @@
 namespace {
 
 enum {
-    qerrBadSettings = 3,
-    qerrInvalidValue = 2,
-    qerrNotSupported = 1,
-    qerrDriverNotLoaded = 8,
-    qerrInvalidCameraId = 11,
-    qerrBufferTooSmall = 18,
-    qerrOutOfMemory = 19,
-    qerrAccessDenied = 29,
     simCameraType = 12,
     simFramePeriodMs = 50
 };

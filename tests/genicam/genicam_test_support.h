@@ -15,14 +15,6 @@
 namespace genicam_test {
 
 enum {
-    qerrNotSupported = 1,
-    qerrInvalidValue = 2,
-    qerrDriverConnection = 6,
-    qerrInvalidCameraId = 11,
-    qerrBufferTooSmall = 18,
-    qerrBusy = 21,
-    qerrLostSync = 25,
-    qerrUnplugged = 28,
     fakeWidth = 512,
     fakeHeight = 512
 };
