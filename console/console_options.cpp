@@ -18,7 +18,8 @@ const char consoleUsage[] =
     "  --help          this text\n"
     "Exit status: 0 frames grabbed and reported (or listed), 1 loading, listing, opening, the image-size\n"
     "query or an allocation failed, 2 no camera, the chosen camera in use or not in the list, or a bad\n"
-    "argument, 3 reported but a grab or the close failed.\n";
+    "argument, 3 reported but a grab or the close failed, 4 the report could not be written to standard\n"
+    "output (closed or full), whatever else happened.\n";
 
 namespace {
 

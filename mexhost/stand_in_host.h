@@ -68,8 +68,10 @@ STAND_IN_MX_API double standInScalarValue(const mxArray *matrix);
 STAND_IN_MX_API void standInDestroyMatrix(mxArray *matrix);
 
 // Inputs for a call, made outside it and owned by the caller until standInDestroyMatrix: a 1-by-N
-// char array, a double scalar, a logical scalar.
+// char array, a rows-by-columns one from its characters column by column (NULs included), a double
+// scalar, a logical scalar.
 STAND_IN_MX_API mxArray *standInCreateString(const char *text);
+STAND_IN_MX_API mxArray *standInCreateCharMatrix(size_t rows, size_t columns, const char *columnMajor);
 STAND_IN_MX_API mxArray *standInCreateDouble(double value);
 STAND_IN_MX_API mxArray *standInCreateLogical(int value);
 

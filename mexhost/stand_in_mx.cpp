@@ -114,7 +114,7 @@ mxArray *createNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, boo
 }
 
 // An input: made outside any call, so neither counted nor freed by one.
-mxArray *newInput(mxClassID classId, size_t columns, const void *bytes, size_t byteCount) {
+mxArray *newInput(mxClassID classId, size_t rows, size_t columns, const void *bytes, size_t byteCount) {
     StandInMatrix *matrix = static_cast<StandInMatrix *>(malloc(sizeof(StandInMatrix)));
     unsigned char *data = static_cast<unsigned char *>(malloc(byteCount > 0 ? byteCount : 1));
     if (matrix == nullptr || data == nullptr) {
@@ -122,7 +122,7 @@ mxArray *newInput(mxClassID classId, size_t columns, const void *bytes, size_t b
         abort();
     }
     memcpy(data, bytes, byteCount);
-    *matrix = StandInMatrix{classId, 1, columns, 1, byteCount, data, 0, nullptr, nullptr};
+    *matrix = StandInMatrix{classId, rows, columns, 1, byteCount, data, 0, nullptr, nullptr};
     return matrix;
 }
 
@@ -305,6 +305,10 @@ size_t mxGetNumberOfElements(const mxArray *matrix) {
     return matrix->rows * matrix->columns * matrix->pages;
 }
 
+size_t mxGetM(const mxArray *matrix) {
+    return matrix->rows;
+}
+
 double mxGetScalar(const mxArray *matrix) {
     if (mxGetNumberOfElements(matrix) == 0 || matrix->data == nullptr) {
         return 0;
@@ -343,16 +347,20 @@ int mxGetString(const mxArray *matrix, char *text, mwSize length) {
 }
 
 mxArray *standInCreateString(const char *text) {
-    return newInput(mxCHAR_CLASS, strlen(text), text, strlen(text));
+    return newInput(mxCHAR_CLASS, 1, strlen(text), text, strlen(text));
+}
+
+mxArray *standInCreateCharMatrix(size_t rows, size_t columns, const char *columnMajor) {
+    return newInput(mxCHAR_CLASS, rows, columns, columnMajor, rows * columns);
 }
 
 mxArray *standInCreateDouble(double value) {
-    return newInput(mxDOUBLE_CLASS, 1, &value, sizeof value);
+    return newInput(mxDOUBLE_CLASS, 1, 1, &value, sizeof value);
 }
 
 mxArray *standInCreateLogical(int value) {
     unsigned char byte = value != 0 ? 1 : 0;
-    return newInput(mxLOGICAL_CLASS, 1, &byte, 1);
+    return newInput(mxLOGICAL_CLASS, 1, 1, &byte, 1);
 }
 
 mxArray *mxCreateDoubleScalar(double value) {

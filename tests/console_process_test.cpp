@@ -58,10 +58,11 @@ std::string withPointerMasked(const std::string &text) {
     return std::regex_replace(text, pointer, "@<pointer>\n");
 }
 
-ProcessResult runConsole(const char *settings, std::vector<std::string> extraArguments = {}) {
+ProcessResult runConsole(const char *settings, std::vector<std::string> extraArguments = {},
+                         ChildStreams streams = {}) {
     std::vector<std::string> arguments{programUnderTest()};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-    ProcessResult result = runProcess(arguments, {{"QCAM_SIM", settings}});
+    ProcessResult result = runProcess(arguments, {{"QCAM_SIM", settings}}, streams);
     result.standardOutput = withUnixLineEnds(result.standardOutput);
     result.standardError = withUnixLineEnds(result.standardError);
     return result;
@@ -267,6 +268,55 @@ TEST(ConsoleProcess, HelpPrintsTheUsageAndLoadsNothing) {
         }
         EXPECT_EQ(result.standardError, "");
         EXPECT_EQ(result.exitStatus, 0);
+    }
+}
+
+// Standard descriptors closed or full from the start: a report that standard output did not take in
+// full is said on standard error and ends with status 4, whatever the run's own status; a closed
+// standard input or error changes nothing, and a run with nothing to print has nothing to lose.
+TEST(ConsoleProcess, StandardDescriptorsClosedOrFull) {
+    const ChildStream usual = ChildStream::usual, closed = ChildStream::closed, full = ChildStream::full;
+    const std::string notWritten = "tavik_grab: Could not write the report to standard output.\n";
+    const std::string grabbed = banner + defaultCamera + report("2895360", defaultFields);
+    struct StreamCase {
+        const char *what;
+        const char *settings;
+        std::vector<std::string> arguments;
+        ChildStreams streams;
+        std::string output;
+        std::string error;
+        int exitStatus;
+    };
+    const StreamCase cases[] = {
+        {"output closed", nullptr, {}, {usual, closed, usual}, "", notWritten, 4},
+        {"output full", nullptr, {}, {usual, full, usual}, "", notWritten, 4},
+        {"list to a full output", "cameras=3", {"--list"}, {usual, full, usual}, "", notWritten, 4},
+        {"help to a closed output", nullptr, {"--help"}, {usual, closed, usual}, "", notWritten, 4},
+        {"a series past the output's buffer", "width=4;height=3;bits=8", {"--frames", "40", "--quiet"},
+         {usual, full, usual}, "", notWritten, 4},
+        {"4 over 3: a failed grab", "fail=grab:15", {}, {usual, full, usual}, "", notWritten, 4},
+        {"4 over 1: a failed load", "fail=load:13", {}, {usual, closed, usual}, "", notWritten, 4},
+        {"output full, error closed", nullptr, {}, {usual, full, closed}, "", "", 4},
+        {"input closed", nullptr, {}, {closed, usual, usual}, grabbed, "", 0},
+        {"error closed", nullptr, {}, {usual, usual, closed}, grabbed, "", 0},
+        {"input and error closed, a failed grab", "fail=grab:15", {}, {closed, usual, closed},
+         banner + defaultCamera + "QCam_Err: qerrCameraFault\ntavik_grab: Failed to grab frame.\n" +
+             report("2895360", untouchedFields),
+         "", 3},
+        {"nothing to print: quiet and no camera", "cameras=0", {"--quiet"}, {usual, closed, usual}, "", "", 2},
+        {"nothing to print: a refused argument", nullptr, {"--frames", "0"}, {usual, closed, closed}, "", "", 2},
+    };
+    // valgrind will not start without its standard error.
+    const bool wrapped = getenv("TAVIK_TEST_WRAPPER") != nullptr;
+    for (const StreamCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (wrapped && c.streams.error == closed) {
+            continue;
+        }
+        ProcessResult result = runConsole(c.settings, c.arguments, c.streams);
+        EXPECT_EQ(withPointerMasked(result.standardOutput), c.output);
+        EXPECT_EQ(result.standardError, c.error);
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
     }
 }
 

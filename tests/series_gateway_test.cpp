@@ -14,11 +14,14 @@
 
 namespace {
 
-// An input as a script writes it: a name, a number or a truth value.
+// An input as a script writes it: a name, a number or a truth value; or a char matrix of rows,
+// its characters column by column, as ["Cmr"; "aea"] or ["image" char(0) "junk"] make it.
 struct Input {
-    enum Kind { text, number, truth } kind;
+    enum Kind { text, number, truth, charMatrix } kind;
     const char *name;
     double value;
+    size_t rows = 1;
+    size_t columns = 0;
 };
 Input name(const char *text) {
     return Input{Input::text, text, 0};
@@ -28,6 +31,10 @@ Input number(double value) {
 }
 Input truth(bool value) {
     return Input{Input::truth, nullptr, value ? 1.0 : 0.0};
+}
+template <size_t size>
+Input chars(size_t rows, const char (&columnMajor)[size]) {
+    return Input{Input::charMatrix, columnMajor, 0, rows, (size - 1) / rows};
 }
 
 class SeriesGatewayTest : public GatewayFixture {
@@ -54,9 +61,11 @@ protected:
     bool call(std::vector<Input> given, int outputCount = 1) {
         std::vector<mxArray *> inputs;
         for (const Input &input : given) {
-            inputs.push_back(input.kind == Input::text     ? standInCreateString(input.name)
-                             : input.kind == Input::number ? standInCreateDouble(input.value)
-                                                           : standInCreateLogical(input.value != 0));
+            inputs.push_back(input.kind == Input::text         ? standInCreateString(input.name)
+                             : input.kind == Input::charMatrix ? standInCreateCharMatrix(input.rows, input.columns,
+                                                                                         input.name)
+                             : input.kind == Input::number     ? standInCreateDouble(input.value)
+                                                               : standInCreateLogical(input.value != 0));
         }
         bool returned = standInCallGateway(mexFunction, outputCount, outputs, static_cast<int>(inputs.size()),
                                            const_cast<const mxArray **>(inputs.data())) != 0;
@@ -121,6 +130,17 @@ const Refusal refusals[] = {
     {"UnknownLayout", {name("Layout"), name("sideways")},
      "'Layout' takes 'image' (H-by-W, unsigned) or 'matrix' (the default)."},
     {"QuietTwo", {name("Quiet"), number(2)}, "'Quiet' takes true or false."},
+    // Read column by column, the two rows would spell a name; what follows a NUL would go unread.
+    {"NameOfTwoRows", {chars(2, "Camera"), number(1)},
+     "Argument 1 is not a name: it has more than one row; the names are 'Camera', 'UniqueId', 'Frames', 'List', "
+     "'Layout', 'Quiet'."},
+    {"NameWithANul", {name("Frames"), number(2), chars(1, "Quiet\0junk"), truth(true)},
+     "Argument 3 is not a name: it holds a NUL character; the names are 'Camera', 'UniqueId', 'Frames', 'List', "
+     "'Layout', 'Quiet'."},
+    {"LayoutOfTwoRows", {name("Layout"), chars(2, "matrix")},
+     "'Layout' takes 'image' (H-by-W, unsigned) or 'matrix' (the default)."},
+    {"LayoutWithANul", {name("Layout"), chars(1, "image\0junk")},
+     "'Layout' takes 'image' (H-by-W, unsigned) or 'matrix' (the default)."},
 };
 
 INSTANTIATE_TEST_SUITE_P(EachForm, RefusalTest, ::testing::ValuesIn(refusals),

@@ -115,7 +115,8 @@
 %     - An input it does not accept (an unknown name, a missing value, K or
 %       N not a whole number from 1 to 2147483647, U not a whole number, a
 %       layout other than 'image' or 'matrix', 'Quiet' not true or false,
-%       'Camera' with 'UniqueId'): tavik_grab:badArgument with a one-line
+%       'Camera' with 'UniqueId', a name or a layout of more than one row
+%       or holding char(0)): tavik_grab:badArgument with a one-line
 %       message naming the input and its accepted forms, before the driver
 %       is loaded or any memory is taken.
 %     - The grab or the close fails: the messages are printed and FRAME is

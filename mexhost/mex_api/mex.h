@@ -91,6 +91,7 @@ STAND_IN_MX_API bool mxIsNumeric(const mxArray *matrix);
 STAND_IN_MX_API bool mxIsLogical(const mxArray *matrix);
 STAND_IN_MX_API bool mxIsComplex(const mxArray *matrix);
 STAND_IN_MX_API size_t mxGetNumberOfElements(const mxArray *matrix);
+STAND_IN_MX_API size_t mxGetM(const mxArray *matrix);  // the rows
 STAND_IN_MX_API double mxGetScalar(const mxArray *matrix);
 // The characters of a char array and a terminating zero, at most length bytes in all; 1 when it is
 // no char array or does not fit, 0 otherwise.
