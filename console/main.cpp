@@ -4,8 +4,10 @@
 
 #include "console_grab.h"
 #include "console_options.h"
+#include "console_version.h"
 
-// The command line is read before anything else: help and a refused argument touch no driver.
+// The command line is read before anything else: help and a refused argument touch no driver;
+// --version loads it only to say which one it is.
 // The environment and standard input are not read.
 int main(int argc, char **argv) {
     ConsoleOptions options;
@@ -14,6 +16,8 @@ int main(int argc, char **argv) {
     case consoleHelp:
         fputs(consoleUsage, stdout);
         return exitFrameGrabbed;
+    case consoleVersion:
+        return runConsoleVersion();
     case consoleBadArgument:
         fprintf(stderr, "tavik_grab: %s\n%s", error, consoleUsage);
         return exitBadArgument;
