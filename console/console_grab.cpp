@@ -3,6 +3,7 @@
 
 #include <stdio.h>
 
+#include "console_version.h"
 #include "frame_report.h"
 #include "grab_sequence.h"
 
@@ -70,6 +71,12 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
         bool grabbedCleanly = outcome.failedGrabs == 0 && outcome.closeStatus == qerrSuccess;
         exitStatus = grabbedCleanly ? exitFrameGrabbed : exitGrabOrCloseFailed;
     } else if (outcome.end == grabListed) {
+        // After the list: which driver gave it, since a simulator lists cameras as readily as a real one.
+        if (!options->quiet) {
+            static DriverIdentity identity;
+            identifyLoadedDriver(&identity);
+            printDriverLines(&identity);
+        }
         exitStatus = exitFrameGrabbed;
     } else if (outcome.end == grabEndedByFailure) {
         exitStatus = exitGrabEndedByFailure;

@@ -4,6 +4,7 @@
 
 #include "console_grab.h"
 #include "console_options.h"
+#include "console_version.h"
 #include "standard_streams.h"
 
 namespace {
@@ -15,6 +16,8 @@ int runCommandLine(int argc, char **argv) {
     case consoleHelp:
         fputs(consoleUsage, stdout);
         return exitFrameGrabbed;
+    case consoleVersion:
+        return runConsoleVersion();
     case consoleBadArgument:
         fprintf(stderr, "tavik_grab: %s\n%s", error, consoleUsage);
         return exitBadArgument;
@@ -28,7 +31,8 @@ int runCommandLine(int argc, char **argv) {
 }  // namespace
 
 // The standard descriptors are held first, then the command line is read: help and a refused
-// argument touch no driver. The environment and standard input are not read.
+// argument touch no driver, and --version loads it only to say which one it is. The environment and
+// standard input are not read.
 int main(int argc, char **argv) {
     StandardStreams streams = holdStandardDescriptors();
     return statusAfterReport(runCommandLine(argc, argv), &streams);

@@ -10,7 +10,9 @@
 #include <arv.h>
 
 #include "genicam_settings.h"
+#include "driver_extensions.h"
 #include "qcam_driver.h"
+#include "tavik_version.h"
 
 namespace {
 
@@ -477,5 +479,11 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_CloseCamera(QCam_Handle handle) {
     record->camera = nullptr;
     return qerrSuccess;
 }
+
+// The Aravis named is the one the driver was built against.
+QCAM_EXPORT const char *QCAM_API TavikDriver_Name(void) {
+    return "tavik_grab GenICam driver " TAVIK_VERSION_TEXT " over Aravis " ARAVIS_VERSION;
+}
+static_assert(sizeof(TavikDriverName{&TavikDriver_Name}) > 0, "TavikDriver_Name has the lookup's type");
 
 }  // extern "C"

@@ -7,10 +7,10 @@
 
 namespace {
 
-const char acceptedNames[] = "'Camera', 'UniqueId', 'Frames', 'List', 'Layout', 'Quiet'";
+const char acceptedNames[] = "'Camera', 'UniqueId', 'Frames', 'List', 'Layout', 'Quiet', 'Version'";
 
-enum Name { nameCamera, nameUniqueId, nameFrames, nameList, nameLayout, nameQuiet, nameCount, nameUnknown };
-const char *const names[nameCount] = {"Camera", "UniqueId", "Frames", "List", "Layout", "Quiet"};
+enum Name { nameCamera, nameUniqueId, nameFrames, nameList, nameLayout, nameQuiet, nameVersion, nameCount, nameUnknown };
+const char *const names[nameCount] = {"Camera", "UniqueId", "Frames", "List", "Layout", "Quiet", "Version"};
 
 bool sameIgnoringCase(const char *text, const char *name) {
     for (; *text != '\0' && *name != '\0'; ++text, ++name) {
@@ -116,6 +116,14 @@ bool readGrabArguments(int inputCount, const mxArray *inputs[], GrabArguments *a
                          acceptedNames);
             }
             return refuse(error, errorSize, message);
+        }
+        if (name == nameVersion) {
+            // Alone, since it grabs nothing that another input could choose.
+            if (inputCount != 1) {
+                return refuse(error, errorSize, "'Version' stands alone: info = tavikmex_grab('Version').");
+            }
+            arguments->versionOnly = true;
+            continue;
         }
         if (name == nameList) {
             arguments->listOnly = true;  // a name alone: cameras = tavikmex_grab('List')

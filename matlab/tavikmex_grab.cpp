@@ -3,6 +3,7 @@
 
 #include "call_state.h"
 #include "camera_list.h"
+#include "driver_version.h"
 #include "frame_info.h"
 #include "grab_arguments.h"
 #include "grab_errors.h"
@@ -42,6 +43,20 @@ GrabRequest requestFor(const GrabArguments &arguments, QCam_Err *grabStatuses, b
     return request;
 }
 
+// 'Version': the driver is loaded (as a grab loads it) to say which one it is; no camera is opened.
+void outputVersion(mxArray **outputSlot) {
+    endSeriesRecords();
+    beginSeriesCall(0);
+    static DriverIdentity identity;
+    QCam_Err status = loadAndIdentifyDriver(printIntoBuffer, &identity);
+    endCall(nullptr, 0, nullptr);
+    if (status != qerrSuccess) {
+        raiseStepFailure(grabStepLoad, grabFailureMessage(grabStepLoad));
+        return;
+    }
+    outputDriverVersion(&identity, outputSlot);
+}
+
 }  // namespace
 
 // Whenever a frame comes back the first output slot is written, and the second only when the caller
@@ -54,6 +69,10 @@ void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxAr
     char refusal[grabArgumentErrorSize];
     if (!readGrabArguments(inputCount, inputs, &arguments, refusal, sizeof refusal)) {
         raiseBadArgument(refusal);
+        return;
+    }
+    if (arguments.versionOnly) {
+        outputVersion(&outputs[0]);
         return;
     }
     // One frame in the default layout takes the path of the call without inputs, host calls and all.
@@ -91,6 +110,11 @@ void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxAr
         endSeriesRecords();
         if (outcome.end == grabListed) {
             outputCameraList(&outcome, &outputs[0]);
+            if (outputCount >= 2) {
+                static DriverIdentity identity;
+                identifyLoadedDriver(&identity);
+                outputDriverVersion(&identity, &outputs[1]);
+            }
         } else if (outcome.end == grabNoCamera && outputCount > 0) {
             // After the text printed as ever, so that a caller who asked for an output learns why
             // there is none from an error of ours, not from the host's own anonymous one.

@@ -14,7 +14,7 @@ typedef void (*MexGateway)(int, mxArray *[], int, const mxArray *[]);
 
 // The host's events in order: 'P' printed, 'E' error raised by the plug-in, 'O' the host ran out of
 // memory and ended the call, 'C' mxCalloc, 'A' mxMalloc, 'M' zeroed matrix created, 'N' uninitialised
-// matrix created, 'S' struct created, 'V' double scalar (value) created, 'T' a value set into a
+// matrix created, 'S' struct created, 'V' double scalar (value) created, 'W' char array (words) created, 'T' a value set into a
 // struct's field, 'G' mxGetPr, 'D' mxDestroyArray, 'F' mxFree of a live block, 'X' mxFree of
 // anything else, 'U' the plug-in's exit function run at its unload.
 // A call starts a fresh record; an unload adds to the last one.

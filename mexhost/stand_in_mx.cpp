@@ -371,6 +371,15 @@ mxArray *mxCreateDoubleScalar(double value) {
     return scalar;
 }
 
+mxArray *mxCreateString(const char *text) {
+    standInAddEvent('W');
+    size_t length = strlen(text);
+    standInAskForMemory(length);
+    mxArray *string = newCallMatrix(mxCHAR_CLASS, length > 0 ? 1 : 0, length, length);
+    memcpy(string->data, text, length);
+    return string;
+}
+
 mxArray *mxCreateStructMatrix(mwSize rows, mwSize columns, int fieldCount, const char **fieldNames) {
     standInAddEvent('S');
     size_t fields = fieldCount > 0 ? static_cast<size_t>(fieldCount) : 0;

@@ -12,9 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "driver_identity.h"
 #include "frame_array.h"
 #include "frame_memory.h"
 #include "grab_sequence.h"
+#include "tavik_version.h"
 
 namespace py = pybind11;
 
@@ -270,10 +272,38 @@ py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, b
     return result;
 }
 
+// Loads the driver, as a grab does, and says which it is: {"status", "message", "path", "name"}, the
+// driver's load failure logged through emit and named in message; path and name empty then.
+py::dict driverInfo(const py::object &emit) {
+    PythonRun run{false, {}, {}, {}};
+    DriverIdentity identity;  // on the stack: each call its own, whatever other threads run
+    QCam_Err status;
+    {
+        py::gil_scoped_release released;
+        std::lock_guard<std::mutex> serialised(runLock);
+        currentRun = &run;
+        status = loadAndIdentifyDriver(failureSink, &identity);
+        currentRun = nullptr;
+    }
+    py::dict result;
+    result["status"] = status;
+    std::string message = status != qerrSuccess ? grabFailureMessage(grabStepLoad) : "";
+    while (!message.empty() && message.back() == '\n') {
+        message.pop_back();
+    }
+    result["message"] = message;
+    result["path"] = py::str(identity.path);
+    result["name"] = py::str(identity.name);
+    flushMessages(&run, emit);
+    return result;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_tavik_grab, module) {
     module.doc() = "The grab sequence of tavik_grab for Python; use the package tavik_grab, not this module.";
     module.def("run_grab", &runGrab, py::arg("position"), py::arg("unique_id"), py::arg("frames"), py::arg("list_only"),
                py::arg("progress_wanted"), py::arg("emit"));
+    module.def("driver_info", &driverInfo, py::arg("emit"));
+    module.attr("__version__") = TAVIK_VERSION_TEXT;
 }

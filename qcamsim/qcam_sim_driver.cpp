@@ -7,11 +7,13 @@
 #include <time.h>
 #endif
 
+#include "driver_extensions.h"
 #include "qcam_driver.h"
 #include "qcam_sim_control.h"
 #include "sim_config.h"
 #include "sim_frame_geometry.h"
 #include "sim_image.h"
+#include "tavik_version.h"
 
 namespace {
 
@@ -294,5 +296,11 @@ QCAM_EXPORT QCam_Err QCAM_API QCamSim_Configure(const char *settings) {
     }
     return qerrSuccess;
 }
+
+// The word "simulated" tells every front end's user that no real camera is behind the frames.
+QCAM_EXPORT const char *QCAM_API TavikDriver_Name(void) {
+    return "tavik_grab simulated camera driver " TAVIK_VERSION_TEXT;
+}
+static_assert(sizeof(TavikDriverName{&TavikDriver_Name}) > 0, "TavikDriver_Name has the lookup's type");
 
 }  // extern "C"

@@ -7,8 +7,10 @@ octave_cli=(octave-cli --no-gui --norc --no-history)
 
 # The build itself, the tests and benchmarks, and GNU Octave as the plug-in's host.
 base_packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev)
-# The Python package: Debian's interpreter with its headers, NumPy, pybind11, pytest and Pillow.
-python_packages=(python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-pil)
+# The Python package: Debian's interpreter with its headers, NumPy, pybind11, pytest and Pillow, and
+# what pip and python3 -m build need to build it offline in a virtual environment.
+python_packages=(python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-pil
+                 python3-setuptools python3-wheel python3-build python3-venv)
 python3_debian=/usr/bin/python3
 # The GenICam driver: Aravis (its pkg-config file names libusb) found through pkg-config, and the fake
 # GigE Vision camera.

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "run_process.h"
+#include "tavik_version.h"
 
 #ifndef TAVIK_GRAB_PATH
 #error "TAVIK_GRAB_PATH names the console program under test"
@@ -51,6 +52,15 @@ const std::string untouchedFields =
     " origFrame.format: 0\n origFrame.width: 0 [pixels]\n origFrame.height: 0 [pixels]\n"
     " origFrame.size: 0 [pixels]\n origFrame.bits: 0 [bits/pixel]\n origFrame.frameNumber: 0\n"
     " origFrame.bayerPattern: 0\n origFrame.errorCode: 0\n origFrame.timeStamp: 0\n";
+
+// What --version and --list say of the driver: the tests run on the simulated one, from a folder that
+// depends on the build (and on Windows is a Windows path), so the folder is masked.
+const std::string driverLines =
+    "driver: <folder>QCamDriver\n" "driver name: tavik_grab simulated camera driver " TAVIK_VERSION_TEXT "\n";
+std::string withDriverFolderMasked(const std::string &text) {
+    static const std::regex path("\ndriver: [^\n]*[/\\\\](lib)?QCamDriver\\.(so|dll)\n");
+    return std::regex_replace(text, path, "\ndriver: <folder>QCamDriver\n");
+}
 
 // The buffer's address differs from run to run; its form does not.
 std::string withPointerMasked(const std::string &text) {
@@ -167,7 +177,7 @@ class ConsoleOptionsTest : public ::testing::TestWithParam<OptionCase> {};
 TEST_P(ConsoleOptionsTest, PrintsExactlyItsText) {
     const OptionCase &c = GetParam();
     ProcessResult result = runConsole(c.settings.c_str(), c.arguments);
-    EXPECT_EQ(withPointerMasked(result.standardOutput), c.output);
+    EXPECT_EQ(withDriverFolderMasked(withPointerMasked(result.standardOutput)), c.output);
     EXPECT_EQ(result.standardError, "");
     EXPECT_EQ(result.exitStatus, c.exitStatus);
 }
@@ -199,8 +209,15 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"SeriesOpensOnce", threeCameras + "fail=open:29:1:1", {"--frames", "2", "--quiet"},
                    smallFrame(1) + smallFrame(2), 0},
         OptionCase{"ListOnly", threeCameras + "inuse=1;fail=open:29", {"--list"},
-                   banner + "Found 3 cameras.\n" + listed(0, 0) + listed(1, 1) + listed(2, 0), 0},
-        OptionCase{"ListOfNoCamera", "cameras=0", {"--list"}, banner + "Found 0 cameras.\n", 0},
+                   banner + "Found 3 cameras.\n" + listed(0, 0) + listed(1, 1) + listed(2, 0) + driverLines, 0},
+        OptionCase{"ListOfNoCamera", "cameras=0", {"--list"}, banner + "Found 0 cameras.\n" + driverLines, 0},
+        OptionCase{"QuietList", threeCameras, {"--list", "--quiet"}, "", 0},
+        // The version first, then the driver loaded to say which it is; the options after it are not read.
+        OptionCase{"Version", "cameras=0", {"--version", "--camera", "x"},
+                   "tavik_grab " TAVIK_VERSION_TEXT "\n" + driverLines, 0},
+        OptionCase{"VersionWhoseLoadFails", "fail=load:4", {"--version"},
+                   "tavik_grab " TAVIK_VERSION_TEXT "\nQCam_Err: qerrNoUserDriver\ntavik_grab: Failed to load camera driver.\n",
+                   1},
         OptionCase{"ListFails", "fail=list:6", {"--list", "--quiet"},
                    "QCam_Err: qerrDriverConnection\ntavik_grab: Failed to list available cameras.\n", 1},
         OptionCase{"QuietGrab", threeCameras, {"--quiet"}, smallFrame(1), 0},
@@ -259,11 +276,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadArgumentCase> &info) { return std::string(info.param.name); });
 
 TEST(ConsoleProcess, HelpPrintsTheUsageAndLoadsNothing) {
-    for (std::vector<std::string> arguments : {std::vector<std::string>{"--help"}, {"--frames", "3", "--help", "-v"}}) {
+    for (std::vector<std::string> arguments :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"--frames", "3", "--help", "-v"}}) {
         ProcessResult result = runConsole("width=wide", arguments);
         EXPECT_EQ(result.standardOutput.rfind("Usage: tavik_grab [--camera K | --unique-id U] [--frames N] [--quiet]\n", 0),
                   0u);
-        for (const char *form : {"--camera K", "--unique-id U", "--frames N", "--list", "--quiet", "--help"}) {
+        for (const char *form : {"--camera K", "--unique-id U", "--frames N", "--list", "--quiet", "--help", "-h", "--version"}) {
             EXPECT_NE(result.standardOutput.find(form), std::string::npos) << form;
         }
         EXPECT_EQ(result.standardError, "");

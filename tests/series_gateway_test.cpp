@@ -11,6 +11,7 @@
 #include "gateway_fixture.h"
 #include "scripted_driver.h"
 #include "stand_in_host.h"
+#include "tavik_version.h"
 
 namespace {
 
@@ -112,9 +113,9 @@ const char cameraForms[] = "'Camera' takes a whole number K from 1 to 2147483647
 const char frameForms[] = "'Frames' takes a whole number from 1 to 2147483647.";
 const Refusal refusals[] = {
     {"UnknownName", {name("Exposure"), number(1)},
-     "Unknown argument name 'Exposure'; the names are 'Camera', 'UniqueId', 'Frames', 'List', 'Layout', 'Quiet'."},
+     "Unknown argument name 'Exposure'; the names are 'Camera', 'UniqueId', 'Frames', 'List', 'Layout', 'Quiet', 'Version'."},
     {"NotAName", {number(2)},
-     "Argument 1 is not a name; the names are 'Camera', 'UniqueId', 'Frames', 'List', 'Layout', 'Quiet'."},
+     "Argument 1 is not a name; the names are 'Camera', 'UniqueId', 'Frames', 'List', 'Layout', 'Quiet', 'Version'."},
     {"MissingValue", {name("Frames"), number(2), name("camera")}, "'Camera' needs a value after it."},
     {"CameraZero", {name("Camera"), number(0)}, cameraForms},
     {"CameraFraction", {name("Camera"), number(1.5)}, cameraForms},
@@ -133,14 +134,16 @@ const Refusal refusals[] = {
     // Read column by column, the two rows would spell a name; what follows a NUL would go unread.
     {"NameOfTwoRows", {chars(2, "Camera"), number(1)},
      "Argument 1 is not a name: it has more than one row; the names are 'Camera', 'UniqueId', 'Frames', 'List', "
-     "'Layout', 'Quiet'."},
+     "'Layout', 'Quiet', 'Version'."},
     {"NameWithANul", {name("Frames"), number(2), chars(1, "Quiet\0junk"), truth(true)},
      "Argument 3 is not a name: it holds a NUL character; the names are 'Camera', 'UniqueId', 'Frames', 'List', "
-     "'Layout', 'Quiet'."},
+     "'Layout', 'Quiet', 'Version'."},
     {"LayoutOfTwoRows", {name("Layout"), chars(2, "matrix")},
      "'Layout' takes 'image' (H-by-W, unsigned) or 'matrix' (the default)."},
     {"LayoutWithANul", {name("Layout"), chars(1, "image\0junk")},
      "'Layout' takes 'image' (H-by-W, unsigned) or 'matrix' (the default)."},
+    {"VersionWithMore", {name("Version"), name("Quiet"), truth(true)},
+     "'Version' stands alone: info = tavikmex_grab('Version')."},
 };
 
 INSTANTIATE_TEST_SUITE_P(EachForm, RefusalTest, ::testing::ValuesIn(refusals),
@@ -303,6 +306,46 @@ TEST_F(SeriesGatewayTest, ListOpensNothingAndPrintsNothing) {
         }
     }
     EXPECT_EQ(record().strayMatrices, 0);
+}
+
+std::string textOf(const mxArray *text) {
+    EXPECT_EQ(standInMatrixClass(text), mxCHAR_CLASS);
+    return std::string(reinterpret_cast<const char *>(standInMatrixData(text)), standInMatrixBytes(text));
+}
+
+// 'Version', and the second output of 'List': the plug-in's version and the loaded driver's file and
+// name, the driver loaded and no camera opened. The scripted driver is linked into the test program
+// and gives itself no name.
+TEST_F(SeriesGatewayTest, VersionNamesThePluginAndTheLoadedDriver) {
+    for (bool fromList : {false, true}) {
+        SCOPED_TRACE(fromList ? "[cameras, driver] = tavikmex_grab('List')" : "tavikmex_grab('Version')");
+        driverRecord = DriverRecord{};
+        ASSERT_TRUE(call({name(fromList ? "list" : "VERSION")}, fromList ? 2 : 1));
+        const std::vector<std::string> expectedCalls =
+            fromList ? std::vector<std::string>{"load", "list"} : std::vector<std::string>{"load"};
+        EXPECT_EQ(driverRecord.calls, expectedCalls);
+        EXPECT_EQ(printed(), "");
+        const mxArray *version = outputs[fromList ? 1 : 0];
+        ASSERT_EQ(standInMatrixClass(version), mxSTRUCT_CLASS);
+        ASSERT_EQ(standInStructFieldCount(version), 3);
+        EXPECT_STREQ(standInStructFieldName(version, 0), "version");
+        EXPECT_STREQ(standInStructFieldName(version, 1), "driver");
+        EXPECT_STREQ(standInStructFieldName(version, 2), "driverName");
+        EXPECT_EQ(textOf(standInStructField(version, 0)), TAVIK_VERSION_TEXT);
+        EXPECT_NE(textOf(standInStructField(version, 1)).find("gateway_tests"), std::string::npos);
+        EXPECT_EQ(standInMatrixColumns(standInStructField(version, 2)), 0u);
+        EXPECT_EQ(record().strayMatrices, 0);
+        destroyOutputs();
+    }
+}
+
+TEST_F(SeriesGatewayTest, VersionWhoseLoadFailsRaisesLoadFailed) {
+    driverScript.loadStatus = qerrNoUserDriver;
+    EXPECT_FALSE(call({name("Version")}, 1));
+    EXPECT_EQ(driverRecord.calls, (std::vector<std::string>{"load"}));
+    EXPECT_EQ(printed(), "QCam_Err: qerrNoUserDriver\n");
+    EXPECT_STREQ(record().errorIdentifier, "tavik_grab:loadFailed");
+    EXPECT_EQ(outputs[0], untouched);
 }
 
 // The records of a series outlive a call that the host ended at the second output, and the next call

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qcam_driver.h"
+#include "tavik_version.h"
 
 #ifndef TAVIK_DRIVER_PATH
 #error "TAVIK_DRIVER_PATH names the simulated driver library under test"
@@ -177,6 +178,21 @@ TEST(SimDriver, DelaysMakeOpenGrabAndCloseTakeAtLeastThatLong) {
     EXPECT_EQ(driver.closeCamera(handle), 0);
     EXPECT_GE(since(start), 20);
     dlclose(driver.library);
+}
+
+}  // namespace
+
+namespace {
+
+// The optional name, under the lookup's name, readable before the load: what every front end shows.
+TEST(SimDriver, NamesItselfSimulated) {
+    void *library = dlopen(TAVIK_DRIVER_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    const char *(*driverName)(void) = nullptr;
+    if (bind(library, "TavikDriver_Name", &driverName)) {
+        EXPECT_EQ(std::string(driverName()), "tavik_grab simulated camera driver " TAVIK_VERSION_TEXT);
+    }
+    dlclose(library);
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 the camera and returns the frame as a (height, width) array of the unsigned type of its depth,
 with its record. ``tavik_grab.list_cameras()`` lists the cameras and opens none. Every text of the
 grab goes to the logger ``tavik_grab`` (progress at DEBUG, the driver's failures at WARNING);
-a grab that cannot give frames raises a ``GrabError``.
+a grab that cannot give frames raises a ``GrabError``. ``tavik_grab.driver_info()`` says which
+driver library was loaded, and ``tavik_grab.__version__`` is the package's version.
 """
 
 import logging
 import operator
 import sys
+from typing import Any, Dict, List, Optional, Tuple, Union
 
 # The frames are NumPy arrays, and the extension needs NumPy loaded: without it, say so at the import
 # rather than at the first grab. A Python on the PATH before Debian's often lacks it.
@@ -31,13 +33,19 @@ from ._errors import (
     OpenError,
     STEP_ERRORS,
 )
-from ._records import Camera, FrameInfo, frame_info
+from ._records import Camera, DriverInfo, FrameInfo, frame_info
+from ._version import __version__
+
+# What grab returns: one frame and its record, or a series and one record per frame.
+Frames = Tuple[numpy.ndarray, Union[FrameInfo, List[FrameInfo]]]
 
 __all__ = [
     "grab",
     "list_cameras",
+    "driver_info",
     "FrameInfo",
     "Camera",
+    "DriverInfo",
     "GrabError",
     "LoadError",
     "ListError",
@@ -53,13 +61,13 @@ logger = logging.getLogger("tavik_grab")
 
 # The driver keeps one state for the whole process: the extension runs one grab or listing at a
 # time, behind its own lock, taken with the GIL released, so that the others wait without holding it.
-_extension = None
+_extension: Any = None
 
 _INT32_MAX = 2**31 - 1
 _INT64_MIN, _INT64_MAX = -(2**63), 2**63 - 1
 
 
-def _driver():
+def _driver() -> Any:
     """The extension module, which brings the driver library with it; loaded at the first use."""
     global _extension
     if _extension is None:
@@ -73,13 +81,14 @@ def _driver():
     return _extension
 
 
-def _whole_number(value, name):
+def _whole_number(value: Any, name: str) -> int:
     if isinstance(value, bool) or not hasattr(value, "__index__"):
         raise TypeError("tavik_grab: %s must be a whole number, not %s" % (name, type(value).__name__))
     return operator.index(value)
 
 
-def _checked_request(camera, unique_id, frames):
+def _checked_request(camera: Optional[int], unique_id: Optional[int],
+                     frames: int) -> Tuple[int, Optional[int], int]:
     """The request as the extension takes it; raises before anything is loaded."""
     if camera is None and unique_id is None and frames.__class__ is int and 1 <= frames <= _INT32_MAX:
         return -1, None, frames  # the usual call, checked without the general path's conversions
@@ -101,15 +110,15 @@ def _checked_request(camera, unique_id, frames):
     return position, unique_id, frames
 
 
-def _emit(level, text):
+def _emit(level: int, text: str) -> None:
     logger.log(level, text)
 
 
-def _run(position, unique_id, frames, list_only):
+def _run(position: int, unique_id: Optional[int], frames: int, list_only: bool) -> Dict[str, Any]:
     return _driver().run_grab(position, unique_id, frames, list_only, logger.isEnabledFor(logging.DEBUG), _emit)
 
 
-def _raise_for(result):
+def _raise_for(result: Dict[str, Any]) -> None:
     """Raises the exception of a run that gave no frames; the camera is closed by then."""
     end = result["end"]
     if end == "failure":
@@ -123,7 +132,7 @@ def _raise_for(result):
         raise NoSuchCameraError(result["message"], "list")
 
 
-def grab(camera=None, unique_id=None, frames=1):
+def grab(camera: Optional[int] = None, unique_id: Optional[int] = None, frames: int = 1) -> Frames:
     """Grabs frames from one camera, opened once and closed once.
 
     camera: the camera's place in the driver's list, counting from 1 (default: the first listed);
@@ -145,9 +154,21 @@ def grab(camera=None, unique_id=None, frames=1):
     return result["frames"], [frame_info(record) for record in records]
 
 
-def list_cameras():
+def list_cameras() -> List[Camera]:
     """The cameras the driver lists, as Camera records; no camera is opened."""
     result = _run(-1, None, 1, True)
     _raise_for(result)
     return [Camera(camera_id, camera_type, unique_id, bool(is_open))
             for camera_id, camera_type, unique_id, is_open in result["cameras"]]
+
+
+def driver_info() -> DriverInfo:
+    """The driver library that was loaded, as a DriverInfo: its file and the name it gives itself.
+
+    Loads the driver as a grab does (the library the system's loader finds, LD_LIBRARY_PATH first),
+    and opens no camera; raises LoadError when it cannot be loaded.
+    """
+    result = _driver().driver_info(_emit)
+    if result["status"] != 0:
+        raise LoadError(result["message"], "load", result["status"])
+    return DriverInfo(result["path"], result["name"])

@@ -27,6 +27,8 @@ def _arguments(argv):
     parser.add_argument("--save", metavar="PICTURE",
                         help="save the (first) frame as a PNG picture, scaled to its maximum (needs Pillow)")
     parser.add_argument("--verbose", action="store_true", help="also show the grab's progress")
+    parser.add_argument("--version", action="store_true",
+                        help="print the version, then the loaded driver's file and name, as tavik_grab --version")
     return parser, parser.parse_args(argv)
 
 
@@ -50,6 +52,12 @@ def main(argv=None):
     logging.basicConfig(level=logging.DEBUG if arguments.verbose else logging.WARNING,
                         format="%(message)s", stream=sys.stderr)
     try:
+        if arguments.version:
+            print("tavik_grab %s" % tavik_grab.__version__, flush=True)
+            driver = tavik_grab.driver_info()
+            print("driver: %s" % (driver.path or "(unknown)"))
+            print("driver name: %s" % (driver.name or "(none)"))
+            return EXIT_GRABBED
         if arguments.list:
             cameras = tavik_grab.list_cameras()
             print("cameras: %d" % len(cameras))

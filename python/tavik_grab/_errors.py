@@ -1,6 +1,9 @@
 """The exceptions of tavik_grab: one per step of the grab that can end it, and the camera ones."""
 
 
+from typing import Dict, Optional, Tuple, Type
+
+
 class GrabError(RuntimeError):
     """A grab or a listing that ended without frames.
 
@@ -8,12 +11,15 @@ class GrabError(RuntimeError):
     is the driver's status code there, or None where the driver gave none.
     """
 
-    def __init__(self, message, step, status=None):
+    step: str
+    status: Optional[int]
+
+    def __init__(self, message: str, step: str, status: Optional[int] = None) -> None:
         super().__init__(message)
         self.step = step
         self.status = status
 
-    def __reduce__(self):
+    def __reduce__(self) -> Tuple[type, Tuple[str, str, Optional[int]]]:
         return (type(self), (str(self), self.step, self.status))
 
 
@@ -50,7 +56,7 @@ class NoSuchCameraError(GrabError, LookupError):
 
 
 # The exception for each step at which the sequence can fail.
-STEP_ERRORS = {
+STEP_ERRORS: Dict[str, Type[GrabError]] = {
     "load": LoadError,
     "list": ListError,
     "open": OpenError,
