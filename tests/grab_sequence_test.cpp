@@ -16,9 +16,8 @@ std::vector<uint32_t> allocationRequests;
 bool allocatorGivesNothing = false;
 std::vector<std::string> failMessages;
 std::vector<GrabStep> stepsAtFail;
-const GrabOutcome *outcomeOfTheRun = nullptr;  // what fail reads the step from, as the plug-in does
 
-void *recordingAlloc(uint32_t byteCount) {
+void *recordingAlloc(void *, uint32_t byteCount) {
     allocationRequests.push_back(byteCount);
     if (allocatorGivesNothing) {
         return nullptr;
@@ -27,9 +26,10 @@ void *recordingAlloc(uint32_t byteCount) {
     return calloc(byteCount > 0 ? byteCount : 1, 1);
 }
 
-void failPrinting(const char *message) {
+// The front end's context is the run's outcome, where fail reads the step, as the plug-in does.
+void failPrinting(void *context, const char *message) {
     failMessages.push_back(message);
-    stepsAtFail.push_back(outcomeOfTheRun->failedStep);
+    stepsAtFail.push_back(static_cast<const GrabOutcome *>(context)->failedStep);
     captureSink("%s", message);
 }
 
@@ -37,9 +37,9 @@ void failPrinting(const char *message) {
 struct HostError {
     std::string message;
 };
-void failNotReturning(const char *message) {
+void failNotReturning(void *context, const char *message) {
     failMessages.push_back(message);
-    stepsAtFail.push_back(outcomeOfTheRun->failedStep);
+    stepsAtFail.push_back(static_cast<const GrabOutcome *>(context)->failedStep);
     throw HostError{message};
 }
 
@@ -54,13 +54,13 @@ protected:
         allocationRequests.clear();
         failMessages.clear();
         stepsAtFail.clear();
-        outcomeOfTheRun = &outcome;
         allocatorGivesNothing = false;
         driverScript.entries = {camera(5, 6, 7, 0)};
         frontEnd.sink = captureSink;
         frontEnd.allocZeroed = recordingAlloc;
         frontEnd.fail = failPrinting;
         frontEnd.acceptLoadedDriver = false;
+        frontEnd.context = &outcome;
     }
     void TearDown() override { free(frame.pBuffer); }
 
@@ -315,7 +315,7 @@ protected:
     }
     void TearDown() override { free(outcome.buffer); }
 
-    static void *recordingSeriesAlloc(size_t byteCount) {
+    static void *recordingSeriesAlloc(void *, size_t byteCount) {
         seriesAllocations.push_back(byteCount);
         return allocatorGivesNothing ? nullptr : calloc(byteCount > 0 ? byteCount : 1, 1);
     }

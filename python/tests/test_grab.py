@@ -213,9 +213,26 @@ def test_a_bad_argument_is_refused_before_the_driver_is_loaded(arguments, error)
     assert completed.stdout.split() == [error.__name__, "False"], completed.stderr
 
 
-def test_numpy_integers_are_whole_numbers(camera):
+def test_numpy_integers_are_whole_numbers_and_numpy_bools_are_not(camera):
     camera("cameras=2")
-    assert tavik_grab.grab(camera=numpy.int64(2), frames=numpy.uint8(1))[1].camera_id == 2
+    assert tavik_grab.grab(camera=numpy.int64(2), frames=numpy.uint8(1))[1][0].camera_id == 2
+    for truth in (numpy.True_, numpy.bool_(False)):
+        with pytest.raises(TypeError):
+            tavik_grab.grab(camera=truth)
+        with pytest.raises(TypeError):
+            tavik_grab.grab(frames=truth)
+
+
+@pytest.mark.parametrize("frames", [None, 1, 2])
+def test_frames_given_is_a_stack_and_a_list_for_every_number(camera, frames):
+    camera("width=4;height=2;bits=8;pattern=index")
+    if frames is None:
+        frame, info = tavik_grab.grab()
+        assert frame.shape == (2, 4) and isinstance(info, tavik_grab.FrameInfo)
+        return
+    stack, infos = tavik_grab.grab(frames=frames)
+    assert stack.shape == (frames, 2, 4) and stack.tobytes() == index_bytes(8) * frames
+    assert isinstance(infos, list) and len(infos) == frames
 
 
 def test_two_threads_grab_one_after_the_other(camera):
