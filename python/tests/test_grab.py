@@ -186,6 +186,29 @@ def test_a_series_takes_the_geometry_of_its_first_good_frame(camera, caplog):
     assert "differs" not in " ".join(caplog.messages)
 
 
+@pytest.mark.parametrize("frames, failing", [(3, "fail=grab:15"), (3, "fail=grab:15:1:1"), (1, "fail=grab:15")])
+def test_a_failed_grab_that_wrote_part_of_its_frame_reads_zero(camera, frames, failing):
+    # The driver wrote the leading bytes and the geometry before failing, as one that lost packets does.
+    camera("width=4;height=3;bits=8;pattern=index;tornbytes=3;" + failing)
+    stack, infos = tavik_grab.grab(frames=frames)
+    assert stack.shape == (frames, 3, 4)
+    for frame, info in zip(stack, infos):
+        assert frame.tobytes() == (bytes(12) if info.grab_status else index_bytes(12))
+
+
+@pytest.mark.parametrize("settings, frames", [
+    ("bits=8", None), ("bits=16", None), ("bits=32", None), ("bits=8", 2),
+])
+def test_a_frame_no_memory_can_hold_raises_an_allocation_error_with_its_records(camera, settings, frames):
+    # The record claims 2147483647 x 2147483647 pixels: a byte count that exists, but no memory.
+    camera("width=4;height=2;returnwidth=2147483647;returnheight=2147483647;" + settings)
+    with pytest.raises(tavik_grab.AllocationError) as raised:
+        tavik_grab.grab(frames=frames)
+    assert isinstance(raised.value, MemoryError) and raised.value.step == "allocation"
+    infos = raised.value.info if frames is not None else [raised.value.info]
+    assert [(info.width, info.height, info.grab_status) for info in infos] == [(2147483647, 2147483647, 0)] * (frames or 1)
+
+
 def test_a_series_whose_parts_differ_from_the_frames_is_copied(camera):
     # Each frame's part of the buffer larger than the frame: packed into an array of its own.
     camera("width=4;height=2;bits=8;pattern=index;imagesize=12")
