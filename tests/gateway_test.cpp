@@ -187,7 +187,7 @@ TEST_P(EndingFailureTest, RaisesTheHostErrorHoldingNothing) {
     const EndingFailure &failure = GetParam();
     driverWrites(4, 3, 8, 12);
     if (failure.status != nullptr) {
-        driverScript.*failure.status = 13;
+        driverScript.*failure.status = qerrHardwareFault;
     } else {
         pixelMemoryCount.refuseNext = true;
     }
@@ -376,7 +376,7 @@ TEST_F(GatewayTest, PreparedMatrixNeverOutlivesItsCall) {
     ASSERT_TRUE(call());  // the geometry is remembered again only by a call that returns a frame
     standInDestroyMatrix(outputs[0]);
     outputs[0] = untouched;
-    driverScript.openStatus = 13;
+    driverScript.openStatus = qerrHardwareFault;
     EXPECT_FALSE(call());
     EXPECT_EQ(hostCalls(), "NGDE");
     expectNothingOfTheHostLeft();

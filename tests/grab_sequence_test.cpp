@@ -120,7 +120,7 @@ TEST_P(EndingFailureTest, EndsWithTheStepsMessage) {
     bool hostStyle = std::get<1>(GetParam());
     frontEnd.fail = hostStyle ? failNotReturning : failPrinting;
     if (failure.status != nullptr) {
-        driverScript.*failure.status = 13;
+        driverScript.*failure.status = qerrHardwareFault;
     } else {
         allocatorGivesNothing = true;
     }
@@ -163,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, EndingFailureTest,
 
 // A failed information query must not leave the camera locked; the close is reported too.
 TEST_F(GrabSequenceTest, FailedInfoQueryClosesTheCameraBeforeFailing) {
-    driverScript.infoStatus = 2;
-    driverScript.closeStatus = 16;
+    driverScript.infoStatus = qerrInvalidValue;
+    driverScript.closeStatus = qerrDriverFault;
     EXPECT_FALSE(run());
     EXPECT_EQ(driverRecord.calls, (Calls{"load", "list", "open", "info", "close"}));
     EXPECT_EQ(capturedText, std::string(banner) + oneFreeCamera +
@@ -219,14 +219,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<GrabOrCloseFailure> &info) { return std::string(info.param.name); });
 
 TEST_F(GrabSequenceTest, AlreadyLoadedDriverAcceptedByAFrontEndThatSaysSo) {
-    driverScript.loadStatus = 7;
+    driverScript.loadStatus = qerrDriverAlreadyLoaded;
     frontEnd.acceptLoadedDriver = true;
     EXPECT_TRUE(run());
     EXPECT_EQ(capturedText, std::string(banner) + "QCamDriver already loaded...\n" + oneFreeCamera);
 }
 
 TEST_F(GrabSequenceTest, AlreadyLoadedDriverIsALoadFailureOtherwise) {
-    driverScript.loadStatus = 7;
+    driverScript.loadStatus = qerrDriverAlreadyLoaded;
     frontEnd.acceptLoadedDriver = false;
     EXPECT_FALSE(run());
     EXPECT_EQ(capturedText, std::string(banner) +
@@ -563,17 +563,17 @@ TEST_P(QuietProgressTest, ShowsOnlyTheFailureTexts) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, QuietProgressTest,
     ::testing::Values(QuietCase{"GoodGrab", [] {}, ""},
-                      QuietCase{"AlreadyLoaded", [] { driverScript.loadStatus = 7; }, ""},
+                      QuietCase{"AlreadyLoaded", [] { driverScript.loadStatus = qerrDriverAlreadyLoaded; }, ""},
                       QuietCase{"GrabAndCloseFail",
                                 [] {
-                                    driverScript.grabStatus = 18;
-                                    driverScript.closeStatus = 28;
+                                    driverScript.grabStatus = qerrBufferTooSmall;
+                                    driverScript.closeStatus = qerrUnplugged;
                                 },
                                 "QCam_Err: qerrBufferTooSmall\ntavik_grab: Failed to grab frame.\n"
                                 "QCam_Err: qerrUnplugged\ntavik_grab: Failed to close camera.\n"},
                       QuietCase{"InUse", [] { driverScript.entries[0].isOpen = 1; },
                                 "tavikmex_grab: Camera seems to be in use."},
-                      QuietCase{"OpenFails", [] { driverScript.openStatus = 13; },
+                      QuietCase{"OpenFails", [] { driverScript.openStatus = qerrHardwareFault; },
                                 "QCam_Err: qerrHardwareFault\ntavik_grab: Failed to open camera.\n"}),
     [](const ::testing::TestParamInfo<QuietCase> &info) { return std::string(info.param.name); });
 
