@@ -9,17 +9,16 @@
 
 namespace {
 
-const ConsoleHeap *currentHeap = nullptr;
-
-void *allocZeroedFromHeap(uint32_t byteCount) {
-    return currentHeap->allocZeroed(byteCount, 1);
+// context: the run's ConsoleHeap.
+void *allocZeroedFromHeap(void *context, uint32_t byteCount) {
+    return static_cast<const ConsoleHeap *>(context)->allocZeroed(byteCount, 1);
 }
 
-void *allocSeriesFromHeap(size_t byteCount) {
-    return currentHeap->allocZeroed(byteCount, 1);
+void *allocSeriesFromHeap(void *context, size_t byteCount) {
+    return static_cast<const ConsoleHeap *>(context)->allocZeroed(byteCount, 1);
 }
 
-void printFailure(const char *message) {
+void printFailure(void *, const char *message) {
     printf("%s", message);
 }
 
@@ -30,12 +29,12 @@ int runConsoleGrab(const ConsoleHeap *heap) {
 }
 
 int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
-    currentHeap = heap;
     GrabFrontEnd frontEnd{};
     frontEnd.sink = printf;
     frontEnd.allocZeroed = allocZeroedFromHeap;
     frontEnd.fail = printFailure;
     frontEnd.acceptLoadedDriver = false;
+    frontEnd.context = const_cast<ConsoleHeap *>(heap);
 
     GrabRequest request{};
     CameraFrame oneFrame{};

@@ -1,6 +1,7 @@
 // A simulated QCamDriver: the six driver operations over cameras described by QCAM_SIM.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -119,6 +120,22 @@ uint32_t positionOfCamera(int32_t cameraId) {
     return listed;
 }
 
+// A failing grab with tornbytes set: the leading bytes and the geometry are written, the rest of the
+// record and of the frame left as they were, as when a camera's packets stop coming mid-frame.
+void tearFrame(const SimConfig &config, QCam_Handle handle, CameraFrame *frame) {
+    uint32_t index;
+    if (config.tornBytes == 0 || !openCameraIndex(handle, &index) || frame == nullptr || frame->pBuffer == nullptr) {
+        return;
+    }
+    uint64_t bytes = simFrameBytes(config.width, config.height, config.bits);
+    bytes = bytes < config.tornBytes ? bytes : config.tornBytes;
+    bytes = bytes < frame->bufferSize ? bytes : frame->bufferSize;
+    memset(frame->pBuffer, 255, static_cast<size_t>(bytes));
+    frame->width = config.returnWidthSet ? config.returnWidth : config.width;
+    frame->height = config.returnHeightSet ? config.returnHeight : config.height;
+    frame->bits = config.bits;
+}
+
 }  // namespace
 
 extern "C" {
@@ -226,6 +243,7 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_GrabFrame(QCam_Handle handle, CameraFrame *fr
         exhaustTheHeap();
     }
     if (failingOperation(state.config, simGrab, &status)) {
+        tearFrame(state.config, handle, frame);
         return status;
     }
     if (!openCameraIndex(handle, &index) || frame == nullptr || frame->pBuffer == nullptr) {
@@ -302,5 +320,14 @@ QCAM_EXPORT const char *QCAM_API TavikDriver_Name(void) {
     return "tavik_grab simulated camera driver " TAVIK_VERSION_TEXT;
 }
 static_assert(sizeof(TavikDriverName{&TavikDriver_Name}) > 0, "TavikDriver_Name has the lookup's type");
+QCAM_EXPORT uint64_t QCAM_API QCamSim_CallCount(const char *operation) {
+    static const char *const names[simOperationCount] = {"load", "list", "open", "info", "grab", "close"};
+    for (int k = 0; k < simOperationCount; ++k) {
+        if (operation != nullptr && strcmp(operation, names[k]) == 0) {
+            return callsMade[k];
+        }
+    }
+    return 0;
+}
 
 }  // extern "C"

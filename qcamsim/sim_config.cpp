@@ -256,6 +256,11 @@ bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t
                 return refuse(error, setting, "expected a whole number from 0 to 65535");
             }
             config->bits = static_cast<uint16_t>(number);
+        } else if (textIs(key, "tornbytes")) {
+            if (!parseInteger(value, 0, UINT32_MAX, &number)) {
+                return refuse(error, setting, "expected a whole number from 0 to 4294967295");
+            }
+            config->tornBytes = static_cast<uint32_t>(number);
         } else if (textIs(key, "imagesize") || textIs(key, "returnsize")) {
             if (!parseInteger(value, 0, UINT32_MAX, &number)) {
                 return refuse(error, setting, "expected a whole number from 0 to 4294967295");
@@ -288,7 +293,7 @@ bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t
             return refuse(error, setting,
                           "unknown key; the keys are cameras, cameraids, uniqueids, inuse, width, height, bits, pattern, "
                           "imagesize, format, bayerpattern, errorcode, returnsize, returnwidth, returnheight, openms, "
-                          "grabms, closems, exhaustheap, fail");
+                          "grabms, closems, exhaustheap, tornbytes, fail");
         }
     }
 

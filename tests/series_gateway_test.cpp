@@ -2,6 +2,7 @@
 // and one array (copy-free once its geometry is known), frames that differ or fail, the image layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -247,6 +248,32 @@ TEST_F(SeriesGatewayTest, FramesThatDifferOrFailLeaveTheirSliceZero) {
     EXPECT_EQ(infoField(0, grabStatusField), 15);
     EXPECT_EQ(infoField(2, widthField), 3);
     EXPECT_EQ(infoField(3, grabStatusField), 0);
+}
+
+// A series of 40 whose every grab fails at the widest status with a moved buffer, and whose close
+// fails too (7 KiB of text, far past a fixed buffer of 4 KiB; the stand-in host records 8 KiB): every
+// text reaches the host whole, once, after the close, the close's failure last (with one output it
+// is the caller's only sign of it).
+TEST_F(SeriesGatewayTest, EveryTextOfALongFailingSeriesIsPrinted) {
+    driverWrites(4, 3, 8, 12);
+    driverScript.grabStatus = INT32_MIN;
+    driverScript.closeStatus = INT32_MIN;
+    static unsigned char elsewhere[12];
+    driverScript.onGrab = [](CameraFrame *frame) { frame->pBuffer = elsewhere; };
+    ASSERT_TRUE(call({name("Frames"), number(40)}));
+    const std::string unrecognised = "QCam_Err: Unrecognized QCam_Err value - -2147483648\n";
+    std::string expected = "tavik_grab\nQCamDriver already loaded...\nFound 1 cameras.\n";
+    expected += "Found camera (0)\n cameraId: " + std::to_string(driverScript.entries[0].cameraId) +
+                "\n cameraType: " + std::to_string(driverScript.entries[0].cameraType) + "\n uniqueId: " +
+                std::to_string(driverScript.entries[0].uniqueId) + "\n isOpen: 0\n\n";
+    for (int k = 0; k < 40; ++k) {
+        expected += unrecognised + "tavik_grab: Failed to grab frame.\n" +
+                    "tavik_grab: The driver changed the frame buffer address; the buffer it was given is kept.\n";
+    }
+    expected += unrecognised + "tavik_grab: Failed to close camera.\n";
+    EXPECT_EQ(printed(), expected);
+    EXPECT_EQ(std::count(record().events, record().events + record().eventCount, 'P'), 1);
+    EXPECT_FALSE(driverRecord.cameraOpen);
 }
 
 // The image layout: height-by-width, unsigned, pixel (x, y) at row y + 1 and column x + 1; a short

@@ -16,7 +16,7 @@ from typing import Any, Dict, List, Optional, Tuple, Union
 # The frames are NumPy arrays, and the extension needs NumPy loaded: without it, say so at the import
 # rather than at the first grab. A Python on the PATH before Debian's often lacks it.
 try:
-    import numpy  # noqa: F401
+    import numpy
 except ImportError as error:
     raise ImportError("tavik_grab needs NumPy, which %s does not have (Debian's /usr/bin/python3 has it "
                       "with python3-numpy)" % sys.executable) from error
@@ -82,7 +82,8 @@ def _driver() -> Any:
 
 
 def _whole_number(value: Any, name: str) -> int:
-    if isinstance(value, bool) or not hasattr(value, "__index__"):
+    # A truth value is no count, NumPy's (numpy.bool_, which has __index__ in older releases) as little as Python's.
+    if isinstance(value, (bool, numpy.bool_)) or not hasattr(value, "__index__"):
         raise TypeError("tavik_grab: %s must be a whole number, not %s" % (name, type(value).__name__))
     return operator.index(value)
 
@@ -114,16 +115,20 @@ def _emit(level: int, text: str) -> None:
     logger.log(level, text)
 
 
-def _run(position: int, unique_id: Optional[int], frames: int, list_only: bool) -> Dict[str, Any]:
-    return _driver().run_grab(position, unique_id, frames, list_only, logger.isEnabledFor(logging.DEBUG), _emit)
+def _run(position: int, unique_id: Optional[int], frames: int, list_only: bool,
+         as_series: bool = False) -> Dict[str, Any]:
+    return _driver().run_grab(position, unique_id, frames, list_only, logger.isEnabledFor(logging.DEBUG),
+                              as_series, _emit)
 
 
-def _raise_for(result: Dict[str, Any]) -> None:
+def _raise_for(result: Dict[str, Any], info: Any = None) -> None:
     """Raises the exception of a run that gave no frames; the camera is closed by then."""
     end = result["end"]
     if end == "failure":
         error = STEP_ERRORS.get(result["step"], GrabError)
-        raise error(result["message"], result["step"], result["status"])
+        raise error(result["message"], result["step"], result["status"], info)
+    if end == "forked":
+        raise GrabError(result["message"], None)
     if end == "no_camera":
         raise NoCameraError("tavik_grab: No camera found.", "list")
     if end == "in_use":
@@ -132,24 +137,31 @@ def _raise_for(result: Dict[str, Any]) -> None:
         raise NoSuchCameraError(result["message"], "list")
 
 
-def grab(camera: Optional[int] = None, unique_id: Optional[int] = None, frames: int = 1) -> Frames:
+def grab(camera: Optional[int] = None, unique_id: Optional[int] = None, frames: Optional[int] = None) -> Frames:
     """Grabs frames from one camera, opened once and closed once.
 
     camera: the camera's place in the driver's list, counting from 1 (default: the first listed);
     unique_id: the listed camera with this uniqueId instead; frames: how many frames, 1 or more.
 
-    Returns (frame, info): for one frame a (height, width) array and a FrameInfo; for frames > 1 a
-    (frames, height, width) array and a list of FrameInfo, one per frame. The dtype is uint8, uint16,
-    uint32 or uint64 by the bit depth. A failed grab or close raises nothing: its status is in the
-    FrameInfo and a warning is logged. Raises ValueError or TypeError for a bad argument, before
-    the driver is loaded, and a GrabError when no frame can be had.
+    Returns (frame, info): without frames, one (height, width) array and a FrameInfo; with frames
+    given, a (frames, height, width) stack and a list of FrameInfo, one per frame, for every number
+    of frames, 1 included. The dtype is uint8, uint16, uint32 or uint64 by the bit depth. A failed
+    grab or close raises nothing: its status is in the FrameInfo, its frame reads zero and a warning
+    is logged. Raises ValueError or TypeError for a bad argument, before the driver is loaded, and a
+    GrabError when no frame can be had (an AllocationError with the records as .info when no memory
+    holds the frames' array).
     """
-    position, unique_id, frames = _checked_request(camera, unique_id, frames)
-    result = _run(position, unique_id, frames, False)
+    as_series = frames is not None
+    position, unique_id, frames = _checked_request(camera, unique_id, frames if as_series else 1)
+    result = _run(position, unique_id, frames, False, as_series)
     if result["end"] != "frames":
-        _raise_for(result)
+        records = result.get("records")
+        info = None
+        if records is not None:
+            info = [frame_info(record) for record in records] if as_series else frame_info(records[0])
+        _raise_for(result, info)
     records = result["records"]
-    if frames == 1:
+    if not as_series:
         return result["frames"], frame_info(records[0])
     return result["frames"], [frame_info(record) for record in records]
 
@@ -169,6 +181,8 @@ def driver_info() -> DriverInfo:
     and opens no camera; raises LoadError when it cannot be loaded.
     """
     result = _driver().driver_info(_emit)
+    if result["status"] is None:  # forked while another thread was grabbing
+        raise GrabError(result["message"], None)
     if result["status"] != 0:
         raise LoadError(result["message"], "load", result["status"])
     return DriverInfo(result["path"], result["name"])

@@ -22,7 +22,8 @@ def _arguments(argv):
     choice = parser.add_mutually_exclusive_group()
     choice.add_argument("--camera", type=int, metavar="K", help="the K-th listed camera, counting from 1")
     choice.add_argument("--unique-id", type=int, metavar="U", help="the listed camera whose uniqueId is U")
-    parser.add_argument("--frames", type=int, default=1, metavar="N", help="grab N frames (default 1)")
+    parser.add_argument("--frames", type=int, metavar="N",
+                        help="grab N frames as one N-by-HEIGHT-by-WIDTH stack (default: one frame, HEIGHT-by-WIDTH)")
     parser.add_argument("--list", action="store_true", help="list the cameras only; nothing is opened")
     parser.add_argument("--save", metavar="PICTURE",
                         help="save the (first) frame as a PNG picture, scaled to its maximum (needs Pillow)")
