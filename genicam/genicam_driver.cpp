@@ -10,6 +10,7 @@
 #include <arv.h>
 
 #include "genicam_settings.h"
+#include "genicam_tables.h"
 #include "qcam_driver.h"
 
 namespace {
