@@ -135,9 +135,12 @@ const char *takeGenicamSetting(void *target, int key, SettingsText value) {
     return genicamKeys[key].read(static_cast<GenicamSettings *>(target), value);
 }
 
-const SettingsKeys genicamSettingsKeys = {findGenicamKey, 1u << 0,
-                                          "unknown key; the keys are address, interfaces, timeout, pixelformat",
-                                          takeGenicamSetting};
+const SettingsKeys genicamSettingsKeys = {
+    findGenicamKey,
+    1u << 0,  // address, up to genicamMaxAddresses times
+    "unknown key; the keys are address, interfaces, timeout, pixelformat",
+    takeGenicamSetting,
+};
 
 }  // namespace
 

@@ -198,10 +198,12 @@ const char *takeSimSetting(void *target, int key, SettingsText value) {
 }
 
 const SettingsKeys simSettingsKeys = {
-    findSimKey, 0,
+    findSimKey,
+    0,  // every key once
     "unknown key; the keys are cameras, cameraids, uniqueids, inuse, width, height, bits, pattern, imagesize, format, "
     "bayerpattern, errorcode, returnsize, returnwidth, returnheight, openms, grabms, closems, exhaustheap, fail",
-    takeSimSetting};
+    takeSimSetting,
+};
 
 bool given(uint32_t givenKeys, const char *name) {
     int key = findSimKey(SettingsText{name, strlen(name)});
