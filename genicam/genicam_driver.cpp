@@ -11,6 +11,7 @@
 
 #include "genicam_settings.h"
 #include "driver_extensions.h"
+#include "genicam_tables.h"
 #include "qcam_driver.h"
 #include "tavik_version.h"
 

@@ -158,6 +158,15 @@ TEST(SimConfig, MalformedSettingsAreRefusedWithTheirName) {
         {"tornbytes=-1", "0 to 4294967295"},
         {"width=65536;height=65536;bits=16", "over 4294967295"},
         {"width=2147483647;height=2147483647;bits=65535", "over 4294967295"},
+        // A list's trailing comma, in every list alike.
+        {"inuse=0,", "setting 'inuse=0,': expected camera indices from 0 to 9"},
+        {"inuse=,0", "setting 'inuse=,0': expected camera indices from 0 to 9"},
+        {"fail=grab:18,", "setting 'fail=grab:18,': expected operation:status"},
+        {"cameraids=1,2,", "setting 'cameraids=1,2,': expected up to 10 whole numbers"},
+        // Every key once.
+        {"width=4;width=5", "setting 'width=5': the key is given twice"},
+        {"fail=grab:18;cameras=2;fail=open:6", "setting 'fail=open:6': the key is given twice"},
+        {"inuse=0;inuse=0", "setting 'inuse=0': the key is given twice"},
     };
     for (const Case &c : cases) {
         SimConfig config;

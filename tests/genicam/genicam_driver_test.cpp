@@ -4,6 +4,7 @@
 #include <arv.h>
 
 #include "genicam_settings.h"
+#include "genicam_tables.h"
 #include "genicam_test_support.h"
 #include "qcam_driver.h"
 
