@@ -1,7 +1,56 @@
 // The GenICam driver's acquisition: one frame of an open camera straight into the caller's buffer.
 #include "genicam_acquisition.h"
 
+#include "genicam_gvcp.h"
+
 namespace {
+
+enum {
+    popSliceUs = 200000,     // a wait for the frame is cut into slices, to look at the camera between them
+    firstCheckUs = 500000,   // without a frame this long, the driver asks the camera itself whether it is there
+    checkEveryUs = 500000,
+    checkAnswerMs = 100,
+    checkTries = 3           // unanswered three times running: gone, not a lost packet
+};
+
+// Our own question to a GigE Vision camera, past Aravis' retries: does it still answer at all?
+bool answersNoMore(const char *address) {
+    for (int attempt = 0; attempt < checkTries; ++attempt) {
+        GvcpBootstrap bootstrap{};
+        GvcpAnswer answer = gvcpReadBootstrap(address, checkAnswerMs, &bootstrap);
+        if (answer != gvcpNoAnswer) {
+            return answer == gvcpRefused;
+        }
+    }
+    return true;
+}
+
+// Waits up to timeoutUs for the frame, looking between slices for signs that the camera has gone: a
+// frame that is merely late or broken keeps the wait going, a camera that answers nothing ends it.
+ArvBuffer *popOrGone(CameraRecord *record, ArvStream *stream, guint64 timeoutUs) {
+    gint64 start = g_get_monotonic_time();
+    gint64 end = start + static_cast<gint64>(timeoutUs);
+    gint64 nextCheck = start + firstCheckUs;
+    for (gint64 now = start; now < end; now = g_get_monotonic_time()) {
+        gint64 slice = end - now < gint64{popSliceUs} ? end - now : gint64{popSliceUs};
+        ArvBuffer *buffer = arv_stream_timeout_pop_buffer(stream, static_cast<guint64>(slice));
+        if (buffer != nullptr) {
+            return buffer;
+        }
+        if (genicamCameraGone(record)) {
+            return nullptr;
+        }
+        now = g_get_monotonic_time();
+        if (record->address[0] != '\0' && now >= nextCheck && now < end) {
+            if (answersNoMore(record->address)) {
+                record->gone = true;
+                return nullptr;
+            }
+            nextCheck = g_get_monotonic_time() + checkEveryUs;
+        }
+    }
+    return nullptr;
+}
 
 void fillFromRegion(CameraFrame *frame, uint32_t pixelFormat, PixelFormatInfo info, gint width, gint height) {
     frame->format = static_cast<int32_t>(pixelFormat);
@@ -45,7 +94,16 @@ QCam_Err acquireInto(CameraRecord *record, CameraFrame *frame, const FrameLayout
         genicamDropStream(record);
         return takeStatus(&error);
     }
-    ArvBuffer *buffer = arv_stream_timeout_pop_buffer(stream, static_cast<guint64>(genicamState.settings.timeoutMs) * 1000);
+    ArvBuffer *buffer = popOrGone(record, stream, static_cast<guint64>(genicamState.settings.timeoutMs) * 1000);
+    if (buffer == nullptr && genicamCameraGone(record)) {
+        // Nothing more is asked of it: the stream stays for the close, which ends it with the camera.
+        fillFromRegion(frame, layout.pixelFormat, layout.info, layout.width, layout.height);
+        frame->frameNumber = 0;
+        frame->timeStamp = 0;
+        frame->bayerPattern = 0;
+        frame->errorCode = ARV_BUFFER_STATUS_UNKNOWN;
+        return qerrUnplugged;
+    }
     arv_camera_stop_acquisition(camera, &error);
     QCam_Err stopStatus = error != nullptr ? takeStatus(&error) : QCam_Err{qerrSuccess};
 
@@ -84,7 +142,17 @@ QCam_Err acquireInto(CameraRecord *record, CameraFrame *frame, const FrameLayout
     return whole ? QCam_Err{qerrSuccess} : QCam_Err{qerrLostSync};
 }
 
+// One grab of a camera not known to be gone.
+QCam_Err grabOnce(CameraRecord *record, CameraFrame *frame);
+
 }  // namespace
+
+bool genicamCameraGone(CameraRecord *record) {
+    if (!record->gone && __atomic_load_n(&record->controlLost, __ATOMIC_ACQUIRE) != 0) {
+        record->gone = true;
+    }
+    return record->gone;
+}
 
 void genicamDropStream(CameraRecord *record) {
     if (record->stream != nullptr) {
@@ -94,6 +162,19 @@ void genicamDropStream(CameraRecord *record) {
 }
 
 QCam_Err genicamGrab(CameraRecord *record, CameraFrame *frame) {
+    if (genicamCameraGone(record)) {
+        return qerrUnplugged;  // found gone earlier in this open: nothing is asked of it again
+    }
+    QCam_Err status = grabOnce(record, frame);
+    if (status == qerrUnplugged) {
+        record->gone = true;
+    }
+    return status;
+}
+
+namespace {
+
+QCam_Err grabOnce(CameraRecord *record, CameraFrame *frame) {
     ArvCamera *camera = record->camera;
     GError *error = nullptr;
     // Everything that can refuse the grab is asked before a stream exists, so that a refused grab
@@ -142,3 +223,5 @@ QCam_Err genicamGrab(CameraRecord *record, CameraFrame *frame) {
     }
     return status;
 }
+
+}  // namespace

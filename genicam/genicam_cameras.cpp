@@ -8,9 +8,64 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "genicam_gvcp.h"
+
 namespace {
 
-enum { gvcpPort = 3956 };
+enum {
+    gvcpPort = 3956,
+    listingAnswerMs = 100  // how long the listing waits for a GigE Vision camera's own answer
+};
+
+// Aravis' interfaces by GenicamInterface, asked directly so that Aravis' own choice of interfaces,
+// which the process may rely on elsewhere, is left as it is.
+ArvInterface *interfaceOf(int which) {
+    switch (which) {
+    case genicamGigEVision: return arv_gv_interface_get_instance();
+    case genicamUSB3Vision: return arv_uv_interface_get_instance();
+    default: return arv_fake_interface_get_instance();
+    }
+}
+
+bool allDigits(const char *text) {
+    if (text == nullptr || text[0] == '\0') {
+        return false;
+    }
+    for (const char *c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the camera says of itself: its serial number when that is a whole number, otherwise its MAC
+// address with the serial number (fake cameras on one loopback share the MAC address), so that the
+// same camera has the same uniqueId however it was found.
+int32_t uniqueIdOf(const char *mac, const char *serial, const char *fallback) {
+    if (allDigits(serial)) {
+        return genicamUniqueId(serial);
+    }
+    char identity[gvcpMacTextSize + gvcpSerialTextSize + genicamCameraKeySize + 2];
+    if (mac != nullptr && mac[0] != '\0') {
+        snprintf(identity, sizeof identity, "%s %s", mac, serial != nullptr ? serial : "");
+        return genicamUniqueId(identity);
+    }
+    return genicamUniqueId(serial != nullptr && serial[0] != '\0' ? serial : fallback);
+}
+
+// Asks a GigE Vision camera who holds it and what it is; one that does not answer keeps what is known.
+void askCamera(CameraRecord &record) {
+    GvcpBootstrap bootstrap{};
+    record.heldElsewhere = false;
+    if (record.camera != nullptr || record.address[0] == '\0' ||
+        gvcpReadBootstrap(record.address, listingAnswerMs, &bootstrap) != gvcpAnswered) {
+        return;
+    }
+    // Exclusive or control access (bits 0 and 1); a monitor's switchover bit alone holds nothing.
+    record.heldElsewhere = (bootstrap.privilege & 0x3u) != 0;
+    record.uniqueId = uniqueIdOf(bootstrap.mac, bootstrap.serial, record.key);
+}
 
 int32_t cameraTypeOf(const char *protocol) {
     if (protocol != nullptr && strcmp(protocol, "GigEVision") == 0) {
@@ -98,7 +153,16 @@ CameraRecord *genicamOpenRecord(QCam_Handle handle) {
 }
 
 ArvCamera *genicamConnect(const CameraRecord &record, GError **error) {
-    return record.byAddress ? newCameraAt(record.address, error) : arv_camera_new(record.deviceId, error);
+    if (record.byAddress) {
+        return newCameraAt(record.address, error);
+    }
+    ArvDevice *device = arv_interface_open_device(interfaceOf(record.interfaceIndex), record.deviceId, error);
+    if (device == nullptr) {
+        return nullptr;
+    }
+    ArvCamera *camera = arv_camera_new_with_device(device, error);
+    g_object_unref(device);
+    return camera;
 }
 
 QCam_Err genicamListCameras(CameraListEntry *list, uint32_t *count) {
@@ -106,7 +170,7 @@ QCam_Err genicamListCameras(CameraListEntry *list, uint32_t *count) {
     int listed[genicamMaxCameras];
     uint32_t listedCount = 0;
     const GenicamSettings &settings = state.settings;
-    // Cameras named by address first, unprobed: one that has gone fails at the open, with a status.
+    // Cameras named by address first, whether they answer or not: one that has gone fails at the open.
     for (uint32_t a = 0; a < settings.addressCount; ++a) {
         char key[genicamCameraKeySize];
         snprintf(key, sizeof key, "address %s", settings.addresses[a]);
@@ -119,7 +183,7 @@ QCam_Err genicamListCameras(CameraListEntry *list, uint32_t *count) {
             record.byAddress = true;
             memcpy(record.address, settings.addresses[a], sizeof record.address);
             record.cameraType = genicamCameraTypeGigEVision;
-            record.uniqueId = genicamUniqueId(settings.addresses[a]);
+            record.uniqueId = genicamUniqueId(settings.addresses[a]);  // until the camera answers
         }
         bool seen = false;
         for (uint32_t i = 0; i < listedCount; ++i) {
@@ -129,17 +193,17 @@ QCam_Err genicamListCameras(CameraListEntry *list, uint32_t *count) {
             listed[listedCount++] = index;
         }
     }
-    bool anyInterface = false;
-    for (int i = 0; i < genicamInterfaceCount; ++i) {
-        anyInterface = anyInterface || settings.interfaceEnabled[i];
-    }
-    if (anyInterface) {
-        arv_update_device_list();
-        unsigned int devices = arv_get_n_devices();
+    for (int which = 0; which < genicamInterfaceCount && listedCount < genicamMaxCameras; ++which) {
+        if (!settings.interfaceEnabled[which]) {
+            continue;
+        }
+        ArvInterface *source = interfaceOf(which);
+        arv_interface_update_device_list(source);
+        unsigned int devices = arv_interface_get_n_devices(source);
         for (unsigned int d = 0; d < devices && listedCount < genicamMaxCameras; ++d) {
-            const char *deviceId = arv_get_device_id(d);
-            const char *protocol = arv_get_device_protocol(d);
-            const char *address = arv_get_device_address(d);
+            const char *deviceId = arv_interface_get_device_id(source, d);
+            const char *protocol = arv_interface_get_device_protocol(source, d);
+            const char *address = arv_interface_get_device_address(source, d);
             if (deviceId == nullptr) {
                 continue;
             }
@@ -159,10 +223,23 @@ QCam_Err genicamListCameras(CameraListEntry *list, uint32_t *count) {
             }
             CameraRecord &record = state.cameras[index];
             snprintf(record.deviceId, sizeof record.deviceId, "%s", deviceId);
+            record.interfaceIndex = which;
             record.cameraType = type;
-            const char *serial = arv_get_device_serial_nbr(d);
-            record.uniqueId = genicamUniqueId(serial != nullptr && serial[0] != '\0' ? serial : deviceId);
+            char mac[gvcpMacTextSize] = "";
+            if (type == genicamCameraTypeGigEVision) {
+                snprintf(record.address, sizeof record.address, "%s", address != nullptr ? address : "");
+                if (!gvcpNormalMac(arv_interface_get_device_physical_id(source, d), mac)) {
+                    mac[0] = '\0';
+                }
+            }
+            record.uniqueId = uniqueIdOf(mac, arv_interface_get_device_serial_nbr(source, d), deviceId);
             listed[listedCount++] = index;
+        }
+    }
+    for (uint32_t i = 0; i < listedCount; ++i) {
+        CameraRecord &record = state.cameras[listed[i]];
+        if (record.cameraType == genicamCameraTypeGigEVision) {
+            askCamera(record);
         }
     }
     uint32_t written = listedCount < *count ? listedCount : *count;
@@ -172,7 +249,7 @@ QCam_Err genicamListCameras(CameraListEntry *list, uint32_t *count) {
         entry.cameraId = listed[i] + 1;
         entry.cameraType = record.cameraType;
         entry.uniqueId = record.uniqueId;
-        entry.isOpen = record.camera != nullptr ? 1 : 0;
+        entry.isOpen = record.camera != nullptr || record.heldElsewhere ? 1 : 0;
         list[i] = entry;
     }
     *count = written;

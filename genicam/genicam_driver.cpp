@@ -7,6 +7,7 @@
 
 #include "genicam_acquisition.h"
 #include "genicam_cameras.h"
+#include "genicam_gvcp.h"
 #include "genicam_settings.h"
 #include "genicam_state.h"
 #include "qcam_driver.h"
@@ -39,6 +40,25 @@ bool offersPixelFormat(ArvCamera *camera, const char *name, GError **error) {
     return offered;
 }
 
+// Called on Aravis' heartbeat thread: the open's flag, read by the caller's thread at its next call.
+void onControlLost(ArvDevice *, gpointer record) {
+    __atomic_store_n(&static_cast<CameraRecord *>(record)->controlLost, 1, __ATOMIC_RELEASE);
+}
+
+// A GigE Vision camera that another program holds, by its own word: asked before connecting, since
+// Aravis' connection to it waits seconds for the control it cannot have.
+bool heldElsewhere(const CameraRecord &record) {
+    GvcpBootstrap bootstrap{};
+    return record.cameraType == genicamCameraTypeGigEVision && record.address[0] != '\0' &&
+           gvcpReadBootstrap(record.address, 100, &bootstrap) == gvcpAnswered && (bootstrap.privilege & 0x3u) != 0;
+}
+
+// A GigE Vision camera that another program controls lets us connect but refuses every change.
+bool controlRefused(ArvCamera *camera) {
+    ArvDevice *device = arv_camera_get_device(camera);
+    return ARV_IS_GV_DEVICE(device) && !arv_gv_device_is_controller(ARV_GV_DEVICE(device));
+}
+
 }  // namespace
 
 extern "C" {
@@ -53,13 +73,6 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_LoadDriver(void) {
     if (!parseGenicamSettings(getenv("QCAM_GENICAM"), &settings, error, sizeof error)) {
         fprintf(stderr, "QCamDriver (GenICam): QCAM_GENICAM: %s\n", error);
         return qerrBadSettings;
-    }
-    for (int i = 0; i < genicamInterfaceCount; ++i) {
-        if (settings.interfaceEnabled[i]) {
-            arv_enable_interface(genicamInterfaceNames[i]);
-        } else {
-            arv_disable_interface(genicamInterfaceNames[i]);
-        }
     }
     state = DriverState{};
     state.settings = settings;
@@ -90,7 +103,10 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_OpenCamera(int32_t cameraId, QCam_Handle *han
     }
     CameraRecord &record = state.cameras[cameraId - 1];
     if (record.camera != nullptr) {
-        return qerrBusy;  // this process holds it already; qerrAccessDenied is Aravis' refusal alone
+        return qerrBusy;  // this process holds it already; qerrAccessDenied is another program's hold
+    }
+    if (heldElsewhere(record)) {
+        return qerrAccessDenied;
     }
     GError *error = nullptr;
     ArvCamera *camera = genicamConnect(record, &error);
@@ -98,6 +114,10 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_OpenCamera(int32_t cameraId, QCam_Handle *han
         QCam_Err status = genicamStatusOf(genicamFailOpen, error);
         g_clear_error(&error);
         return status;
+    }
+    if (controlRefused(camera)) {
+        g_object_unref(camera);
+        return qerrAccessDenied;
     }
     const char *pixelFormat = state.settings.pixelFormat;
     if (pixelFormat[0] != '\0') {
@@ -113,6 +133,10 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_OpenCamera(int32_t cameraId, QCam_Handle *han
         }
     }
     record.camera = camera;
+    record.stream = nullptr;
+    record.gone = false;
+    record.controlLost = 0;
+    record.lostHandler = g_signal_connect(arv_camera_get_device(camera), "control-lost", G_CALLBACK(onControlLost), &record);
     *handle = static_cast<QCam_Handle>(cameraId);
     return qerrSuccess;
 }
@@ -128,11 +152,15 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_GetInfo(QCam_Handle handle, uint32_t key, uin
     if (key != qcamInfoImageSize) {
         return qerrNotSupported;
     }
+    if (genicamCameraGone(record)) {
+        return qerrUnplugged;
+    }
     GError *error = nullptr;
     guint payload = arv_camera_get_payload(record->camera, &error);
     if (error != nullptr) {
         QCam_Err status = genicamStatusOf(genicamFailControl, error);
         g_clear_error(&error);
+        record->gone = status == qerrUnplugged;
         return status;
     }
     *value = payload;
@@ -158,6 +186,8 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_CloseCamera(QCam_Handle handle) {
     if (record == nullptr) {
         return qerrInvalidValue;
     }
+    // A camera gone costs Aravis' own waits here (its end of the stream, its release of control), no more.
+    g_signal_handler_disconnect(arv_camera_get_device(record->camera), record->lostHandler);
     genicamDropStream(record);
     g_object_unref(record->camera);
     record->camera = nullptr;

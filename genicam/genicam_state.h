@@ -21,11 +21,20 @@ struct CameraRecord {
     char deviceId[genicamCameraKeySize];
     char address[genicamAddressTextSize];
     bool byAddress;
+    int interfaceIndex;  // the GenicamInterface that found it, when not named by address
     int32_t cameraType;
     int32_t uniqueId;
+    bool heldElsewhere;  // at the latest listing, another program held its control channel
     ArvCamera *camera;  // non-null while open
     ArvStream *stream;  // kept from a grab whose frame came back whole, for the next grab; or null
+    // The camera gone, for this open: set by a control request it left unanswered or by our own check.
+    bool gone;
+    int controlLost;    // set from Aravis' heartbeat thread (its control-lost signal): read atomically
+    gulong lostHandler;
 };
+
+// The camera of this open answers no more: true once Aravis or the driver has found it gone.
+bool genicamCameraGone(CameraRecord *record);
 
 struct DriverState {
     bool loaded;
