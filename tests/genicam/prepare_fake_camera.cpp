@@ -6,7 +6,7 @@
 
 #include <arv.h>
 
-// usage: prepare_fake_camera [ADDRESS]
+// usage: prepare_fake_camera [ADDRESS [PIXELFORMAT]]   the pixel format set too, when named
 int main(int argc, char **argv) {
     GInetAddress *address = g_inet_address_new_from_string(argc > 1 ? argv[1] : "127.0.0.1");
     if (address == nullptr) {
@@ -22,6 +22,9 @@ int main(int argc, char **argv) {
     }
     if (camera != nullptr) {
         arv_camera_set_frame_rate(camera, 4.0, &error);
+        if (error == nullptr && argc > 2) {
+            arv_camera_set_pixel_format_from_string(camera, argv[2], &error);
+        }
         g_object_unref(camera);
     }
     if (error != nullptr) {
