@@ -66,6 +66,10 @@ use_simulator_of() {
   export LD_LIBRARY_PATH="$1/simulator${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 }
 
+# valgrind memcheck as every check runs it: any error or leak (definite, indirect, possible) fails the run.
+valgrind_memcheck=(valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible
+                   --show-leak-kinds=definite,indirect,possible)
+
 # The Windows cross-builds of both widths, and wine to run them (wine64 for the 64-bit ones).
 windows_compilers=(g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64)
 windows_packages=("${windows_compilers[@]}" wine wine32:i386 wine64)

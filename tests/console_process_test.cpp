@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <regex>
 
+#include "console_report.h"
 #include "run_process.h"
 #include "tavik_version.h"
 
@@ -38,20 +39,8 @@ const std::string banner = "tavik_grab\n";
 const std::string defaultCamera =
     "Found 1 cameras.\nFound camera (0)\n cameraId: 1\n cameraType: 12\n uniqueId: 170000\n isOpen: 0\n\n";
 
-std::string report(const std::string &bufferSize, const std::string &rest) {
-    return "tavikmex_grab -\n origFrame.pBuffer: @<pointer>\n origFrame.bufferSize: " + bufferSize + " [bytes]\n" +
-           rest + "\n";
-}
-
-const std::string defaultFields =
-    " origFrame.format: 3\n origFrame.width: 1392 [pixels]\n origFrame.height: 1040 [pixels]\n"
-    " origFrame.size: 1447680 [pixels]\n origFrame.bits: 12 [bits/pixel]\n origFrame.frameNumber: 1\n"
-    " origFrame.bayerPattern: 0\n origFrame.errorCode: 0\n origFrame.timeStamp: 50\n";
-// What a record that the driver never filled prints: the console starts from a zeroed record.
-const std::string untouchedFields =
-    " origFrame.format: 0\n origFrame.width: 0 [pixels]\n origFrame.height: 0 [pixels]\n"
-    " origFrame.size: 0 [pixels]\n origFrame.bits: 0 [bits/pixel]\n origFrame.frameNumber: 0\n"
-    " origFrame.bayerPattern: 0\n origFrame.errorCode: 0\n origFrame.timeStamp: 0\n";
+// The default camera's first frame.
+const std::string defaultReport = expectedConsoleReport({2895360, 3, 1392, 1040, 1447680, 12, 1, 0, 0, 50});
 
 // What --version and --list say of the driver: the tests run on the simulated one, from a folder that
 // depends on the build (and on Windows is a Windows path), so the folder is masked.
@@ -87,7 +76,7 @@ struct ConsoleCase {
 TEST(ConsoleProcess, EveryPathPrintsExactlyItsText) {
     const std::string loadFailed = "tavik_grab: Failed to load camera driver.\n";
     const ConsoleCase cases[] = {
-        {nullptr, banner + defaultCamera + report("2895360", defaultFields), 0},
+        {nullptr, banner + defaultCamera + defaultReport, 0},
         {"fail=load:9", banner + "QCam_Err: Unrecognized QCam_Err value - 9\n" + loadFailed, 1},
         {"fail=load:7", banner + "QCam_Err: qerrDriverAlreadyLoaded\n" + loadFailed, 1},
         {"fail=load:-2147483648", banner + "QCam_Err: Unrecognized QCam_Err value - -2147483648\n" + loadFailed, 1},
@@ -102,28 +91,25 @@ TEST(ConsoleProcess, EveryPathPrintsExactlyItsText) {
          1},
         {"fail=grab:15",
          banner + defaultCamera + "QCam_Err: qerrCameraFault\ntavik_grab: Failed to grab frame.\n" +
-             report("2895360", untouchedFields),
+             expectedConsoleReport(untouchedFrame(2895360)),
          3},
         {"fail=close:33",
          banner + defaultCamera + "QCam_Err: Unrecognized QCam_Err value - 33\ntavik_grab: Failed to close camera.\n" +
-             report("2895360", defaultFields),
+             defaultReport,
          3},
         {"imagesize=100",
          banner + defaultCamera + "QCam_Err: qerrBufferTooSmall\ntavik_grab: Failed to grab frame.\n" +
-             report("100", untouchedFields),
+             expectedConsoleReport(untouchedFrame(100)),
          3},
         // A frame past 2^64 bytes is too big for any buffer, not a small one after wrapping.
         {"width=2147483647;height=2147483647;bits=65535;imagesize=100",
          banner + defaultCamera + "QCam_Err: qerrBufferTooSmall\ntavik_grab: Failed to grab frame.\n" +
-             report("100", untouchedFields),
+             expectedConsoleReport(untouchedFrame(100)),
          3},
         // The record's own fields as the driver was told to fill them, a faulty geometry included.
         {"width=4;height=3;bits=8;format=-7;bayerpattern=2;errorcode=-2147483648;returnwidth=640;returnheight=-1",
          banner + defaultCamera +
-             report("12", " origFrame.format: -7\n origFrame.width: 640 [pixels]\n origFrame.height: -1 [pixels]\n"
-                          " origFrame.size: 12 [pixels]\n origFrame.bits: 8 [bits/pixel]\n"
-                          " origFrame.frameNumber: 1\n origFrame.bayerPattern: 2\n"
-                          " origFrame.errorCode: -2147483648\n origFrame.timeStamp: 50\n"),
+             expectedConsoleReport({12, -7, 640, -1, 12, 8, 1, 2, -2147483648LL, 50}),
          0},
         {"cameras=0", banner + "Found 0 cameras.\n", 2},
         {"inuse=0", banner + "Found 1 cameras.\nFound camera (0)\n cameraId: 1\n cameraType: 12\n uniqueId: 170000\n"
@@ -133,10 +119,7 @@ TEST(ConsoleProcess, EveryPathPrintsExactlyItsText) {
          banner + "Found 2 cameras.\n"
                   "Found camera (0)\n cameraId: 1\n cameraType: 12\n uniqueId: 170000\n isOpen: 0\n\n"
                   "Found camera (1)\n cameraId: 2\n cameraType: 12\n uniqueId: 170001\n isOpen: 1\n\n" +
-             report("12", " origFrame.format: 2\n origFrame.width: 4 [pixels]\n origFrame.height: 3 [pixels]\n"
-                          " origFrame.size: 12 [pixels]\n origFrame.bits: 8 [bits/pixel]\n"
-                          " origFrame.frameNumber: 1\n origFrame.bayerPattern: 0\n origFrame.errorCode: 0\n"
-                          " origFrame.timeStamp: 50\n"),
+             expectedConsoleReport({12, 2, 4, 3, 12, 8, 1, 0, 0, 50}),
          0},
     };
     for (const ConsoleCase &c : cases) {
@@ -156,11 +139,7 @@ std::string listed(int position, int isOpen) {
            "\n isOpen: " + std::to_string(isOpen) + "\n\n";
 }
 std::string smallFrame(int frameNumber) {
-    return report("12", " origFrame.format: 2\n origFrame.width: 4 [pixels]\n origFrame.height: 3 [pixels]\n"
-                        " origFrame.size: 12 [pixels]\n origFrame.bits: 8 [bits/pixel]\n"
-                        " origFrame.frameNumber: " + std::to_string(frameNumber) +
-                        "\n origFrame.bayerPattern: 0\n origFrame.errorCode: 0\n origFrame.timeStamp: " +
-                        std::to_string(50 * frameNumber) + "\n");
+    return expectedConsoleReport({12, 2, 4, 3, 12, 8, frameNumber, 0, 0, 50 * frameNumber});
 }
 const std::string firstTwoInUse = banner + "Found 3 cameras.\n" + listed(0, 1) + listed(1, 1) + listed(2, 0);
 
@@ -200,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         // record it left, and the frame numbers count every grab.
         OptionCase{"SeriesWithAFailedGrab", threeCameras + "fail=grab:18:1:1", {"--frames", "3", "--quiet"},
                    "QCam_Err: qerrBufferTooSmall\ntavik_grab: Failed to grab frame.\n" + smallFrame(1) +
-                       report("12", untouchedFields) + smallFrame(3),
+                       expectedConsoleReport(untouchedFrame(12)) + smallFrame(3),
                    3},
         OptionCase{"SeriesWhoseCloseFails", threeCameras + "fail=close:13", {"--frames=2", "--camera", "2", "--quiet"},
                    "QCam_Err: qerrHardwareFault\ntavik_grab: Failed to close camera.\n" + smallFrame(1) +
@@ -295,7 +274,7 @@ TEST(ConsoleProcess, HelpPrintsTheUsageAndLoadsNothing) {
 TEST(ConsoleProcess, StandardDescriptorsClosedOrFull) {
     const ChildStream usual = ChildStream::usual, closed = ChildStream::closed, full = ChildStream::full;
     const std::string notWritten = "tavik_grab: Could not write the report to standard output.\n";
-    const std::string grabbed = banner + defaultCamera + report("2895360", defaultFields);
+    const std::string grabbed = banner + defaultCamera + defaultReport;
     struct StreamCase {
         const char *what;
         const char *settings;
@@ -319,7 +298,7 @@ TEST(ConsoleProcess, StandardDescriptorsClosedOrFull) {
         {"error closed", nullptr, {}, {usual, usual, closed}, grabbed, "", 0},
         {"input and error closed, a failed grab", "fail=grab:15", {}, {closed, usual, closed},
          banner + defaultCamera + "QCam_Err: qerrCameraFault\ntavik_grab: Failed to grab frame.\n" +
-             report("2895360", untouchedFields),
+             expectedConsoleReport(untouchedFrame(2895360)),
          "", 3},
         {"nothing to print: quiet and no camera", "cameras=0", {"--quiet"}, {usual, closed, usual}, "", "", 2},
         {"nothing to print: a refused argument", nullptr, {"--frames", "0"}, {usual, closed, closed}, "", "", 2},

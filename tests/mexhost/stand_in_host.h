@@ -74,6 +74,13 @@ STAND_IN_MX_API mxArray *standInCreateString(const char *text);
 STAND_IN_MX_API mxArray *standInCreateCharMatrix(size_t rows, size_t columns, const char *columnMajor);
 STAND_IN_MX_API mxArray *standInCreateDouble(double value);
 STAND_IN_MX_API mxArray *standInCreateLogical(int value);
+// Any class and shape (rows-by-columns-by-pages), for the fuzzer: the elements' bytes are copied from
+// data, as many as the class's element size times the element count; a struct, cell or other class
+// without numeric elements holds none. Text is one byte a character, NULs and several rows included.
+STAND_IN_MX_API mxArray *standInCreateArray(mxClassID classId, size_t rows, size_t columns, size_t pages,
+                                            const void *data);
+// The bytes standInCreateArray copies for such an array; SIZE_MAX when they cannot be counted.
+STAND_IN_MX_API size_t standInArrayBytes(mxClassID classId, size_t rows, size_t columns, size_t pages);
 
 // The host runs out of memory after this many more allocations (matrices, structs, scalars, mxCalloc, mxMalloc, and
 // the text of each mexPrintf): at the next one it ends the call, as Octave and MATLAB do, instead of answering.
