@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "driver_extensions.h"
 #include "status_report.h"
 
 namespace {
@@ -24,6 +25,61 @@ bool endWithFailure(const GrabFrontEnd *frontEnd, GrabStep step, QCam_Err status
     outcome->failedStep = step;
     outcome->failedStatus = status;
     frontEnd->fail(grabFailureMessage(step));
+    return false;
+}
+
+// Null, empty or only spaces: a request without settings, which never asks for the driver's function.
+bool hasSettings(const char *settings) {
+    if (settings == nullptr) {
+        return false;
+    }
+    for (; *settings != '\0'; ++settings) {
+        if (*settings != ' ') {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool endWithSettingsNotSupported(const GrabFrontEnd *frontEnd, GrabOutcome *outcome) {
+    outcome->end = grabSettingsNotSupported;
+    frontEnd->fail("tavik_grab: The camera driver cannot apply settings: it has no " TAVIK_DRIVER_APPLY_SETTINGS_NAME
+                   ".\n");
+    return false;
+}
+
+// Applies the request's settings to the open camera. On a refusal the camera is closed and the grab
+// ends at grabStepSettings, with the driver's message (made safe to print) in fail's text.
+bool applySettings(const GrabFrontEnd *frontEnd, TavikDriverApplySettings apply, QCam_Handle handle,
+                   const char *settings, GrabOutcome *outcome) {
+    char reason[256];
+    reason[0] = '\0';
+    QCam_Err status = apply(handle, settings, reason, sizeof reason);
+    if (reportCameraStatus(frontEnd->sink, status) == 0) {
+        return true;
+    }
+    reason[sizeof reason - 1] = '\0';  // a driver that filled the buffer without a terminator
+    size_t length = 0;
+    for (; reason[length] != '\0'; ++length) {
+        unsigned char c = static_cast<unsigned char>(reason[length]);
+        if (c < ' ' || c == 0x7f) {
+            reason[length] = ' ';
+        }
+    }
+    while (length > 0 && (reason[length - 1] == '.' || reason[length - 1] == ' ')) {
+        reason[--length] = '\0';
+    }
+    closeCameraReporting(frontEnd, handle);
+    outcome->end = grabEndedByFailure;
+    outcome->failedStep = grabStepSettings;
+    outcome->failedStatus = status;
+    if (length == 0) {
+        frontEnd->fail(grabFailureMessage(grabStepSettings));
+        return false;
+    }
+    char message[sizeof reason + 64];
+    snprintf(message, sizeof message, "tavik_grab: Failed to apply camera settings: %s.\n", reason);
+    frontEnd->fail(message);
     return false;
 }
 
@@ -88,6 +144,8 @@ const char *grabFailureMessage(GrabStep step) {
         return "tavik_grab: Failed to get camera info.\n";
     case grabStepAllocation:
         return "tavik_grab: Failed to allocate frame buffer.\n";
+    case grabStepSettings:
+        return "tavik_grab: Failed to apply camera settings.\n";
     default:
         return nullptr;
     }
@@ -120,6 +178,12 @@ bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, Ca
         progress("%s", "QCamDriver already loaded...\n");
     } else if (reportCameraStatus(sink, status) != 0) {
         return endWithFailure(frontEnd, grabStepLoad, status, outcome);
+    }
+    // Looked up only now, in the driver just loaded; a request that lists only never opens a camera.
+    const bool settingsAsked = !request->listOnly && hasSettings(request->settings);
+    TavikDriverApplySettings applySettingsFunction = settingsAsked ? findDriverExtensions()->applySettings : nullptr;
+    if (settingsAsked && applySettingsFunction == nullptr) {
+        return endWithSettingsNotSupported(frontEnd, outcome);
     }
 
     CameraListEntry *cameras = outcome->cameras;
@@ -166,6 +230,10 @@ bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, Ca
     }
     outcome->openedCamera = chosen;
     outcome->openedPosition = position;
+
+    if (settingsAsked && !applySettings(frontEnd, applySettingsFunction, handle, request->settings, outcome)) {
+        return false;
+    }
 
     uint32_t imageSize = 0;
     status = QCam_GetInfo(handle, qcamInfoImageSize, &imageSize);

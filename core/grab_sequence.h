@@ -54,6 +54,12 @@ struct GrabRequest {
     // the series there. The camera is then closed as after the last frame. Null: never stops.
     bool (*betweenFrames)(void *context, uint32_t framesGrabbed);
     void *betweenFramesContext;
+
+    // Features to set on the camera (NAME=VALUE pairs separated by spaces, as the front end built
+    // them), applied once after the open and before the image-size query, so that a feature that
+    // changes the frame's size is seen. Null, empty or only spaces: none, and the driver is never asked.
+    // A driver without TavikDriver_ApplySettings refuses a request with settings before any open.
+    const char *settings;
 };
 
 // The steps whose failure ends the grab. A front end that tells its failures apart (the plug-in's
@@ -65,11 +71,13 @@ enum GrabStep {
     grabStepOpen,
     grabStepInfo,
     grabStepAllocation,
+    grabStepSettings,  // the driver refused a setting; the camera is closed
     grabStepCount
 };
 
 // The message that a failure of step hands to fail: the one place these texts are written. Null for
-// grabStepNone and anything out of range.
+// grabStepNone and anything out of range. For grabStepSettings it is the text without the driver's
+// reason; fail receives "tavik_grab: Failed to apply camera settings: <the driver's message>.\n".
 const char *grabFailureMessage(GrabStep step);
 
 // How a run ended, for front ends that want more than the yes/no of runGrabSequence.
@@ -79,7 +87,9 @@ enum GrabEnd {
     grabCameraInUse,
     grabFrameHandedBack,  // the grab was attempted; grabStatus and closeStatus say how it went
     grabNoSuchCamera,     // the chosen position or uniqueId is not in the list; fail was called
-    grabListed            // a list-only request: cameras and cameraCount hold the list
+    grabListed,           // a list-only request: cameras and cameraCount hold the list
+    grabSettingsNotSupported  // the request has settings and the driver cannot apply any: nothing was
+                              // opened; fail was called
 };
 
 struct GrabOutcome {

@@ -150,6 +150,7 @@ const char *stepName(GrabStep step) {
     case grabStepOpen: return "open";
     case grabStepInfo: return "info";
     case grabStepAllocation: return "allocation";
+    case grabStepSettings: return "settings";
     case grabStepNone:
     case grabStepCount:
         break;
@@ -165,6 +166,7 @@ const char *endName(GrabEnd end) {
     case grabFrameHandedBack: return "frames";
     case grabNoSuchCamera: return "no_such_camera";
     case grabListed: return "listed";
+    case grabSettingsNotSupported: return "settings_not_supported";
     }
     return "failure";
 }
@@ -175,10 +177,14 @@ struct BlockRelease {
 
 // One run of the sequence. The GIL is released while the driver works; the texts are logged through
 // emit(level, text) once the camera is closed. The dictionary tells the package what happened; the
-// package raises. position -1 is the first camera; unique_id None chooses by position.
+// package raises. position -1 is the first camera; unique_id None chooses by position; settings is the
+// text the package built and checked, or None.
 py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, bool listOnly, bool progressWanted,
-                 const py::object &emit) {
+                 const py::object &settings, const py::object &emit) {
     GrabRequest request{};
+    // Copied while the GIL is held: the run reads it without.
+    std::string settingsText = settings.is_none() ? std::string() : settings.cast<std::string>();
+    request.settings = settingsText.empty() ? nullptr : settingsText.c_str();
     if (!uniqueId.is_none()) {
         request.choice = chooseUniqueId;
         request.uniqueId = uniqueId.cast<int64_t>();
@@ -275,5 +281,5 @@ py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, b
 PYBIND11_MODULE(_tavik_grab, module) {
     module.doc() = "The grab sequence of tavik_grab for Python; use the package tavik_grab, not this module.";
     module.def("run_grab", &runGrab, py::arg("position"), py::arg("unique_id"), py::arg("frames"), py::arg("list_only"),
-               py::arg("progress_wanted"), py::arg("emit"));
+               py::arg("progress_wanted"), py::arg("settings"), py::arg("emit"));
 }

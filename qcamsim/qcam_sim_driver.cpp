@@ -1,14 +1,18 @@
 // A simulated QCamDriver: the six driver operations over cameras described by QCAM_SIM.
 #include <stdio.h>
 #include <stdlib.h>
+
+#include <type_traits>
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <time.h>
 #endif
 
+#include "driver_extensions.h"
 #include "qcam_driver.h"
 #include "qcam_sim_control.h"
+#include "sim_camera_settings.h"
 #include "sim_config.h"
 #include "sim_frame_geometry.h"
 #include "sim_image.h"
@@ -26,6 +30,8 @@ struct SimDriverState {
     bool opened[qcamListCapacity];
     uint16_t frameNumber;  // every grab of the process counts, a failed one too, as a camera's exposures do
     uint32_t grabCount;
+    // Kept while the library stays loaded, as a camera keeps its features after a program closes it.
+    SimCameraSettings cameraSettings[qcamListCapacity];
 };
 
 SimDriverState state;
@@ -137,6 +143,9 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_LoadDriver(void) {
     }
     state = SimDriverState{};
     state.config = config;
+    for (SimCameraSettings &settings : state.cameraSettings) {
+        settings = simDefaultCameraSettings();
+    }
     state.loaded = true;
     return qerrSuccess;
 }
@@ -239,7 +248,8 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_GrabFrame(QCam_Handle handle, CameraFrame *fr
     uint8_t *pixels = static_cast<uint8_t *>(frame->pBuffer);
     if (config.pattern == simPatternIndex) {
         fillIndexPattern(pixels, frameBytes);
-    } else if (!fillTestImage(pixels, width, height, simBytesPerPixel(config.bits), config.bits, index)) {
+    } else if (!fillTestImage(pixels, width, height, simBytesPerPixel(config.bits), config.bits, index,
+                                     simScaleOf(state.cameraSettings[index]))) {
         return qerrOutOfMemory;
     }
     frame->format = config.format;
@@ -278,6 +288,27 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_CloseCamera(QCam_Handle handle) {
     return qerrSuccess;
 }
 
+// The build of the simulated camera without it (QCAMSIM_SIX_OPERATIONS_ONLY) stands for a driver that
+// has only the vendor's six operations, such as the vendor's own: the export is really missing there.
+#ifndef QCAMSIM_SIX_OPERATIONS_ONLY
+QCAM_EXPORT QCam_Err QCAM_API TavikDriver_ApplySettings(QCam_Handle handle, const char *settings, char *message,
+                                                        uint32_t messageSize) {
+    uint32_t index;
+    if (message != nullptr && messageSize > 0) {
+        message[0] = '\0';
+    }
+    if (!state.loaded) {
+        return qerrDriverNotLoaded;
+    }
+    if (!openCameraIndex(handle, &index) || settings == nullptr || (message == nullptr && messageSize > 0)) {
+        return qerrInvalidValue;
+    }
+    return applySimCameraSettings(settings, &state.cameraSettings[index], message, messageSize);
+}
+static_assert(std::is_same<decltype(&TavikDriver_ApplySettings), TavikDriverApplySettings>::value,
+              "the export has the type the lookup binds");
+#endif
+
 QCAM_EXPORT QCam_Err QCAM_API QCamSim_Configure(const char *settings) {
     if (!state.loaded) {
         return qerrDriverNotLoaded;
@@ -289,6 +320,9 @@ QCAM_EXPORT QCam_Err QCAM_API QCamSim_Configure(const char *settings) {
         return qerrBadSettings;
     }
     state.config = config;
+    for (SimCameraSettings &settings : state.cameraSettings) {
+        settings = simDefaultCameraSettings();
+    }
     for (uint64_t &calls : callsMade) {
         calls = 0;
     }

@@ -8,7 +8,10 @@ a grab that cannot give frames raises a ``GrabError``.
 """
 
 import logging
+import math
+import numbers
 import operator
+import re
 import sys
 
 # The frames are NumPy arrays, and the extension needs NumPy loaded: without it, say so at the import
@@ -29,6 +32,8 @@ from ._errors import (
     NoCameraError,
     NoSuchCameraError,
     OpenError,
+    SettingsError,
+    SettingsNotSupportedError,
     STEP_ERRORS,
 )
 from ._records import Camera, FrameInfo, frame_info
@@ -43,6 +48,8 @@ __all__ = [
     "ListError",
     "OpenError",
     "InfoError",
+    "SettingsError",
+    "SettingsNotSupportedError",
     "AllocationError",
     "NoCameraError",
     "CameraInUseError",
@@ -101,12 +108,67 @@ def _checked_request(camera, unique_id, frames):
     return position, unique_id, frames
 
 
+_SETTING_NAME = re.compile(r"[A-Za-z0-9_]+\Z", re.ASCII)
+# A value in the text form: no space, no '=', no control character.
+_SETTING_VALUE = re.compile(r"[^\x00-\x20=\x7f]+\Z")
+
+
+def _setting_pair(name, value):
+    """NAME=VALUE as the driver reads it; raises before anything is loaded."""
+    if not isinstance(name, str):
+        raise TypeError("tavik_grab: a setting's name must be a text, not %s" % type(name).__name__)
+    if name == "":
+        raise ValueError("tavik_grab: a setting has an empty name")
+    if not _SETTING_NAME.match(name):
+        raise ValueError("tavik_grab: setting name %r has a character other than a letter, a digit or '_'" % name)
+    if isinstance(value, str):
+        text = value
+    elif isinstance(value, bool) or type(value).__name__ == "bool_":
+        text = "1" if value else "0"
+    elif hasattr(value, "__index__"):
+        text = str(operator.index(value))  # a whole number exactly, however large
+    elif isinstance(value, numbers.Real):
+        number = float(value)
+        if not math.isfinite(number):
+            raise ValueError("tavik_grab: setting %r must be a finite number, not %r" % (name, number))
+        # A whole number in its digits, any other in the fewest digits that read back the same double.
+        text = str(int(number)) if number.is_integer() and abs(number) < 2**63 else repr(number)
+    else:
+        raise TypeError("tavik_grab: setting %r must be a real number or a text, not %s" % (name, type(value).__name__))
+    if text == "":
+        raise ValueError("tavik_grab: setting %r has an empty value" % name)
+    if not _SETTING_VALUE.match(text):
+        raise ValueError("tavik_grab: the value of setting %r has a space, '=' or a control character, which the "
+                         "settings text cannot carry" % name)
+    return "%s=%s" % (name, text)
+
+
+def _settings_text(settings):
+    """The settings as one text of NAME=VALUE pairs in their order, or None for none."""
+    if settings is None:
+        return None
+    if isinstance(settings, str):
+        for pair in settings.split(" "):
+            if pair == "":
+                continue
+            name, equals, value = pair.partition("=")
+            if not equals:
+                raise ValueError("tavik_grab: setting %r is not NAME=VALUE" % pair)
+            _setting_pair(name, value)
+        return settings if settings.strip(" ") else None
+    if not hasattr(settings, "items"):
+        raise TypeError("tavik_grab: settings must be a dict of names and values or a text 'NAME=VALUE ...', not %s"
+                        % type(settings).__name__)
+    return " ".join(_setting_pair(name, value) for name, value in settings.items()) or None
+
+
 def _emit(level, text):
     logger.log(level, text)
 
 
-def _run(position, unique_id, frames, list_only):
-    return _driver().run_grab(position, unique_id, frames, list_only, logger.isEnabledFor(logging.DEBUG), _emit)
+def _run(position, unique_id, frames, list_only, settings=None):
+    return _driver().run_grab(position, unique_id, frames, list_only, logger.isEnabledFor(logging.DEBUG), settings,
+                              _emit)
 
 
 def _raise_for(result):
@@ -121,13 +183,21 @@ def _raise_for(result):
         raise CameraInUseError("tavik_grab: The camera is in use by another program.", "open")
     if end == "no_such_camera":
         raise NoSuchCameraError(result["message"], "list")
+    if end == "settings_not_supported":
+        raise SettingsNotSupportedError(result["message"], "settings")
 
 
-def grab(camera=None, unique_id=None, frames=1):
+def grab(camera=None, unique_id=None, frames=1, settings=None):
     """Grabs frames from one camera, opened once and closed once.
 
     camera: the camera's place in the driver's list, counting from 1 (default: the first listed);
-    unique_id: the listed camera with this uniqueId instead; frames: how many frames, 1 or more.
+    unique_id: the listed camera with this uniqueId instead; frames: how many frames, 1 or more;
+    settings: the camera's features to set after the open and before its image size is read, once
+    for all frames: a dict ({'ExposureTimeAbs': 5000, 'GainRaw': 1}, applied in its order) or a text
+    ('ExposureTimeAbs=5000 GainRaw=1'). Names pass as given; whole numbers are written in their
+    digits, other numbers with the digits that read back the same double. The settings stay on the
+    camera after the call. A refused setting raises SettingsError (the camera closed); a driver that
+    cannot apply settings raises SettingsNotSupportedError before any camera is opened.
 
     Returns (frame, info): for one frame a (height, width) array and a FrameInfo; for frames > 1 a
     (frames, height, width) array and a list of FrameInfo, one per frame. The dtype is uint8, uint16,
@@ -136,7 +206,7 @@ def grab(camera=None, unique_id=None, frames=1):
     the driver is loaded, and a GrabError when no frame can be had.
     """
     position, unique_id, frames = _checked_request(camera, unique_id, frames)
-    result = _run(position, unique_id, frames, False)
+    result = _run(position, unique_id, frames, False, None if settings is None else _settings_text(settings))
     if result["end"] != "frames":
         _raise_for(result)
     records = result["records"]

@@ -4,7 +4,7 @@
 class GrabError(RuntimeError):
     """A grab or a listing that ended without frames.
 
-    ``step`` names where it ended ('load', 'list', 'open', 'info' or 'allocation'), and ``status``
+    ``step`` names where it ended ('load', 'list', 'open', 'settings', 'info' or 'allocation'), and ``status``
     is the driver's status code there, or None where the driver gave none.
     """
 
@@ -27,6 +27,15 @@ class ListError(GrabError):
 
 class OpenError(GrabError):
     """The chosen camera could not be opened."""
+
+
+class SettingsError(GrabError):
+    """The driver refused a setting (the message names the feature and says why); the camera was
+    closed, and the settings before the refused one stay on the camera."""
+
+
+class SettingsNotSupportedError(GrabError):
+    """Settings were asked of a driver that cannot apply them; no camera was opened."""
 
 
 class InfoError(GrabError):
@@ -54,6 +63,7 @@ STEP_ERRORS = {
     "load": LoadError,
     "list": ListError,
     "open": OpenError,
+    "settings": SettingsError,
     "info": InfoError,
     "allocation": AllocationError,
 }
