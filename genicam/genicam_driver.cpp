@@ -9,6 +9,7 @@
 
 #include <arv.h>
 
+#include "genicam_open_camera.h"
 #include "genicam_settings.h"
 #include "qcam_driver.h"
 
@@ -237,6 +238,17 @@ QCam_Err acquireInto(CameraRecord *record, CameraFrame *frame, const FrameLayout
 }
 
 }  // namespace
+
+ArvCamera *genicamCameraForFeatures(QCam_Handle handle, QCam_Err *status) {
+    CameraRecord *record = state.loaded ? openCamera(handle) : nullptr;
+    if (record == nullptr) {
+        *status = state.loaded ? qerrInvalidValue : qerrDriverNotLoaded;
+        return nullptr;
+    }
+    dropStream(record);
+    *status = qerrSuccess;
+    return record->camera;
+}
 
 extern "C" {
 
