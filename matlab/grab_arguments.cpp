@@ -3,13 +3,14 @@
 
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
 
 namespace {
 
-const char acceptedNames[] = "'Camera', 'UniqueId', 'Frames', 'List', 'Layout', 'Quiet'";
+const char acceptedNames[] = "'Camera', 'UniqueId', 'Frames', 'Settings', 'List', 'Layout', 'Quiet'";
 
-enum Name { nameCamera, nameUniqueId, nameFrames, nameList, nameLayout, nameQuiet, nameCount, nameUnknown };
-const char *const names[nameCount] = {"Camera", "UniqueId", "Frames", "List", "Layout", "Quiet"};
+enum Name { nameCamera, nameUniqueId, nameFrames, nameSettings, nameList, nameLayout, nameQuiet, nameCount, nameUnknown };
+const char *const names[nameCount] = {"Camera", "UniqueId", "Frames", "Settings", "List", "Layout", "Quiet"};
 
 bool sameIgnoringCase(const char *text, const char *name) {
     for (; *text != '\0' && *name != '\0'; ++text, ++name) {
@@ -55,6 +56,77 @@ bool readTruth(const mxArray *input, bool *value) {
 bool refuse(char *error, size_t errorSize, const char *message) {
     snprintf(error, errorSize, "tavik_grab: %s\n", message);
     return false;
+}
+
+bool refuseSettings(char *error, size_t errorSize, const char *reason) {
+    snprintf(error, errorSize, "tavik_grab: 'Settings': %s.\n", reason);
+    return false;
+}
+
+const char settingsForms[] =
+    "'Settings' takes a struct of feature names and values, struct('ExposureTimeAbs', 5000), or a text "
+    "'ExposureTimeAbs=5000 GainRaw=1'.";
+
+// One field's value in the text form: a char row as it is, a real numeric or logical scalar as the
+// driver reads a number back (whole numbers in their digits).
+bool appendField(SettingsText *settings, const char *name, const mxArray *value, char *error, size_t errorSize) {
+    char text[settingsTextSize];
+    char reason[settingsErrorSize];
+    size_t nameLength = strlen(name);
+    if (value != nullptr && mxIsChar(value) && mxGetNumberOfElements(value) < sizeof text) {
+        if (mxGetString(value, text, sizeof text) != 0) {
+            return refuseSettings(error, errorSize, "a text value could not be read");
+        }
+    } else if (value != nullptr && (mxIsNumeric(value) || mxIsLogical(value)) && !mxIsComplex(value) &&
+               mxGetNumberOfElements(value) == 1) {
+        if (!formatSettingNumber(mxGetScalar(value), text, sizeof text)) {
+            snprintf(reason, sizeof reason, "setting '%.60s' must be a finite number", name);
+            return refuseSettings(error, errorSize, reason);
+        }
+    } else if (value != nullptr && mxIsChar(value)) {
+        snprintf(reason, sizeof reason, "the settings are longer than %u characters",
+                 static_cast<unsigned>(settingsTextSize - 1));
+        return refuseSettings(error, errorSize, reason);
+    } else {
+        snprintf(reason, sizeof reason, "setting '%.60s' must be a real scalar or a text", name);
+        return refuseSettings(error, errorSize, reason);
+    }
+    if (!appendSetting(settings, name, nameLength, text, strlen(text), reason, sizeof reason)) {
+        return refuseSettings(error, errorSize, reason);
+    }
+    return true;
+}
+
+// 'Settings', value: a 1-by-1 struct, field by field in its order, or a text checked as it is.
+bool readSettings(const mxArray *value, char *settingsText, size_t settingsSize, char *error, size_t errorSize) {
+    SettingsText settings;
+    beginSettingsText(&settings, settingsText, settingsSize);
+    char reason[settingsErrorSize];
+    if (mxIsChar(value)) {
+        if (mxGetNumberOfElements(value) >= settingsSize || mxGetString(value, settingsText, settingsSize) != 0) {
+            settingsText[0] = '\0';
+            snprintf(reason, sizeof reason, "the settings are longer than %u characters",
+                     static_cast<unsigned>(settingsSize - 1));
+            return refuseSettings(error, errorSize, reason);
+        }
+        if (!checkSettingsText(settingsText, reason, sizeof reason)) {
+            settingsText[0] = '\0';
+            return refuseSettings(error, errorSize, reason);
+        }
+        return true;
+    }
+    if (!mxIsStruct(value) || mxGetNumberOfElements(value) != 1) {
+        return refuse(error, errorSize, settingsForms);
+    }
+    int fieldCount = mxGetNumberOfFields(value);
+    for (int field = 0; field < fieldCount; ++field) {
+        const char *name = mxGetFieldNameByNumber(value, field);
+        if (name == nullptr || !appendField(&settings, name, mxGetFieldByNumber(value, 0, field), error, errorSize)) {
+            settingsText[0] = '\0';
+            return name != nullptr ? false : refuse(error, errorSize, settingsForms);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -128,6 +200,11 @@ bool readGrabArguments(int inputCount, const mxArray *inputs[], GrabArguments *a
                 arguments->imageLayout = false;
             } else {
                 return refuse(error, errorSize, "'Layout' takes 'image' (H-by-W, unsigned) or 'matrix' (the default).");
+            }
+            break;
+        case nameSettings:
+            if (!readSettings(value, arguments->settings, sizeof arguments->settings, error, errorSize)) {
+                return false;
             }
             break;
         case nameQuiet:

@@ -1,4 +1,4 @@
-// The plug-in's name-value inputs: which camera, how many frames, list only, the layout, quiet.
+// The plug-in's name-value inputs: which camera, how many frames, the camera's settings, list only, the layout, quiet.
 #ifndef TAVIK_MATLAB_GRAB_ARGUMENTS_H
 #define TAVIK_MATLAB_GRAB_ARGUMENTS_H
 
@@ -7,6 +7,7 @@
 
 #include "grab_sequence.h"
 #include "mex.h"
+#include "settings_text.h"
 
 struct GrabArguments {
     GrabCameraChoice choice;
@@ -16,6 +17,7 @@ struct GrabArguments {
     bool listOnly;
     bool imageLayout;         // 'Layout', 'image': H-by-W(-by-n), unsigned
     bool quiet;
+    char settings[settingsTextSize];  // 'Settings' as NAME=VALUE pairs separated by spaces; empty: none
 };
 
 enum { grabArgumentErrorSize = 320 };

@@ -26,6 +26,8 @@ const char *grabStepIdentifier(GrabStep step) {
         return "tavik_grab:infoFailed";
     case grabStepAllocation:
         return "tavik_grab:allocationFailed";
+    case grabStepSettings:
+        return "tavik_grab:settingsFailed";
     default:
         return unlistedFailure;
     }
@@ -45,6 +47,10 @@ void raiseBadArgument(const char *message) {
 
 void raiseNoSuchCamera(const char *message) {
     raise("tavik_grab:noSuchCamera", message);
+}
+
+void raiseSettingsNotSupported(const char *message) {
+    raise("tavik_grab:settingsNotSupported", message);
 }
 
 void raiseNoCamera(void) {

@@ -22,6 +22,10 @@ void failWithHostError(const char *message) {
         raiseNoSuchCamera(message);
         return;
     }
+    if (runningGrab->end == grabSettingsNotSupported) {
+        raiseSettingsNotSupported(message);
+        return;
+    }
     raiseStepFailure(runningGrab->failedStep, message);
 }
 
@@ -39,6 +43,7 @@ GrabRequest requestFor(const GrabArguments &arguments, QCam_Err *grabStatuses, b
     request.progress = arguments.quiet || arguments.listOnly ? discardMessage : nullptr;
     request.allocSeriesZeroed = series ? allocateSeriesBuffer : nullptr;
     request.grabStatuses = grabStatuses;
+    request.settings = arguments.settings;
     return request;
 }
 

@@ -68,10 +68,13 @@ STAND_IN_MX_API double standInScalarValue(const mxArray *matrix);
 STAND_IN_MX_API void standInDestroyMatrix(mxArray *matrix);
 
 // Inputs for a call, made outside it and owned by the caller until standInDestroyMatrix: a 1-by-N
-// char array, a double scalar, a logical scalar.
+// char array, a double scalar, a logical scalar, a struct.
 STAND_IN_MX_API mxArray *standInCreateString(const char *text);
 STAND_IN_MX_API mxArray *standInCreateDouble(double value);
 STAND_IN_MX_API mxArray *standInCreateLogical(int value);
+// A 1-by-1 struct input whose fields hold values (each one made by the calls above, or null), which
+// become the struct's.
+STAND_IN_MX_API mxArray *standInCreateStruct(int fieldCount, const char *const *fieldNames, mxArray *const *values);
 
 // The host runs out of memory after this many more allocations (matrices, structs, scalars, mxCalloc, mxMalloc, and
 // the text of each mexPrintf): at the next one it ends the call, as Octave and MATLAB do, instead of answering.
