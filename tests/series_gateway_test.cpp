@@ -103,9 +103,10 @@ const char cameraForms[] = "'Camera' takes a whole number K from 1 to 2147483647
 const char frameForms[] = "'Frames' takes a whole number from 1 to 2147483647.";
 const Refusal refusals[] = {
     {"UnknownName", {name("Exposure"), number(1)},
-     "Unknown argument name 'Exposure'; the names are 'Camera', 'UniqueId', 'Frames', 'List', 'Layout', 'Quiet'."},
+     "Unknown argument name 'Exposure'; the names are 'Camera', 'UniqueId', 'Frames', 'Settings', 'List', 'Layout', "
+     "'Quiet'."},
     {"NotAName", {number(2)},
-     "Argument 1 is not a name; the names are 'Camera', 'UniqueId', 'Frames', 'List', 'Layout', 'Quiet'."},
+     "Argument 1 is not a name; the names are 'Camera', 'UniqueId', 'Frames', 'Settings', 'List', 'Layout', 'Quiet'."},
     {"MissingValue", {name("Frames"), number(2), name("camera")}, "'Camera' needs a value after it."},
     {"CameraZero", {name("Camera"), number(0)}, cameraForms},
     {"CameraFraction", {name("Camera"), number(1.5)}, cameraForms},
@@ -121,10 +122,34 @@ const Refusal refusals[] = {
     {"UnknownLayout", {name("Layout"), name("sideways")},
      "'Layout' takes 'image' (H-by-W, unsigned) or 'matrix' (the default)."},
     {"QuietTwo", {name("Quiet"), number(2)}, "'Quiet' takes true or false."},
+    {"SettingsNotPairs", {name("Settings"), name("GainRaw=1 Gain")}, "'Settings': setting 'Gain' is not NAME=VALUE."},
+    {"SettingsNumber", {name("Settings"), number(1)},
+     "'Settings' takes a struct of feature names and values, struct('ExposureTimeAbs', 5000), or a text "
+     "'ExposureTimeAbs=5000 GainRaw=1'."},
 };
 
 INSTANTIATE_TEST_SUITE_P(EachForm, RefusalTest, ::testing::ValuesIn(refusals),
                          [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
+
+// Settings read from a struct with the host's readers alone, then refused after the load by a driver
+// without TavikDriver_ApplySettings (this program's scripted driver has none): nothing opened or
+// allocated, no output, the error tavik_grab:settingsNotSupported.
+TEST_F(SeriesGatewayTest, SettingsOfADriverWithoutTheFunctionAreRefusedBeforeTheOpen) {
+    const char *fields[] = {"ExposureTimeAbs", "PixelFormat"};
+    mxArray *values[] = {standInCreateDouble(5000), standInCreateString("Mono16")};
+    mxArray *settings = standInCreateStruct(2, fields, values);
+    mxArray *settingsName = standInCreateString("Settings");
+    const mxArray *inputs[] = {settingsName, settings};
+    EXPECT_FALSE(standInCallGateway(mexFunction, 1, outputs, 2, inputs) != 0);
+    standInDestroyMatrix(settings);
+    standInDestroyMatrix(settingsName);
+    EXPECT_EQ(driverRecord.calls, (std::vector<std::string>{"load"}));
+    EXPECT_EQ(pixelMemoryCount.allocations, 0);
+    EXPECT_STREQ(record().errorIdentifier, "tavik_grab:settingsNotSupported");
+    EXPECT_STREQ(record().errorText,
+                 "tavik_grab: The camera driver cannot apply settings: it has no TavikDriver_ApplySettings.\n");
+    EXPECT_EQ(outputs[0], untouched);
+}
 
 // A series: one buffer for every frame, each grab into its own part, one open and one close, and one
 // W-by-H-by-n array made after the close.
