@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #include "grab_sequence.h"
-#include "settings_text.h"
+#include "camera_settings.h"
 
 struct ConsoleOptions {
     GrabCameraChoice choice;

@@ -7,7 +7,7 @@
 
 #include "grab_sequence.h"
 #include "mex.h"
-#include "settings_text.h"
+#include "camera_settings.h"
 
 struct GrabArguments {
     GrabCameraChoice choice;

@@ -1,5 +1,5 @@
 // Builds and checks the settings text, so that every front end refuses the same forms in the same words.
-#include "settings_text.h"
+#include "camera_settings.h"
 
 #include <math.h>
 #include <stdio.h>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "settings_text.h"
+#include "camera_settings.h"
 
 namespace {
 
