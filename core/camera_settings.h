@@ -1,6 +1,6 @@
 // The settings text that front ends hand the driver (NAME=VALUE pairs separated by spaces), and its rules.
-#ifndef TAVIK_CORE_SETTINGS_TEXT_H
-#define TAVIK_CORE_SETTINGS_TEXT_H
+#ifndef TAVIK_CORE_CAMERA_SETTINGS_H
+#define TAVIK_CORE_CAMERA_SETTINGS_H
 
 #include <stddef.h>
 
