@@ -3,22 +3,22 @@
 
 #include <stdio.h>
 
+#include "console_version.h"
 #include "frame_report.h"
 #include "grab_sequence.h"
 
 namespace {
 
-const ConsoleHeap *currentHeap = nullptr;
-
-void *allocZeroedFromHeap(uint32_t byteCount) {
-    return currentHeap->allocZeroed(byteCount, 1);
+// context: the run's ConsoleHeap.
+void *allocZeroedFromHeap(void *context, uint32_t byteCount) {
+    return static_cast<const ConsoleHeap *>(context)->allocZeroed(byteCount, 1);
 }
 
-void *allocSeriesFromHeap(size_t byteCount) {
-    return currentHeap->allocZeroed(byteCount, 1);
+void *allocSeriesFromHeap(void *context, size_t byteCount) {
+    return static_cast<const ConsoleHeap *>(context)->allocZeroed(byteCount, 1);
 }
 
-void printFailure(const char *message) {
+void printFailure(void *, const char *message) {
     printf("%s", message);
 }
 
@@ -29,12 +29,12 @@ int runConsoleGrab(const ConsoleHeap *heap) {
 }
 
 int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
-    currentHeap = heap;
     GrabFrontEnd frontEnd{};
     frontEnd.sink = printf;
     frontEnd.allocZeroed = allocZeroedFromHeap;
     frontEnd.fail = printFailure;
     frontEnd.acceptLoadedDriver = false;
+    frontEnd.context = const_cast<ConsoleHeap *>(heap);
 
     GrabRequest request{};
     CameraFrame oneFrame{};
@@ -71,6 +71,12 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
         bool grabbedCleanly = outcome.failedGrabs == 0 && outcome.closeStatus == qerrSuccess;
         exitStatus = grabbedCleanly ? exitFrameGrabbed : exitGrabOrCloseFailed;
     } else if (outcome.end == grabListed) {
+        // After the list: which driver gave it, since a simulator lists cameras as readily as a real one.
+        if (!options->quiet) {
+            static DriverIdentity identity;
+            identifyLoadedDriver(&identity);
+            printDriverLines(&identity);
+        }
         exitStatus = exitFrameGrabbed;
     } else if (outcome.end == grabEndedByFailure || outcome.end == grabSettingsNotSupported) {
         exitStatus = exitGrabEndedByFailure;

@@ -13,6 +13,7 @@ enum ConsoleExitStatus {
                                 // settings asked of a driver that cannot apply them; no report
     exitNoUsableCamera = 2,     // no camera, the chosen camera in use or not in the list; no report
     exitGrabOrCloseFailed = 3,  // reports printed, but a grab or the close failed
+    exitReportNotWritten = 4,   // standard output was closed or took less than all of it; wins over the others
     exitBadArgument = 2         // the command line was refused; nothing was loaded
 };
 

@@ -7,7 +7,7 @@
 const char consoleUsage[] =
     "Usage: tavik_grab [--camera K | --unique-id U] [--frames N] [--set NAME=VALUE]... [--quiet]\n"
     "       tavik_grab --list [--quiet]\n"
-    "       tavik_grab --help\n"
+    "       tavik_grab --help | -h | --version\n"
     "Grabs from a camera through QCamDriver and prints every field of each frame record.\n"
     "  --camera K      the K-th camera of the driver's list, counting from 1: the one listed as\n"
     "                  \"Found camera (K-1)\" (default: the first)\n"
@@ -18,13 +18,15 @@ const char consoleUsage[] =
     "                  before the image-size query, once for all frames; repeatable, applied in the order\n"
     "                  given. The settings stay on the camera after the grab. A driver that cannot apply\n"
     "                  settings refuses them before any camera is opened\n"
-    "  --list          list the cameras only; no camera is opened\n"
+    "  --list          list the cameras only, then the driver's file and name; no camera is opened\n"
     "  --quiet         no banner and no camera list: only failures (and the frame reports)\n"
-    "  --help          this text\n"
+    "  --help, -h      this text\n"
+    "  --version       the version, then the driver's file and the name it gives itself\n"
     "Exit status: 0 frames grabbed and reported (or listed), 1 loading, listing, opening, the settings\n"
     "(refused, or a driver that cannot apply them), the image-size query or an allocation failed, 2 no\n"
     "camera, the chosen camera in use or not in the list, or a bad argument, 3 reported but a grab or the\n"
-    "close failed.\n";
+    "close failed, 4 the report could not be written to standard output (closed or full), whatever else\n"
+    "happened.\n";
 
 namespace {
 
@@ -72,8 +74,11 @@ ConsoleParse parseConsoleOptions(int argc, const char *const *argv, ConsoleOptio
     beginSettingsText(&settings, options->settings, sizeof options->settings);
     for (int index = 1; index < argc; ++index) {
         const char *argument = argv[index];
-        if (strcmp(argument, "--help") == 0) {
+        if (strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0) {
             return consoleHelp;
+        }
+        if (strcmp(argument, "--version") == 0) {
+            return consoleVersion;
         }
         if (strcmp(argument, "--list") == 0) {
             options->listOnly = true;

@@ -1,4 +1,5 @@
-// The console tester's command line: which camera, how many frames, the camera's settings, list only, quiet, help.
+// The console tester's command line: which camera, how many frames, the camera's settings, list only, quiet, help,
+// version.
 #ifndef TAVIK_CONSOLE_CONSOLE_OPTIONS_H
 #define TAVIK_CONSOLE_CONSOLE_OPTIONS_H
 
@@ -20,7 +21,8 @@ struct ConsoleOptions {
 
 enum ConsoleParse {
     consoleRun,        // options holds what to do
-    consoleHelp,       // --help: print the usage on standard output, load nothing
+    consoleHelp,       // --help or -h: print the usage on standard output, load nothing
+    consoleVersion,    // --version: print the version, then load the driver and say which it is
     consoleBadArgument // error holds one line saying which argument and why
 };
 

@@ -4,16 +4,21 @@
 
 #include <stddef.h>
 
+#include "grab_failures.h"
 #include "message_sink.h"
 #include "qcam_driver.h"
 
 // What a front end hands the grab: where text goes, how the pixel buffer is allocated, what a
 // failure that ends the grab does, and whether a driver found already loaded is acceptable.
+// context is the front end's own and is handed, untouched, to allocZeroed, fail and the request's
+// allocSeriesZeroed, so that none of them needs a global to find the run it serves. The sinks take
+// none: they are printf-like.
 struct GrabFrontEnd {
     MessageSink sink;
-    void *(*allocZeroed)(uint32_t byteCount);  // exactly byteCount bytes, all zero; null when none
-    void (*fail)(const char *message);         // may return (console) or not (the plug-in's host error)
+    void *(*allocZeroed)(void *context, uint32_t byteCount);  // exactly byteCount bytes, all zero; null when none
+    void (*fail)(void *context, const char *message);         // may return (console) or not (the plug-in's host error)
     bool acceptLoadedDriver;
+    void *context;
 };
 
 // Which listed camera a run opens.
@@ -44,7 +49,7 @@ struct GrabRequest {
     // Zeroed memory for all frames of the run at once (frameCount x the image size, counted in
     // size_t and refused when it does not fit); null when none. Frame k's pixels start at
     // k x the image size. Null: the front end's allocZeroed, for a total that fits its 32 bits.
-    void *(*allocSeriesZeroed)(size_t byteCount);
+    void *(*allocSeriesZeroed)(void *context, size_t byteCount);  // context: GrabFrontEnd::context
 
     // Per-frame driver status of the grab, frameCount entries, or null. Frames a stopped series
     // never grabbed are left as they were.
@@ -61,24 +66,6 @@ struct GrabRequest {
     // A driver without TavikDriver_ApplySettings refuses a request with settings before any open.
     const char *settings;
 };
-
-// The steps whose failure ends the grab. A front end that tells its failures apart (the plug-in's
-// error identifiers) goes by the step, never by the text, which may be reworded.
-enum GrabStep {
-    grabStepNone,  // no step failed
-    grabStepLoad,
-    grabStepList,
-    grabStepOpen,
-    grabStepInfo,
-    grabStepAllocation,
-    grabStepSettings,  // the driver refused a setting; the camera is closed
-    grabStepCount
-};
-
-// The message that a failure of step hands to fail: the one place these texts are written. Null for
-// grabStepNone and anything out of range. For grabStepSettings it is the text without the driver's
-// reason; fail receives "tavik_grab: Failed to apply camera settings: <the driver's message>.\n".
-const char *grabFailureMessage(GrabStep step);
 
 // How a run ended, for front ends that want more than the yes/no of runGrabSequence.
 enum GrabEnd {
@@ -127,5 +114,18 @@ bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, Ca
 
 // A sink that prints nothing, for the progress of a quiet front end.
 int discardMessage(const char *format, ...);
+
+// What fail receives fits grabFailureTextBytes, its terminating zero counted: the longest is the
+// settings' failure with the driver's reason (at most grabSettingsReasonBytes - 1 bytes of it). A
+// front end that keeps fail's text for later keeps this many bytes.
+enum { grabSettingsReasonBytes = 256, grabFailureTextBytes = 320 };
+
+// The most the sequence prints through the sinks (what fail receives not counted): in bytes with
+// every number at its widest and every failure that can happen together, and in texts (one per
+// sink call). The part outside the frames, and the part of each frame. grab_texts.h sums them for
+// a request.
+enum GrabTextPart { grabTextsOutsideFrames, grabTextsPerFrame };
+size_t grabSequenceTextBytes(GrabTextPart part);
+size_t grabSequenceTextCount(GrabTextPart part);
 
 #endif

@@ -7,8 +7,8 @@
 #include <arv.h>
 
 #include "driver_extensions.h"
-#include "genicam_open_camera.h"
-#include "genicam_settings.h"
+#include "genicam_cameras.h"
+#include "genicam_tables.h"
 #include "qcam_driver.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // A simulated QCamDriver: the six driver operations over cameras described by QCAM_SIM.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <type_traits>
 #ifdef _WIN32
@@ -16,6 +17,7 @@
 #include "sim_config.h"
 #include "sim_frame_geometry.h"
 #include "sim_image.h"
+#include "tavik_version.h"
 
 namespace {
 
@@ -121,6 +123,22 @@ uint32_t positionOfCamera(int32_t cameraId) {
         }
     }
     return listed;
+}
+
+// A failing grab with tornbytes set: the leading bytes and the geometry are written, the rest of the
+// record and of the frame left as they were, as when a camera's packets stop coming mid-frame.
+void tearFrame(const SimConfig &config, QCam_Handle handle, CameraFrame *frame) {
+    uint32_t index;
+    if (config.tornBytes == 0 || !openCameraIndex(handle, &index) || frame == nullptr || frame->pBuffer == nullptr) {
+        return;
+    }
+    uint64_t bytes = simFrameBytes(config.width, config.height, config.bits);
+    bytes = bytes < config.tornBytes ? bytes : config.tornBytes;
+    bytes = bytes < frame->bufferSize ? bytes : frame->bufferSize;
+    memset(frame->pBuffer, 255, static_cast<size_t>(bytes));
+    frame->width = config.returnWidthSet ? config.returnWidth : config.width;
+    frame->height = config.returnHeightSet ? config.returnHeight : config.height;
+    frame->bits = config.bits;
 }
 
 }  // namespace
@@ -233,6 +251,7 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_GrabFrame(QCam_Handle handle, CameraFrame *fr
         exhaustTheHeap();
     }
     if (failingOperation(state.config, simGrab, &status)) {
+        tearFrame(state.config, handle, frame);
         return status;
     }
     if (!openCameraIndex(handle, &index) || frame == nullptr || frame->pBuffer == nullptr) {
@@ -288,8 +307,9 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_CloseCamera(QCam_Handle handle) {
     return qerrSuccess;
 }
 
-// The build of the simulated camera without it (QCAMSIM_SIX_OPERATIONS_ONLY) stands for a driver that
-// has only the vendor's six operations, such as the vendor's own: the export is really missing there.
+// The build of the simulated camera without the optional functions (QCAMSIM_SIX_OPERATIONS_ONLY) stands
+// for a driver that has only the vendor's six operations, such as the vendor's own: the exports are
+// really missing there.
 #ifndef QCAMSIM_SIX_OPERATIONS_ONLY
 QCAM_EXPORT QCam_Err QCAM_API TavikDriver_ApplySettings(QCam_Handle handle, const char *settings, char *message,
                                                         uint32_t messageSize) {
@@ -327,6 +347,25 @@ QCAM_EXPORT QCam_Err QCAM_API QCamSim_Configure(const char *settings) {
         calls = 0;
     }
     return qerrSuccess;
+}
+
+// The word "simulated" tells every front end's user that no real camera is behind the frames. Optional
+// like TavikDriver_ApplySettings, so the six-operation build has neither.
+#ifndef QCAMSIM_SIX_OPERATIONS_ONLY
+QCAM_EXPORT const char *QCAM_API TavikDriver_Name(void) {
+    return "tavik_grab simulated camera driver " TAVIK_VERSION_TEXT;
+}
+static_assert(sizeof(TavikDriverName{&TavikDriver_Name}) > 0, "TavikDriver_Name has the lookup's type");
+#endif
+
+QCAM_EXPORT uint64_t QCAM_API QCamSim_CallCount(const char *operation) {
+    static const char *const names[simOperationCount] = {"load", "list", "open", "info", "grab", "close"};
+    for (int k = 0; k < simOperationCount; ++k) {
+        if (operation != nullptr && strcmp(operation, names[k]) == 0) {
+            return callsMade[k];
+        }
+    }
+    return 0;
 }
 
 }  // extern "C"

@@ -1,6 +1,8 @@
 // The grab sequence against a scripted driver: every step, message, order and ownership rule.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
@@ -8,6 +10,7 @@
 #include "capture_sink.h"
 #include "ending_failures.h"
 #include "grab_sequence.h"
+#include "grab_texts.h"
 #include "scripted_driver.h"
 
 namespace {
@@ -16,9 +19,8 @@ std::vector<uint32_t> allocationRequests;
 bool allocatorGivesNothing = false;
 std::vector<std::string> failMessages;
 std::vector<GrabStep> stepsAtFail;
-const GrabOutcome *outcomeOfTheRun = nullptr;  // what fail reads the step from, as the plug-in does
 
-void *recordingAlloc(uint32_t byteCount) {
+void *recordingAlloc(void *, uint32_t byteCount) {
     allocationRequests.push_back(byteCount);
     if (allocatorGivesNothing) {
         return nullptr;
@@ -27,9 +29,10 @@ void *recordingAlloc(uint32_t byteCount) {
     return calloc(byteCount > 0 ? byteCount : 1, 1);
 }
 
-void failPrinting(const char *message) {
+// The front end's context is the run's outcome, where fail reads the step, as the plug-in does.
+void failPrinting(void *context, const char *message) {
     failMessages.push_back(message);
-    stepsAtFail.push_back(outcomeOfTheRun->failedStep);
+    stepsAtFail.push_back(static_cast<const GrabOutcome *>(context)->failedStep);
     captureSink("%s", message);
 }
 
@@ -37,9 +40,9 @@ void failPrinting(const char *message) {
 struct HostError {
     std::string message;
 };
-void failNotReturning(const char *message) {
+void failNotReturning(void *context, const char *message) {
     failMessages.push_back(message);
-    stepsAtFail.push_back(outcomeOfTheRun->failedStep);
+    stepsAtFail.push_back(static_cast<const GrabOutcome *>(context)->failedStep);
     throw HostError{message};
 }
 
@@ -54,13 +57,13 @@ protected:
         allocationRequests.clear();
         failMessages.clear();
         stepsAtFail.clear();
-        outcomeOfTheRun = &outcome;
         allocatorGivesNothing = false;
         driverScript.entries = {camera(5, 6, 7, 0)};
         frontEnd.sink = captureSink;
         frontEnd.allocZeroed = recordingAlloc;
         frontEnd.fail = failPrinting;
         frontEnd.acceptLoadedDriver = false;
+        frontEnd.context = &outcome;
     }
     void TearDown() override { free(frame.pBuffer); }
 
@@ -120,7 +123,7 @@ TEST_P(EndingFailureTest, EndsWithTheStepsMessage) {
     bool hostStyle = std::get<1>(GetParam());
     frontEnd.fail = hostStyle ? failNotReturning : failPrinting;
     if (failure.status != nullptr) {
-        driverScript.*failure.status = 13;
+        driverScript.*failure.status = qerrHardwareFault;
     } else {
         allocatorGivesNothing = true;
     }
@@ -163,8 +166,8 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, EndingFailureTest,
 
 // A failed information query must not leave the camera locked; the close is reported too.
 TEST_F(GrabSequenceTest, FailedInfoQueryClosesTheCameraBeforeFailing) {
-    driverScript.infoStatus = 2;
-    driverScript.closeStatus = 16;
+    driverScript.infoStatus = qerrInvalidValue;
+    driverScript.closeStatus = qerrDriverFault;
     EXPECT_FALSE(run());
     EXPECT_EQ(driverRecord.calls, (Calls{"load", "list", "open", "info", "close"}));
     EXPECT_EQ(capturedText, std::string(banner) + oneFreeCamera +
@@ -221,14 +224,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<GrabOrCloseFailure> &info) { return std::string(info.param.name); });
 
 TEST_F(GrabSequenceTest, AlreadyLoadedDriverAcceptedByAFrontEndThatSaysSo) {
-    driverScript.loadStatus = 7;
+    driverScript.loadStatus = qerrDriverAlreadyLoaded;
     frontEnd.acceptLoadedDriver = true;
     EXPECT_TRUE(run());
     EXPECT_EQ(capturedText, std::string(banner) + "QCamDriver already loaded...\n" + oneFreeCamera);
 }
 
 TEST_F(GrabSequenceTest, AlreadyLoadedDriverIsALoadFailureOtherwise) {
-    driverScript.loadStatus = 7;
+    driverScript.loadStatus = qerrDriverAlreadyLoaded;
     frontEnd.acceptLoadedDriver = false;
     EXPECT_FALSE(run());
     EXPECT_EQ(capturedText, std::string(banner) +
@@ -317,7 +320,7 @@ protected:
     }
     void TearDown() override { free(outcome.buffer); }
 
-    static void *recordingSeriesAlloc(size_t byteCount) {
+    static void *recordingSeriesAlloc(void *, size_t byteCount) {
         seriesAllocations.push_back(byteCount);
         return allocatorGivesNothing ? nullptr : calloc(byteCount > 0 ? byteCount : 1, 1);
     }
@@ -565,17 +568,17 @@ TEST_P(QuietProgressTest, ShowsOnlyTheFailureTexts) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, QuietProgressTest,
     ::testing::Values(QuietCase{"GoodGrab", [] {}, ""},
-                      QuietCase{"AlreadyLoaded", [] { driverScript.loadStatus = 7; }, ""},
+                      QuietCase{"AlreadyLoaded", [] { driverScript.loadStatus = qerrDriverAlreadyLoaded; }, ""},
                       QuietCase{"GrabAndCloseFail",
                                 [] {
-                                    driverScript.grabStatus = 18;
-                                    driverScript.closeStatus = 28;
+                                    driverScript.grabStatus = qerrBufferTooSmall;
+                                    driverScript.closeStatus = qerrUnplugged;
                                 },
                                 "QCam_Err: qerrBufferTooSmall\ntavik_grab: Failed to grab frame.\n"
                                 "QCam_Err: qerrUnplugged\ntavik_grab: Failed to close camera.\n"},
                       QuietCase{"InUse", [] { driverScript.entries[0].isOpen = 1; },
                                 "tavikmex_grab: Camera seems to be in use."},
-                      QuietCase{"OpenFails", [] { driverScript.openStatus = 13; },
+                      QuietCase{"OpenFails", [] { driverScript.openStatus = qerrHardwareFault; },
                                 "QCam_Err: qerrHardwareFault\ntavik_grab: Failed to open camera.\n"}),
     [](const ::testing::TestParamInfo<QuietCase> &info) { return std::string(info.param.name); });
 
@@ -672,3 +675,43 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<SettingsRefusal, bool>> &info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_FailDoesNotReturn" : "_FailReturns");
     });
+
+namespace {
+
+size_t sinkCalls = 0;
+
+int countingSink(const char *format, ...) {
+    ++sinkCalls;
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    capturedText += text;
+    return 0;
+}
+
+}  // namespace
+
+// A run refused at its settings with everything at its widest (ten listed cameras of the widest
+// numbers, unknown statuses at the settings and the close, the longest reason): what the sinks print
+// stays within the bounds the front ends' keepers are sized from, and what fail receives within
+// grabFailureTextBytes.
+TEST_F(GrabRequestTest, SettingsRefusalAtItsWidestFitsTheTextBounds) {
+    sinkCalls = 0;
+    frontEnd.sink = countingSink;
+    frontEnd.fail = [](void *, const char *message) { failMessages.push_back(message); };
+    driverScript.cameraCount = 0x80000000u;
+    driverScript.entries.assign(qcamListCapacity, camera(INT32_MIN, INT32_MIN, INT32_MIN, 0));
+    driverScript.settingsStatus = INT32_MIN;
+    driverScript.settingsMessage = std::string(300, 'x');
+    driverScript.closeStatus = INT32_MIN;
+    request.settings = "Gain=2";
+    EXPECT_FALSE(runRequest());
+    EXPECT_EQ(driverRecord.calls, (Calls{"load", "list", "open", "settings", "close"}));
+    EXPECT_NE(capturedText.find("Failed to close camera."), std::string::npos);
+    EXPECT_LE(capturedText.size(), grabTextBytesBound(1));
+    EXPECT_LE(sinkCalls, grabTextCountBound(1));
+    ASSERT_EQ(failMessages.size(), 1u);
+    EXPECT_LT(failMessages[0].size(), size_t{grabFailureTextBytes});
+}

@@ -4,7 +4,8 @@
 the camera and returns the frame as a (height, width) array of the unsigned type of its depth,
 with its record. ``tavik_grab.list_cameras()`` lists the cameras and opens none. Every text of the
 grab goes to the logger ``tavik_grab`` (progress at DEBUG, the driver's failures at WARNING);
-a grab that cannot give frames raises a ``GrabError``.
+a grab that cannot give frames raises a ``GrabError``. ``tavik_grab.driver_info()`` says which
+driver library was loaded, and ``tavik_grab.__version__`` is the package's version.
 """
 
 import logging
@@ -13,11 +14,12 @@ import numbers
 import operator
 import re
 import sys
+from typing import Any, Dict, List, Optional, Tuple, Union
 
 # The frames are NumPy arrays, and the extension needs NumPy loaded: without it, say so at the import
 # rather than at the first grab. A Python on the PATH before Debian's often lacks it.
 try:
-    import numpy  # noqa: F401
+    import numpy
 except ImportError as error:
     raise ImportError("tavik_grab needs NumPy, which %s does not have (Debian's /usr/bin/python3 has it "
                       "with python3-numpy)" % sys.executable) from error
@@ -36,13 +38,19 @@ from ._errors import (
     SettingsNotSupportedError,
     STEP_ERRORS,
 )
-from ._records import Camera, FrameInfo, frame_info
+from ._records import Camera, DriverInfo, FrameInfo, frame_info
+from ._version import __version__
+
+# What grab returns: one frame and its record, or a series and one record per frame.
+Frames = Tuple[numpy.ndarray, Union[FrameInfo, List[FrameInfo]]]
 
 __all__ = [
     "grab",
     "list_cameras",
+    "driver_info",
     "FrameInfo",
     "Camera",
+    "DriverInfo",
     "GrabError",
     "LoadError",
     "ListError",
@@ -60,13 +68,13 @@ logger = logging.getLogger("tavik_grab")
 
 # The driver keeps one state for the whole process: the extension runs one grab or listing at a
 # time, behind its own lock, taken with the GIL released, so that the others wait without holding it.
-_extension = None
+_extension: Any = None
 
 _INT32_MAX = 2**31 - 1
 _INT64_MIN, _INT64_MAX = -(2**63), 2**63 - 1
 
 
-def _driver():
+def _driver() -> Any:
     """The extension module, which brings the driver library with it; loaded at the first use."""
     global _extension
     if _extension is None:
@@ -80,13 +88,15 @@ def _driver():
     return _extension
 
 
-def _whole_number(value, name):
-    if isinstance(value, bool) or not hasattr(value, "__index__"):
+def _whole_number(value: Any, name: str) -> int:
+    # A truth value is no count, NumPy's (numpy.bool_, which has __index__ in older releases) as little as Python's.
+    if isinstance(value, (bool, numpy.bool_)) or not hasattr(value, "__index__"):
         raise TypeError("tavik_grab: %s must be a whole number, not %s" % (name, type(value).__name__))
     return operator.index(value)
 
 
-def _checked_request(camera, unique_id, frames):
+def _checked_request(camera: Optional[int], unique_id: Optional[int],
+                     frames: int) -> Tuple[int, Optional[int], int]:
     """The request as the extension takes it; raises before anything is loaded."""
     if camera is None and unique_id is None and frames.__class__ is int and 1 <= frames <= _INT32_MAX:
         return -1, None, frames  # the usual call, checked without the general path's conversions
@@ -113,7 +123,7 @@ _SETTING_NAME = re.compile(r"[A-Za-z0-9_]+\Z", re.ASCII)
 _SETTING_VALUE = re.compile(r"[^\x00-\x20=\x7f]+\Z")
 
 
-def _setting_pair(name, value):
+def _setting_pair(name: Any, value: Any) -> str:
     """NAME=VALUE as the driver reads it; raises before anything is loaded."""
     if not isinstance(name, str):
         raise TypeError("tavik_grab: a setting's name must be a text, not %s" % type(name).__name__)
@@ -143,7 +153,7 @@ def _setting_pair(name, value):
     return "%s=%s" % (name, text)
 
 
-def _settings_text(settings):
+def _settings_text(settings: Any) -> Optional[str]:
     """The settings as one text of NAME=VALUE pairs in their order, or None for none."""
     if settings is None:
         return None
@@ -162,21 +172,24 @@ def _settings_text(settings):
     return " ".join(_setting_pair(name, value) for name, value in settings.items()) or None
 
 
-def _emit(level, text):
+def _emit(level: int, text: str) -> None:
     logger.log(level, text)
 
 
-def _run(position, unique_id, frames, list_only, settings=None):
-    return _driver().run_grab(position, unique_id, frames, list_only, logger.isEnabledFor(logging.DEBUG), settings,
-                              _emit)
+def _run(position: int, unique_id: Optional[int], frames: int, list_only: bool,
+         as_series: bool = False, settings: Optional[str] = None) -> Dict[str, Any]:
+    return _driver().run_grab(position, unique_id, frames, list_only, logger.isEnabledFor(logging.DEBUG),
+                              as_series, settings, _emit)
 
 
-def _raise_for(result):
+def _raise_for(result: Dict[str, Any], info: Any = None) -> None:
     """Raises the exception of a run that gave no frames; the camera is closed by then."""
     end = result["end"]
     if end == "failure":
         error = STEP_ERRORS.get(result["step"], GrabError)
-        raise error(result["message"], result["step"], result["status"])
+        raise error(result["message"], result["step"], result["status"], info)
+    if end == "forked":
+        raise GrabError(result["message"], None)
     if end == "no_camera":
         raise NoCameraError("tavik_grab: No camera found.", "list")
     if end == "in_use":
@@ -187,7 +200,8 @@ def _raise_for(result):
         raise SettingsNotSupportedError(result["message"], "settings")
 
 
-def grab(camera=None, unique_id=None, frames=1, settings=None):
+def grab(camera: Optional[int] = None, unique_id: Optional[int] = None, frames: Optional[int] = None,
+         settings: Union[None, str, Dict[str, Any]] = None) -> Frames:
     """Grabs frames from one camera, opened once and closed once.
 
     camera: the camera's place in the driver's list, counting from 1 (default: the first listed);
@@ -199,25 +213,47 @@ def grab(camera=None, unique_id=None, frames=1, settings=None):
     camera after the call. A refused setting raises SettingsError (the camera closed); a driver that
     cannot apply settings raises SettingsNotSupportedError before any camera is opened.
 
-    Returns (frame, info): for one frame a (height, width) array and a FrameInfo; for frames > 1 a
-    (frames, height, width) array and a list of FrameInfo, one per frame. The dtype is uint8, uint16,
-    uint32 or uint64 by the bit depth. A failed grab or close raises nothing: its status is in the
-    FrameInfo and a warning is logged. Raises ValueError or TypeError for a bad argument, before
-    the driver is loaded, and a GrabError when no frame can be had.
+    Returns (frame, info): without frames, one (height, width) array and a FrameInfo; with frames
+    given, a (frames, height, width) stack and a list of FrameInfo, one per frame, for every number
+    of frames, 1 included. The dtype is uint8, uint16, uint32 or uint64 by the bit depth. A failed
+    grab or close raises nothing: its status is in the FrameInfo, its frame reads zero and a warning
+    is logged. Raises ValueError or TypeError for a bad argument, before the driver is loaded, and a
+    GrabError when no frame can be had (an AllocationError with the records as .info when no memory
+    holds the frames' array).
     """
-    position, unique_id, frames = _checked_request(camera, unique_id, frames)
-    result = _run(position, unique_id, frames, False, None if settings is None else _settings_text(settings))
+    as_series = frames is not None
+    position, unique_id, frames = _checked_request(camera, unique_id, frames if as_series else 1)
+    settings_text = None if settings is None else _settings_text(settings)
+    result = _run(position, unique_id, frames, False, as_series, settings_text)
     if result["end"] != "frames":
-        _raise_for(result)
+        records = result.get("records")
+        info = None
+        if records is not None:
+            info = [frame_info(record) for record in records] if as_series else frame_info(records[0])
+        _raise_for(result, info)
     records = result["records"]
-    if frames == 1:
+    if not as_series:
         return result["frames"], frame_info(records[0])
     return result["frames"], [frame_info(record) for record in records]
 
 
-def list_cameras():
+def list_cameras() -> List[Camera]:
     """The cameras the driver lists, as Camera records; no camera is opened."""
     result = _run(-1, None, 1, True)
     _raise_for(result)
     return [Camera(camera_id, camera_type, unique_id, bool(is_open))
             for camera_id, camera_type, unique_id, is_open in result["cameras"]]
+
+
+def driver_info() -> DriverInfo:
+    """The driver library that was loaded, as a DriverInfo: its file and the name it gives itself.
+
+    Loads the driver as a grab does (the library the system's loader finds, LD_LIBRARY_PATH first),
+    and opens no camera; raises LoadError when it cannot be loaded.
+    """
+    result = _driver().driver_info(_emit)
+    if result["status"] is None:  # forked while another thread was grabbing
+        raise GrabError(result["message"], None)
+    if result["status"] != 0:
+        raise LoadError(result["message"], "load", result["status"])
+    return DriverInfo(result["path"], result["name"])

@@ -36,11 +36,11 @@ int keepText(const char *format, ...) {
     return 0;
 }
 
-void keepFailure(const char *message) {
+void keepFailure(void *, const char *message) {
     failures.push_back(message);
 }
 
-void *zeroed(uint32_t byteCount) {
+void *zeroed(void *, uint32_t byteCount) {
     return calloc(byteCount > 0 ? byteCount : 1, 1);
 }
 
@@ -59,7 +59,7 @@ GrabRun grabWith(const char *settings, uint32_t frameCount = 1) {
     }
     printed.clear();
     failures.clear();
-    GrabFrontEnd frontEnd{keepText, zeroed, keepFailure, true};
+    GrabFrontEnd frontEnd{keepText, zeroed, keepFailure, true, nullptr};
     GrabRequest request{};
     request.progress = discardMessage;
     request.frameCount = frameCount;
