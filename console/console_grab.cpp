@@ -47,6 +47,7 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
         request.frameCount = options->frameCount;
         request.listOnly = options->listOnly;
         request.progress = options->quiet ? discardMessage : nullptr;
+        request.settings = options->settings;
         // A series takes its records and its one buffer from the heap; one frame stays as it always was.
         if (options->frameCount > 1 && !options->listOnly) {
             request.allocSeriesZeroed = allocSeriesFromHeap;
@@ -77,7 +78,7 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
             printDriverLines(&identity);
         }
         exitStatus = exitFrameGrabbed;
-    } else if (outcome.end == grabEndedByFailure) {
+    } else if (outcome.end == grabEndedByFailure || outcome.end == grabSettingsNotSupported) {
         exitStatus = exitGrabEndedByFailure;
     }
     if (frames != &oneFrame) {

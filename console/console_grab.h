@@ -9,7 +9,8 @@
 // Exit statuses, so that a script can tell a good frame from every kind of failure.
 enum ConsoleExitStatus {
     exitFrameGrabbed = 0,       // reports printed, every grab and the close succeeded; or the list printed
-    exitGrabEndedByFailure = 1, // load, listing, open, information query or allocation failed; no report
+    exitGrabEndedByFailure = 1, // load, listing, open, settings, information query or allocation failed, or
+                                // settings asked of a driver that cannot apply them; no report
     exitNoUsableCamera = 2,     // no camera, the chosen camera in use or not in the list; no report
     exitGrabOrCloseFailed = 3,  // reports printed, but a grab or the close failed
     exitReportNotWritten = 4,   // standard output was closed or took less than all of it; wins over the others

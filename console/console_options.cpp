@@ -5,7 +5,7 @@
 #include <string.h>
 
 const char consoleUsage[] =
-    "Usage: tavik_grab [--camera K | --unique-id U] [--frames N] [--quiet]\n"
+    "Usage: tavik_grab [--camera K | --unique-id U] [--frames N] [--set NAME=VALUE]... [--quiet]\n"
     "       tavik_grab --list [--quiet]\n"
     "       tavik_grab --help | -h | --version\n"
     "Grabs from a camera through QCamDriver and prints every field of each frame record.\n"
@@ -13,14 +13,20 @@ const char consoleUsage[] =
     "                  \"Found camera (K-1)\" (default: the first)\n"
     "  --unique-id U   the listed camera whose uniqueId is U\n"
     "  --frames N      N frames (1 to 2147483647), the camera opened and closed once; one report per frame\n"
+    "  --set NAME=VALUE\n"
+    "                  set the camera's feature NAME (ExposureTimeAbs=5000, GainRaw=1) after the open and\n"
+    "                  before the image-size query, once for all frames; repeatable, applied in the order\n"
+    "                  given. The settings stay on the camera after the grab. A driver that cannot apply\n"
+    "                  settings refuses them before any camera is opened\n"
     "  --list          list the cameras only, then the driver's file and name; no camera is opened\n"
     "  --quiet         no banner and no camera list: only failures (and the frame reports)\n"
     "  --help, -h      this text\n"
     "  --version       the version, then the driver's file and the name it gives itself\n"
-    "Exit status: 0 frames grabbed and reported (or listed), 1 loading, listing, opening, the image-size\n"
-    "query or an allocation failed, 2 no camera, the chosen camera in use or not in the list, or a bad\n"
-    "argument, 3 reported but a grab or the close failed, 4 the report could not be written to standard\n"
-    "output (closed or full), whatever else happened.\n";
+    "Exit status: 0 frames grabbed and reported (or listed), 1 loading, listing, opening, the settings\n"
+    "(refused, or a driver that cannot apply them), the image-size query or an allocation failed, 2 no\n"
+    "camera, the chosen camera in use or not in the list, or a bad argument, 3 reported but a grab or the\n"
+    "close failed, 4 the report could not be written to standard output (closed or full), whatever else\n"
+    "happened.\n";
 
 namespace {
 
@@ -64,6 +70,8 @@ ConsoleParse parseConsoleOptions(int argc, const char *const *argv, ConsoleOptio
     bool cameraGiven = false;
     bool uniqueIdGiven = false;
     bool framesGiven = false;
+    SettingsText settings;
+    beginSettingsText(&settings, options->settings, sizeof options->settings);
     for (int index = 1; index < argc; ++index) {
         const char *argument = argv[index];
         if (strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0) {
@@ -80,8 +88,8 @@ ConsoleParse parseConsoleOptions(int argc, const char *const *argv, ConsoleOptio
             options->quiet = true;
             continue;
         }
-        // The three options with a value take it as the next argument or after "=".
-        const char *names[] = {"--camera", "--unique-id", "--frames"};
+        // The options with a value take it as the next argument or after "=".
+        const char *names[] = {"--camera", "--unique-id", "--frames", "--set"};
         const char *name = nullptr;
         const char *value = nullptr;
         for (const char *candidate : names) {
@@ -103,7 +111,19 @@ ConsoleParse parseConsoleOptions(int argc, const char *const *argv, ConsoleOptio
             value = argv[++index];
         }
         long long number = 0;
-        if (strcmp(name, "--camera") == 0) {
+        if (strcmp(name, "--set") == 0) {
+            const char *equals = strchr(value, '=');
+            char reason[settingsErrorSize];
+            if (equals == nullptr) {
+                snprintf(error, errorSize, "--set takes NAME=VALUE, not '%.60s'", value);
+                return consoleBadArgument;
+            }
+            if (!appendSetting(&settings, value, static_cast<size_t>(equals - value), equals + 1, strlen(equals + 1),
+                               reason, sizeof reason)) {
+                snprintf(error, errorSize, "--set: %s", reason);
+                return consoleBadArgument;
+            }
+        } else if (strcmp(name, "--camera") == 0) {
             if (cameraGiven || !parseWhole(value, 1, INT32_MAX, &number)) {
                 if (cameraGiven) {
                     snprintf(error, errorSize, "%s", "--camera is given twice");

@@ -1,4 +1,5 @@
-// The console tester's command line: which camera, how many frames, list only, quiet, help, version.
+// The console tester's command line: which camera, how many frames, the camera's settings, list only, quiet, help,
+// version.
 #ifndef TAVIK_CONSOLE_CONSOLE_OPTIONS_H
 #define TAVIK_CONSOLE_CONSOLE_OPTIONS_H
 
@@ -6,6 +7,7 @@
 #include <stdint.h>
 
 #include "grab_sequence.h"
+#include "camera_settings.h"
 
 struct ConsoleOptions {
     GrabCameraChoice choice;
@@ -14,6 +16,7 @@ struct ConsoleOptions {
     uint32_t frameCount;      // 1 unless --frames
     bool listOnly;
     bool quiet;
+    char settings[settingsTextSize];  // the --set pairs in their order, separated by spaces; empty: none
 };
 
 enum ConsoleParse {

@@ -12,10 +12,15 @@
 // of a name of the vendor's. The lookup binds them in the library that provides QCam_LoadDriver.
 
 // Applies features to an open camera, in the order given. settings is one text of NAME=VALUE pairs
-// separated by spaces (the form Aravis reads with arv_device_set_features_from_string); names are the
-// camera's own feature names. Answers a driver status: 0 when every feature was set; otherwise the
-// first failure's status, with message (messageSize bytes, always terminated) naming the feature that
-// failed and the driver's reason. Features before the failed one stay set.
+// separated by one or more spaces (the form Aravis reads with arv_device_set_features_from_string);
+// names are the camera's own feature names, values as the user gave them; a text of spaces alone sets
+// nothing. Answers a driver status: 0 when every feature was set; otherwise the first failure's
+// status, with message (messageSize bytes, terminated within them; nothing written when messageSize
+// is 0) naming the feature that failed and the driver's reason, as "NAME: reason". Features before the
+// failed one stay set, the ones after are not tried, and all of them stay on the camera after the
+// close. 8 before the load, 2 for a handle that names no open camera or a null settings. The grab
+// calls it once, after the open and before the image-size query, so that a feature that changes the
+// frame's size is seen; the caller treats the message as untrusted text of at most messageSize bytes.
 #define TAVIK_DRIVER_APPLY_SETTINGS_NAME "TavikDriver_ApplySettings"
 typedef QCam_Err(QCAM_API *TavikDriverApplySettings)(QCam_Handle handle, const char *settings, char *message,
                                                      uint32_t messageSize);

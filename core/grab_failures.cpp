@@ -10,6 +10,8 @@ const GrabFailure failures[] = {
     {grabStepInfo, "info", "tavik_grab: Failed to get camera info.\n", "tavik_grab:infoFailed", "InfoError"},
     {grabStepAllocation, "allocation", "tavik_grab: Failed to allocate frame buffer.\n",
      "tavik_grab:allocationFailed", "AllocationError"},
+    {grabStepSettings, "settings", "tavik_grab: Failed to apply camera settings.\n", "tavik_grab:settingsFailed",
+     "SettingsError"},
 };
 const size_t failureCount = sizeof failures / sizeof failures[0];
 static_assert(failureCount == grabStepCount - 1, "one row for every step but grabStepNone");

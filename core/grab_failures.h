@@ -14,14 +14,16 @@ enum GrabStep {
     grabStepOpen,
     grabStepInfo,
     grabStepAllocation,
+    grabStepSettings,  // the driver refused a setting; the camera is closed
     grabStepCount
 };
 
 // One row of the table: what every front end calls a failure of step.
 struct GrabFailure {
     GrabStep step;
-    const char *name;        // Python's GrabError.step: "load", "list", "open", "info", "allocation"
-    const char *message;     // what the sequence hands to fail, with its line end
+    const char *name;        // Python's GrabError.step: "load", "list", "open", "info", "allocation", "settings"
+    const char *message;     // what the sequence hands to fail, with its line end (for the settings,
+                             // the text without the driver's reason; see grab_sequence.cpp)
     const char *identifier;  // the plug-in's error identifier, "tavik_grab:loadFailed" and so on
     const char *exception;   // the Python exception class raised for it, "LoadError" and so on
 };

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "driver_extensions.h"
 #include "status_report.h"
 
 namespace {
@@ -20,6 +21,15 @@ constexpr char grabFailedText[] = "tavik_grab: Failed to grab frame.\n";
 constexpr char addressChangedText[] =
     "tavik_grab: The driver changed the frame buffer address; the buffer it was given is kept.\n";
 constexpr char closeFailedText[] = "tavik_grab: Failed to close camera.\n";
+constexpr char settingsNotSupportedText[] =
+    "tavik_grab: The camera driver cannot apply settings: it has no " TAVIK_DRIVER_APPLY_SETTINGS_NAME ".\n";
+constexpr char settingsFailedFormat[] = "tavik_grab: Failed to apply camera settings: %s.\n";
+constexpr size_t noSuchCameraBytes = 96;  // "No camera with uniqueId" and 20 digits, with room to spare
+// The settings' failure with the longest reason (its "%s" replaced), and every other text fail gets;
+// the table's messages are shorter than either.
+static_assert(sizeof settingsFailedFormat - 2 + grabSettingsReasonBytes - 1 <= grabFailureTextBytes, "fits");
+static_assert(sizeof settingsNotSupportedText <= grabFailureTextBytes, "fits");
+static_assert(noSuchCameraBytes <= grabFailureTextBytes, "fits");
 
 
 // Used after the grabs and also where the run is abandoned after the open: a camera left open
@@ -41,9 +51,63 @@ bool endWithFailure(const GrabFrontEnd *frontEnd, GrabStep step, QCam_Err status
     return false;
 }
 
+// Null, empty or only spaces: a request without settings, which never asks for the driver's function.
+bool hasSettings(const char *settings) {
+    if (settings == nullptr) {
+        return false;
+    }
+    for (; *settings != '\0'; ++settings) {
+        if (*settings != ' ') {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool endWithSettingsNotSupported(const GrabFrontEnd *frontEnd, GrabOutcome *outcome) {
+    outcome->end = grabSettingsNotSupported;
+    frontEnd->fail(frontEnd->context, settingsNotSupportedText);
+    return false;
+}
+
+// Applies the request's settings to the open camera. On a refusal the camera is closed and the grab
+// ends at grabStepSettings, with the driver's message (made safe to print) in fail's text.
+bool applySettings(const GrabFrontEnd *frontEnd, TavikDriverApplySettings apply, QCam_Handle handle,
+                   const char *settings, GrabOutcome *outcome) {
+    char reason[grabSettingsReasonBytes];
+    reason[0] = '\0';
+    QCam_Err status = apply(handle, settings, reason, sizeof reason);
+    if (reportCameraStatus(frontEnd->sink, status) == 0) {
+        return true;
+    }
+    reason[sizeof reason - 1] = '\0';  // a driver that filled the buffer without a terminator
+    size_t length = 0;
+    for (; reason[length] != '\0'; ++length) {
+        unsigned char c = static_cast<unsigned char>(reason[length]);
+        if (c < ' ' || c == 0x7f) {
+            reason[length] = ' ';
+        }
+    }
+    while (length > 0 && (reason[length - 1] == '.' || reason[length - 1] == ' ')) {
+        reason[--length] = '\0';
+    }
+    closeCameraReporting(frontEnd, handle);
+    outcome->end = grabEndedByFailure;
+    outcome->failedStep = grabStepSettings;
+    outcome->failedStatus = status;
+    if (length == 0) {
+        frontEnd->fail(frontEnd->context, grabFailureMessage(grabStepSettings));
+        return false;
+    }
+    char message[sizeof settingsFailedFormat + sizeof reason];
+    snprintf(message, sizeof message, settingsFailedFormat, reason);
+    frontEnd->fail(frontEnd->context, message);
+    return false;
+}
+
 // fail receives one message; the chosen camera's number is part of it, so it is formatted here.
 bool endWithNoSuchCamera(const GrabFrontEnd *frontEnd, const GrabRequest *request, GrabOutcome *outcome) {
-    char message[96];
+    char message[noSuchCameraBytes];
     if (request->choice == chooseUniqueId) {
         snprintf(message, sizeof message, "tavik_grab: No camera with uniqueId %lld.\n",
                       static_cast<long long>(request->uniqueId));
@@ -113,6 +177,7 @@ size_t grabSequenceTextBytes(GrabTextPart part) {
     bytes += printedLength(cameraCountFormat, widest);
     bytes += qcamListCapacity * static_cast<size_t>(entry > 0 ? entry : 0);
     bytes += strlen(inUseText) + status;                                               // open, or in use
+    bytes += status;                                                                   // the settings
     bytes += status + static_cast<size_t>(tooLarge > 0 ? tooLarge : 0);                // info, allocation
     bytes += status + strlen(closeFailedText);                                         // the close
     return bytes;
@@ -122,9 +187,9 @@ size_t grabSequenceTextCount(GrabTextPart part) {
     if (part == grabTextsPerFrame) {
         return 3;  // the grab's status, its failure, a changed address
     }
-    // Banner, load, list status, count, ten entries, in use or open status, info status,
-    // too large, close status, close failure.
-    return 1 + 1 + 1 + 1 + qcamListCapacity + 1 + 1 + 1 + 1 + 1;
+    // Banner, load, list status, count, ten entries, in use or open status, settings status, info
+    // status, too large, close status, close failure.
+    return 1 + 1 + 1 + 1 + qcamListCapacity + 1 + 1 + 1 + 1 + 1 + 1;
 }
 
 bool runGrabSequence(const GrabFrontEnd *frontEnd, CameraFrame *frame, GrabOutcome *outcome) {
@@ -154,6 +219,12 @@ bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, Ca
         progress("%s", alreadyLoadedText);
     } else if (reportCameraStatus(sink, status) != 0) {
         return endWithFailure(frontEnd, grabStepLoad, status, outcome);
+    }
+    // Looked up only now, in the driver just loaded; a request that lists only never opens a camera.
+    const bool settingsAsked = !request->listOnly && hasSettings(request->settings);
+    TavikDriverApplySettings applySettingsFunction = settingsAsked ? findDriverExtensions()->applySettings : nullptr;
+    if (settingsAsked && applySettingsFunction == nullptr) {
+        return endWithSettingsNotSupported(frontEnd, outcome);
     }
 
     CameraListEntry *cameras = outcome->cameras;
@@ -199,6 +270,10 @@ bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, Ca
     }
     outcome->openedCamera = chosen;
     outcome->openedPosition = position;
+
+    if (settingsAsked && !applySettings(frontEnd, applySettingsFunction, handle, request->settings, outcome)) {
+        return false;
+    }
 
     uint32_t imageSize = 0;
     status = QCam_GetInfo(handle, qcamInfoImageSize, &imageSize);

@@ -59,6 +59,12 @@ struct GrabRequest {
     // the series there. The camera is then closed as after the last frame. Null: never stops.
     bool (*betweenFrames)(void *context, uint32_t framesGrabbed);
     void *betweenFramesContext;
+
+    // Features to set on the camera (NAME=VALUE pairs separated by spaces, as the front end built
+    // them), applied once after the open and before the image-size query, so that a feature that
+    // changes the frame's size is seen. Null, empty or only spaces: none, and the driver is never asked.
+    // A driver without TavikDriver_ApplySettings refuses a request with settings before any open.
+    const char *settings;
 };
 
 // How a run ended, for front ends that want more than the yes/no of runGrabSequence.
@@ -68,7 +74,9 @@ enum GrabEnd {
     grabCameraInUse,
     grabFrameHandedBack,  // the grab was attempted; grabStatus and closeStatus say how it went
     grabNoSuchCamera,     // the chosen position or uniqueId is not in the list; fail was called
-    grabListed            // a list-only request: cameras and cameraCount hold the list
+    grabListed,           // a list-only request: cameras and cameraCount hold the list
+    grabSettingsNotSupported  // the request has settings and the driver cannot apply any: nothing was
+                              // opened; fail was called
 };
 
 struct GrabOutcome {
@@ -106,6 +114,11 @@ bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, Ca
 
 // A sink that prints nothing, for the progress of a quiet front end.
 int discardMessage(const char *format, ...);
+
+// What fail receives fits grabFailureTextBytes, its terminating zero counted: the longest is the
+// settings' failure with the driver's reason (at most grabSettingsReasonBytes - 1 bytes of it). A
+// front end that keeps fail's text for later keeps this many bytes.
+enum { grabSettingsReasonBytes = 256, grabFailureTextBytes = 320 };
 
 // The most the sequence prints through the sinks (what fail receives not counted): in bytes with
 // every number at its widest and every failure that can happen together, and in texts (one per

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "genicam_acquisition.h"
 #include "genicam_gvcp.h"
 
 namespace {
@@ -150,6 +151,22 @@ CameraRecord *genicamOpenRecord(QCam_Handle handle) {
         return nullptr;
     }
     return &state.cameras[handle - 1];
+}
+
+ArvCamera *genicamCameraForFeatures(QCam_Handle handle, QCam_Err *status) {
+    CameraRecord *record = genicamState.loaded ? genicamOpenRecord(handle) : nullptr;
+    if (record == nullptr) {
+        *status = genicamState.loaded ? qerrInvalidValue : qerrDriverNotLoaded;
+        return nullptr;
+    }
+    // As the grab and the image-size query: a camera found gone answers at once, without Aravis' waits.
+    if (genicamCameraGone(record)) {
+        *status = qerrUnplugged;
+        return nullptr;
+    }
+    genicamDropStream(record);
+    *status = qerrSuccess;
+    return record->camera;
 }
 
 ArvCamera *genicamConnect(const CameraRecord &record, GError **error) {

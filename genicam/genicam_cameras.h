@@ -7,6 +7,12 @@
 // The record of an open camera's handle, or null when the handle names none.
 CameraRecord *genicamOpenRecord(QCam_Handle handle);
 
+// The camera that handle names, ready for its features to be set: a stream kept from an earlier grab
+// is ended first, since a feature may change the payload it was made for. Null, with *status 8
+// (qerrDriverNotLoaded) before the load, 2 (qerrInvalidValue) for a handle that names no open camera
+// or qerrUnplugged for a camera found gone in this open.
+ArvCamera *genicamCameraForFeatures(QCam_Handle handle, QCam_Err *status);
+
 // Fills list with up to *count cameras: those named by address first, then what discovery finds.
 QCam_Err genicamListCameras(CameraListEntry *list, uint32_t *count);
 

@@ -7,10 +7,21 @@
 
 namespace {
 
-const char acceptedNames[] = "'Camera', 'UniqueId', 'Frames', 'List', 'Layout', 'Quiet', 'Version'";
+const char acceptedNames[] = "'Camera', 'UniqueId', 'Frames', 'Settings', 'List', 'Layout', 'Quiet', 'Version'";
 
-enum Name { nameCamera, nameUniqueId, nameFrames, nameList, nameLayout, nameQuiet, nameVersion, nameCount, nameUnknown };
-const char *const names[nameCount] = {"Camera", "UniqueId", "Frames", "List", "Layout", "Quiet", "Version"};
+enum Name {
+    nameCamera,
+    nameUniqueId,
+    nameFrames,
+    nameSettings,
+    nameList,
+    nameLayout,
+    nameQuiet,
+    nameVersion,
+    nameCount,
+    nameUnknown
+};
+const char *const names[nameCount] = {"Camera", "UniqueId", "Frames", "Settings", "List", "Layout", "Quiet", "Version"};
 
 bool sameIgnoringCase(const char *text, const char *name) {
     for (; *text != '\0' && *name != '\0'; ++text, ++name) {
@@ -43,6 +54,11 @@ TextForm readTextForm(const mxArray *input, char *text, size_t room) {
         return textNul;
     }
     return textRead;
+}
+
+// Why a char input is no one-row text, for a refusal that names what it refused.
+const char *textFault(TextForm form) {
+    return form == textRows ? "has more than one row" : form == textNul ? "holds a NUL character" : "could not be read";
 }
 
 // The text of a char input, or false when it is none, not one row, holds a NUL or is longer than the room.
@@ -78,6 +94,86 @@ bool readTruth(const mxArray *input, bool *value) {
 bool refuse(char *error, size_t errorSize, const char *message) {
     snprintf(error, errorSize, "tavik_grab: %s\n", message);
     return false;
+}
+
+bool refuseSettings(char *error, size_t errorSize, const char *reason) {
+    snprintf(error, errorSize, "tavik_grab: 'Settings': %s.\n", reason);
+    return false;
+}
+
+const char settingsForms[] =
+    "'Settings' takes a struct of feature names and values, struct('ExposureTimeAbs', 5000), or a text "
+    "'ExposureTimeAbs=5000 GainRaw=1'.";
+
+// One field's value in the text form: a char row as it is, a real numeric or logical scalar as the
+// driver reads a number back (whole numbers in their digits).
+bool appendField(SettingsText *settings, const char *name, const mxArray *value, char *error, size_t errorSize) {
+    char text[settingsTextSize];
+    char reason[settingsErrorSize];
+    size_t nameLength = strlen(name);
+    if (value != nullptr && mxIsChar(value) && mxGetNumberOfElements(value) < sizeof text) {
+        TextForm form = readTextForm(value, text, sizeof text);
+        if (form != textRead) {
+            snprintf(reason, sizeof reason, "the text of setting '%.60s' %s", name, textFault(form));
+            return refuseSettings(error, errorSize, reason);
+        }
+    } else if (value != nullptr && (mxIsNumeric(value) || mxIsLogical(value)) && !mxIsComplex(value) &&
+               mxGetNumberOfElements(value) == 1) {
+        if (!formatSettingNumber(mxGetScalar(value), text, sizeof text)) {
+            snprintf(reason, sizeof reason, "setting '%.60s' must be a finite number", name);
+            return refuseSettings(error, errorSize, reason);
+        }
+    } else if (value != nullptr && mxIsChar(value)) {
+        snprintf(reason, sizeof reason, "the settings are longer than %u characters",
+                 static_cast<unsigned>(settingsTextSize - 1));
+        return refuseSettings(error, errorSize, reason);
+    } else {
+        snprintf(reason, sizeof reason, "setting '%.60s' must be a real scalar or a text", name);
+        return refuseSettings(error, errorSize, reason);
+    }
+    if (!appendSetting(settings, name, nameLength, text, strlen(text), reason, sizeof reason)) {
+        return refuseSettings(error, errorSize, reason);
+    }
+    return true;
+}
+
+// 'Settings', value: a 1-by-1 struct, field by field in its order, or a text checked as it is.
+bool readSettings(const mxArray *value, char *settingsText, size_t settingsSize, char *error, size_t errorSize) {
+    SettingsText settings;
+    beginSettingsText(&settings, settingsText, settingsSize);
+    char reason[settingsErrorSize];
+    if (mxIsChar(value)) {
+        TextForm form = mxGetNumberOfElements(value) < settingsSize ? readTextForm(value, settingsText, settingsSize)
+                                                                     : textTooLong;
+        if (form == textTooLong) {
+            settingsText[0] = '\0';
+            snprintf(reason, sizeof reason, "the settings are longer than %u characters",
+                     static_cast<unsigned>(settingsSize - 1));
+            return refuseSettings(error, errorSize, reason);
+        }
+        if (form != textRead) {
+            settingsText[0] = '\0';
+            snprintf(reason, sizeof reason, "the settings text %s", textFault(form));
+            return refuseSettings(error, errorSize, reason);
+        }
+        if (!checkSettingsText(settingsText, reason, sizeof reason)) {
+            settingsText[0] = '\0';
+            return refuseSettings(error, errorSize, reason);
+        }
+        return true;
+    }
+    if (!mxIsStruct(value) || mxGetNumberOfElements(value) != 1) {
+        return refuse(error, errorSize, settingsForms);
+    }
+    int fieldCount = mxGetNumberOfFields(value);
+    for (int field = 0; field < fieldCount; ++field) {
+        const char *name = mxGetFieldNameByNumber(value, field);
+        if (name == nullptr || !appendField(&settings, name, mxGetFieldByNumber(value, 0, field), error, errorSize)) {
+            settingsText[0] = '\0';
+            return name != nullptr ? false : refuse(error, errorSize, settingsForms);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -168,6 +264,11 @@ bool readGrabArguments(int inputCount, const mxArray *inputs[], GrabArguments *a
                 arguments->imageLayout = false;
             } else {
                 return refuse(error, errorSize, "'Layout' takes 'image' (H-by-W, unsigned) or 'matrix' (the default).");
+            }
+            break;
+        case nameSettings:
+            if (!readSettings(value, arguments->settings, sizeof arguments->settings, error, errorSize)) {
+                return false;
             }
             break;
         case nameQuiet:

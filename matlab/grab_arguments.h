@@ -1,4 +1,5 @@
-// The plug-in's name-value inputs: which camera, how many frames, list only, the layout, quiet, version.
+// The plug-in's name-value inputs: which camera, how many frames, the camera's settings, list only, the layout, quiet,
+// version.
 #ifndef TAVIK_MATLAB_GRAB_ARGUMENTS_H
 #define TAVIK_MATLAB_GRAB_ARGUMENTS_H
 
@@ -7,6 +8,7 @@
 
 #include "grab_sequence.h"
 #include "mex.h"
+#include "camera_settings.h"
 
 struct GrabArguments {
     GrabCameraChoice choice;
@@ -17,6 +19,7 @@ struct GrabArguments {
     bool versionOnly;         // 'Version', alone: the version and the driver, no camera opened
     bool imageLayout;         // 'Layout', 'image': H-by-W(-by-n), unsigned
     bool quiet;
+    char settings[settingsTextSize];  // 'Settings' as NAME=VALUE pairs separated by spaces; empty: none
 };
 
 enum { grabArgumentErrorSize = 320 };

@@ -35,6 +35,10 @@ void raiseNoSuchCamera(const char *message) {
     raise("tavik_grab:noSuchCamera", message);
 }
 
+void raiseSettingsNotSupported(const char *message) {
+    raise("tavik_grab:settingsNotSupported", message);
+}
+
 void raiseNoCamera(void) {
     raise("tavik_grab:noCamera", "tavik_grab: No camera found.\n");
 }

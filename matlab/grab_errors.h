@@ -4,8 +4,8 @@
 
 #include "grab_sequence.h"
 
-// The identifier of a failure of step (tavik_grab:loadFailed, listFailed, openFailed, infoFailed,
-// allocationFailed); tavik_grab:failed for grabStepNone or a step out of range, so that a script
+// The identifier of a failure of step (tavik_grab:loadFailed, listFailed, openFailed, settingsFailed,
+// infoFailed, allocationFailed); tavik_grab:failed for grabStepNone or a step out of range, so that a script
 // never sees none.
 const char *grabStepIdentifier(GrabStep step);
 
@@ -23,6 +23,9 @@ void raiseMatrixFailure(const char *message);
 // camera at all (tavik_grab:noCamera) or the chosen one in use (tavik_grab:cameraInUse).
 void raiseBadArgument(const char *message);
 void raiseNoSuchCamera(const char *message);
+// Settings asked of a driver that cannot apply them, before any camera was opened:
+// tavik_grab:settingsNotSupported, message as given.
+void raiseSettingsNotSupported(const char *message);
 void raiseNoCamera(void);
 void raiseCameraInUse(void);
 

@@ -22,6 +22,10 @@ void failWithHostError(void *context, const char *message) {
         raiseNoSuchCamera(message);
         return;
     }
+    if (outcome->end == grabSettingsNotSupported) {
+        raiseSettingsNotSupported(message);
+        return;
+    }
     raiseStepFailure(outcome->failedStep, message);
 }
 
@@ -48,6 +52,7 @@ GrabRequest requestFor(const GrabArguments &arguments, QCam_Err *grabStatuses, b
     request.progress = arguments.quiet || arguments.listOnly ? discardMessage : nullptr;
     request.allocSeriesZeroed = series ? allocateSeriesFor : nullptr;
     request.grabStatuses = grabStatuses;
+    request.settings = arguments.settings;
     return request;
 }
 

@@ -32,7 +32,7 @@ enum { logDebug = 10, logWarning = 30 };
 // exception that Python raised between two frames, in memory taken before the driver is loaded.
 // The fail and the series' check find it through their context.
 struct PythonRun {
-    char failure[128];  // the longest message fail receives is "No camera with uniqueId" and 20 digits
+    char failure[grabFailureTextBytes];  // the longest message fail receives: a setting refused with its reason
     PyObject *interruption[3];  // type, value, traceback as PyErr_Fetch leaves them; null when none
     GrabTexts texts;            // the run's texts, once it is over (see keptTexts)
 };
@@ -152,6 +152,7 @@ const char *endName(GrabEnd end) {
     case grabFrameHandedBack: return "frames";
     case grabNoSuchCamera: return "no_such_camera";
     case grabListed: return "listed";
+    case grabSettingsNotSupported: return "settings_not_supported";
     }
     return "failure";
 }
@@ -182,9 +183,10 @@ std::string withoutLineEnd(const char *text) {
 // One run of the sequence. The GIL is released while the driver works; the texts are logged through
 // emit(level, text) once the camera is closed. The dictionary tells the package what happened; the
 // package raises. position -1 is the first camera; unique_id None chooses by position. as_series:
-// the frames come as a (frames, height, width) array, whatever their number.
+// the frames come as a (frames, height, width) array, whatever their number. settings is the text the
+// package built and checked, or None.
 py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, bool listOnly, bool progressWanted,
-                 bool asSeries, const py::object &emit) {
+                 bool asSeries, const py::object &settings, const py::object &emit) {
     if (forkedDuringGrab) {
         py::dict refused;
         refused["end"] = "forked";
@@ -192,6 +194,9 @@ py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, b
         return refused;
     }
     GrabRequest request{};
+    // Copied while the GIL is held: the run reads it without.
+    std::string settingsText = settings.is_none() ? std::string() : settings.cast<std::string>();
+    request.settings = settingsText.empty() ? nullptr : settingsText.c_str();
     if (!uniqueId.is_none()) {
         request.choice = chooseUniqueId;
         request.uniqueId = uniqueId.cast<int64_t>();
@@ -350,7 +355,7 @@ PYBIND11_MODULE(_tavik_grab, module) {
     // it must refuse to grab rather than wait for good.
     pthread_atfork(nullptr, nullptr, afterForkInChild);
     module.def("run_grab", &runGrab, py::arg("position"), py::arg("unique_id"), py::arg("frames"), py::arg("list_only"),
-               py::arg("progress_wanted"), py::arg("as_series"), py::arg("emit"));
+               py::arg("progress_wanted"), py::arg("as_series"), py::arg("settings"), py::arg("emit"));
     module.def("driver_info", &driverInfo, py::arg("emit"));
     module.attr("__version__") = TAVIK_VERSION_TEXT;
 }

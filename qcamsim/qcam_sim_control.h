@@ -9,7 +9,8 @@ extern "C" {
 #endif
 
 // Replaces the settings (as in QCAM_SIM) of the loaded driver; open cameras, the frame number and
-// the time stamp carry on, and the failing calls of fail=op:status:calls are counted afresh. 8 when
+// the time stamp carry on, the failing calls of fail=op:status:calls are counted afresh, and every
+// camera's ExposureTime and Gain go back to their defaults. 8 when
 // the driver is not loaded, 3 for a malformed setting (and a line on standard error), else 0.
 QCAM_EXPORT QCam_Err QCAM_API QCamSim_Configure(const char *settings);
 

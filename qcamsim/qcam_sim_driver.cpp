@@ -2,6 +2,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <type_traits>
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -11,6 +13,7 @@
 #include "driver_extensions.h"
 #include "qcam_driver.h"
 #include "qcam_sim_control.h"
+#include "sim_camera_settings.h"
 #include "sim_config.h"
 #include "sim_frame_geometry.h"
 #include "sim_image.h"
@@ -29,6 +32,8 @@ struct SimDriverState {
     bool opened[qcamListCapacity];
     uint16_t frameNumber;  // every grab of the process counts, a failed one too, as a camera's exposures do
     uint32_t grabCount;
+    // Kept while the library stays loaded, as a camera keeps its features after a program closes it.
+    SimCameraSettings cameraSettings[qcamListCapacity];
 };
 
 SimDriverState state;
@@ -156,6 +161,9 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_LoadDriver(void) {
     }
     state = SimDriverState{};
     state.config = config;
+    for (SimCameraSettings &settings : state.cameraSettings) {
+        settings = simDefaultCameraSettings();
+    }
     state.loaded = true;
     return qerrSuccess;
 }
@@ -259,7 +267,8 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_GrabFrame(QCam_Handle handle, CameraFrame *fr
     uint8_t *pixels = static_cast<uint8_t *>(frame->pBuffer);
     if (config.pattern == simPatternIndex) {
         fillIndexPattern(pixels, frameBytes);
-    } else if (!fillTestImage(pixels, width, height, simBytesPerPixel(config.bits), config.bits, index)) {
+    } else if (!fillTestImage(pixels, width, height, simBytesPerPixel(config.bits), config.bits, index,
+                                     simScaleOf(state.cameraSettings[index]))) {
         return qerrOutOfMemory;
     }
     frame->format = config.format;
@@ -298,6 +307,28 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_CloseCamera(QCam_Handle handle) {
     return qerrSuccess;
 }
 
+// The build of the simulated camera without the optional functions (QCAMSIM_SIX_OPERATIONS_ONLY) stands
+// for a driver that has only the vendor's six operations, such as the vendor's own: the exports are
+// really missing there.
+#ifndef QCAMSIM_SIX_OPERATIONS_ONLY
+QCAM_EXPORT QCam_Err QCAM_API TavikDriver_ApplySettings(QCam_Handle handle, const char *settings, char *message,
+                                                        uint32_t messageSize) {
+    uint32_t index;
+    if (message != nullptr && messageSize > 0) {
+        message[0] = '\0';
+    }
+    if (!state.loaded) {
+        return qerrDriverNotLoaded;
+    }
+    if (!openCameraIndex(handle, &index) || settings == nullptr || (message == nullptr && messageSize > 0)) {
+        return qerrInvalidValue;
+    }
+    return applySimCameraSettings(settings, &state.cameraSettings[index], message, messageSize);
+}
+static_assert(std::is_same<decltype(&TavikDriver_ApplySettings), TavikDriverApplySettings>::value,
+              "the export has the type the lookup binds");
+#endif
+
 QCAM_EXPORT QCam_Err QCAM_API QCamSim_Configure(const char *settings) {
     if (!state.loaded) {
         return qerrDriverNotLoaded;
@@ -309,17 +340,24 @@ QCAM_EXPORT QCam_Err QCAM_API QCamSim_Configure(const char *settings) {
         return qerrBadSettings;
     }
     state.config = config;
+    for (SimCameraSettings &settings : state.cameraSettings) {
+        settings = simDefaultCameraSettings();
+    }
     for (uint64_t &calls : callsMade) {
         calls = 0;
     }
     return qerrSuccess;
 }
 
-// The word "simulated" tells every front end's user that no real camera is behind the frames.
+// The word "simulated" tells every front end's user that no real camera is behind the frames. Optional
+// like TavikDriver_ApplySettings, so the six-operation build has neither.
+#ifndef QCAMSIM_SIX_OPERATIONS_ONLY
 QCAM_EXPORT const char *QCAM_API TavikDriver_Name(void) {
     return "tavik_grab simulated camera driver " TAVIK_VERSION_TEXT;
 }
 static_assert(sizeof(TavikDriverName{&TavikDriver_Name}) > 0, "TavikDriver_Name has the lookup's type");
+#endif
+
 QCAM_EXPORT uint64_t QCAM_API QCamSim_CallCount(const char *operation) {
     static const char *const names[simOperationCount] = {"load", "list", "open", "info", "grab", "close"};
     for (int k = 0; k < simOperationCount; ++k) {

@@ -1,6 +1,7 @@
 // Draws the orientation test picture into a frame buffer, a row template at a time.
 #include "sim_image.h"
 
+#include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,10 +14,23 @@ void storePixel(uint8_t *pixel, uint32_t bytesPerPixel, uint64_t value) {
     }
 }
 
+// A ramp or band value times the exposure and gain's scale. Above 2^53 a double no longer holds every
+// whole number, so an unscaled value is passed through untouched.
+uint64_t scaled(uint64_t value, double scale, uint64_t brightest) {
+    if (scale == 1.0) {
+        return value;
+    }
+    double product = floor(static_cast<double>(value) * scale);
+    if (!(product < static_cast<double>(brightest))) {
+        return brightest;
+    }
+    return static_cast<uint64_t>(product);
+}
+
 }  // namespace
 
 bool fillTestImage(uint8_t *buffer, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint32_t bits,
-                   uint32_t cameraPosition) {
+                   uint32_t cameraPosition, double scale) {
     if (width == 0 || height == 0) {
         return true;
     }
@@ -39,6 +53,7 @@ bool fillTestImage(uint8_t *buffer, uint32_t width, uint32_t height, uint32_t by
     const uint32_t markWidth = width / 8 > 0 ? width / 8 : 1;
     const uint32_t markHeight = height / 8 > 0 ? height / 8 : 1;
     const uint32_t bandHeight = height / 16 > 0 ? height / 16 : 1;
+    const uint64_t brightestScaled = fullScale > 0 ? fullScale - 1 : 0;
     for (uint32_t x = 0; x < width; ++x) {
         // Fractions in floating point: full scale may be 2^64 - 1.
         double fraction = width > 1 ? static_cast<double>(x) / (width - 1) : 0.0;
@@ -46,9 +61,11 @@ bool fillTestImage(uint8_t *buffer, uint32_t width, uint32_t height, uint32_t by
         if (ramp > rampTop) {
             ramp = rampTop;
         }
-        storePixel(plainRow + static_cast<size_t>(x) * bytesPerPixel, bytesPerPixel, ramp);
-        storePixel(bandRow + static_cast<size_t>(x) * bytesPerPixel, bytesPerPixel, ramp + band);
-        uint64_t marked = x < markWidth ? fullScale : x == markWidth ? cameraPosition : ramp;
+        uint64_t plain = scaled(ramp, scale, brightestScaled);
+        storePixel(plainRow + static_cast<size_t>(x) * bytesPerPixel, bytesPerPixel, plain);
+        storePixel(bandRow + static_cast<size_t>(x) * bytesPerPixel, bytesPerPixel,
+                   scaled(ramp + band, scale, brightestScaled));
+        uint64_t marked = x < markWidth ? fullScale : x == markWidth ? cameraPosition : plain;
         storePixel(markedRow + static_cast<size_t>(x) * bytesPerPixel, bytesPerPixel, marked);
     }
     for (uint32_t y = 0; y < height; ++y) {

@@ -58,10 +58,14 @@ std::string withPointerMasked(const std::string &text) {
 }
 
 ProcessResult runConsole(const char *settings, std::vector<std::string> extraArguments = {},
-                         ChildStreams streams = {}) {
+                         ChildStreams streams = {}, const char *libraryPath = nullptr) {
     std::vector<std::string> arguments{programUnderTest()};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-    ProcessResult result = runProcess(arguments, {{"QCAM_SIM", settings}}, streams);
+    std::vector<std::pair<std::string, const char *>> environment{{"QCAM_SIM", settings}};
+    if (libraryPath != nullptr) {
+        environment.push_back({"LD_LIBRARY_PATH", libraryPath});
+    }
+    ProcessResult result = runProcess(arguments, environment, streams);
     result.standardOutput = withUnixLineEnds(result.standardOutput);
     result.standardError = withUnixLineEnds(result.standardError);
     return result;
@@ -203,7 +207,21 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"QuietOpenFails", "fail=open:29", {"--quiet"},
                    "QCam_Err: qerrAccessDenied\ntavik_grab: Failed to open camera.\n", 1},
         OptionCase{"QuietInUse", "inuse=0", {"--quiet"}, "tavikmex_grab: Camera seems to be in use.", 2},
-        OptionCase{"QuietNoCamera", "cameras=0", {"--quiet"}, "", 2}),
+        OptionCase{"QuietNoCamera", "cameras=0", {"--quiet"}, "", 2},
+        // The settings: applied in their order, once for a series; the first refused one named.
+        OptionCase{"SettingsForASeries", threeCameras, {"--set", "Gain=2", "--set=ExposureTime=5000.5", "--frames", "2",
+                                                        "--quiet"},
+                   smallFrame(1) + smallFrame(2), 0},
+        OptionCase{"SettingRefused", threeCameras, {"--quiet", "--set", "Gain=2", "--set", "GainRaw=1"},
+                   "QCam_Err: qerrNotSupported\ntavik_grab: Failed to apply camera settings: GainRaw: no such feature "
+                   "(the simulated camera has ExposureTime and Gain).\n",
+                   1},
+        OptionCase{"SettingValueRefused", threeCameras, {"--set", "Gain=-1"},
+                   banner + "Found 3 cameras.\n" + listed(0, 0) + listed(1, 0) + listed(2, 0) +
+                       "QCam_Err: qerrInvalidValue\ntavik_grab: Failed to apply camera settings: Gain=-1: expected a "
+                       "number from 0 to 100.\n",
+                   1},
+        OptionCase{"SettingsIgnoredByAList", threeCameras, {"--list", "--quiet", "--set", "GainRaw=1"}, "", 0}),
     [](const ::testing::TestParamInfo<OptionCase> &info) { return std::string(info.param.name); });
 
 // A refused command line: one line and the usage on standard error, exit status 2, and no driver
@@ -251,21 +269,51 @@ INSTANTIATE_TEST_SUITE_P(
                         "--unique-id takes a whole number, not '9223372036854775808'"},
         BadArgumentCase{"CameraTwice", {"--camera", "1", "--camera", "2"}, "--camera is given twice"},
         BadArgumentCase{"CameraAndUniqueId", {"--camera", "1", "--unique-id", "170000"},
-                        "--camera and --unique-id each choose the camera: give one of them"}),
+                        "--camera and --unique-id each choose the camera: give one of them"},
+        BadArgumentCase{"SetWithoutEquals", {"--set", "Gain"}, "--set takes NAME=VALUE, not 'Gain'"},
+        BadArgumentCase{"SetMissingValue", {"--set"}, "--set needs a value"},
+        BadArgumentCase{"SetEmptyName", {"--set", "=2"}, "--set: a setting has an empty name"},
+        BadArgumentCase{"SetBadName", {"--set", "Gain.Raw=2"},
+                        "--set: setting name 'Gain.Raw' has a character other than a letter, a digit or '_'"},
+        BadArgumentCase{"SetEmptyValue", {"--set=Gain="}, "--set: setting 'Gain' has an empty value"},
+        BadArgumentCase{"SetValueWithASpace", {"--set", "DeviceUserID=my camera"},
+                        "--set: the value of setting 'DeviceUserID' has a space, '=' or a control character, which "
+                        "the settings text cannot carry"},
+        BadArgumentCase{"SetTooLong", {"--set", "A=" + std::string(4094, 'x')},
+                        "--set: the settings are longer than 4095 characters"}),
     [](const ::testing::TestParamInfo<BadArgumentCase> &info) { return std::string(info.param.name); });
 
 TEST(ConsoleProcess, HelpPrintsTheUsageAndLoadsNothing) {
     for (std::vector<std::string> arguments :
          {std::vector<std::string>{"--help"}, {"-h"}, {"--frames", "3", "--help", "-v"}}) {
         ProcessResult result = runConsole("width=wide", arguments);
-        EXPECT_EQ(result.standardOutput.rfind("Usage: tavik_grab [--camera K | --unique-id U] [--frames N] [--quiet]\n", 0),
+        EXPECT_EQ(result.standardOutput.rfind(
+                      "Usage: tavik_grab [--camera K | --unique-id U] [--frames N] [--set NAME=VALUE]... [--quiet]\n", 0),
                   0u);
-        for (const char *form : {"--camera K", "--unique-id U", "--frames N", "--list", "--quiet", "--help", "-h", "--version"}) {
+        EXPECT_NE(result.standardOutput.find("The settings stay on the camera after the grab."), std::string::npos);
+        for (const char *form : {"--camera K", "--unique-id U", "--frames N", "--set NAME=VALUE", "--list", "--quiet",
+                                 "--help", "-h", "--version"}) {
             EXPECT_NE(result.standardOutput.find(form), std::string::npos) << form;
         }
         EXPECT_EQ(result.standardError, "");
         EXPECT_EQ(result.exitStatus, 0);
     }
+}
+
+// A driver with the six operations only (the simulated camera built without TavikDriver_ApplySettings,
+// first on the loader's path): settings are refused after the load, before anything is listed or opened.
+TEST(ConsoleProcess, SettingsAskedOfADriverWithoutTheFunctionAreRefusedBeforeAnyOpen) {
+    if (getenv("TAVIK_GRAB_PROGRAM") != nullptr) {
+        GTEST_SKIP() << "a Windows program loads the driver beside it, whatever the loader's path says";
+    }
+    ProcessResult refused = runConsole("fail=open:29", {"--set", "Gain=2"}, {}, TAVIK_SIX_OPERATIONS_DIR);
+    EXPECT_EQ(refused.standardOutput,
+              banner + "tavik_grab: The camera driver cannot apply settings: it has no TavikDriver_ApplySettings.\n");
+    EXPECT_EQ(refused.standardError, "");
+    EXPECT_EQ(refused.exitStatus, 1);
+    ProcessResult plain = runConsole("width=4;height=3;bits=8", {"--quiet"}, {}, TAVIK_SIX_OPERATIONS_DIR);
+    EXPECT_EQ(withPointerMasked(plain.standardOutput), smallFrame(1));
+    EXPECT_EQ(plain.exitStatus, 0);
 }
 
 // Standard descriptors closed or full from the start: a report that standard output did not take in
@@ -293,6 +341,7 @@ TEST(ConsoleProcess, StandardDescriptorsClosedOrFull) {
          {usual, full, usual}, "", notWritten, 4},
         {"4 over 3: a failed grab", "fail=grab:15", {}, {usual, full, usual}, "", notWritten, 4},
         {"4 over 1: a failed load", "fail=load:13", {}, {usual, closed, usual}, "", notWritten, 4},
+        {"4 over 1: a refused setting", nullptr, {"--set", "Gain=101"}, {usual, full, usual}, "", notWritten, 4},
         {"output full, error closed", nullptr, {}, {usual, full, closed}, "", "", 4},
         {"input closed", nullptr, {}, {closed, usual, usual}, grabbed, "", 0},
         {"error closed", nullptr, {}, {usual, usual, closed}, grabbed, "", 0},

@@ -1,6 +1,8 @@
 // The grab sequence against a scripted driver: every step, message, order and ownership rule.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
@@ -8,6 +10,7 @@
 #include "capture_sink.h"
 #include "ending_failures.h"
 #include "grab_sequence.h"
+#include "grab_texts.h"
 #include "scripted_driver.h"
 
 namespace {
@@ -180,7 +183,9 @@ TEST(GrabFailureMessage, OneTextPerEndingStep) {
     }
     EXPECT_EQ(grabFailureMessage(grabStepNone), nullptr);
     EXPECT_EQ(grabFailureMessage(grabStepCount), nullptr);
-    EXPECT_EQ(endingFailures.size(), static_cast<size_t>(grabStepCount - 1));
+    // The settings step, which only a request with settings reaches, has its own cases below.
+    EXPECT_STREQ(grabFailureMessage(grabStepSettings), "tavik_grab: Failed to apply camera settings.\n");
+    EXPECT_EQ(endingFailures.size(), static_cast<size_t>(grabStepCount - 2));
 }
 
 struct GrabOrCloseFailure {
@@ -578,3 +583,135 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<QuietCase> &info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// Settings: applied once, after the open and before the image-size query, for a whole series.
+TEST_F(GrabRequestTest, SettingsAreAppliedOnceBetweenTheOpenAndTheImageSizeForAWholeSeries) {
+    request.frameCount = 3;
+    request.settings = "ExposureTimeAbs=5000 GainRaw=1";
+    ASSERT_TRUE(runRequest());
+    EXPECT_EQ(driverRecord.calls, (Calls{"load", "list", "open", "settings", "info", "grab", "grab", "grab", "close"}));
+    EXPECT_EQ(driverRecord.settingsApplied, (std::vector<std::string>{"ExposureTimeAbs=5000 GainRaw=1"}));
+    EXPECT_TRUE(driverRecord.cameraOpenAtSettings);
+    EXPECT_EQ(driverRecord.handlesPassed.front(), 77u);
+    EXPECT_TRUE(failMessages.empty());
+}
+
+// No settings, only spaces, or a list: the driver's function is never called.
+TEST_F(GrabRequestTest, NoSettingsOrAListNeverAsksTheDriver) {
+    for (const char *settings : {static_cast<const char *>(nullptr), "", "   "}) {
+        resetScriptedDriver();
+        SetUp();
+        request.settings = settings;
+        ASSERT_TRUE(runRequest());
+        EXPECT_EQ(driverRecord.calls, (Calls{"load", "list", "open", "info", "grab", "close"}));
+        free(outcome.buffer);
+        outcome.buffer = nullptr;
+    }
+    resetScriptedDriver();
+    request.settings = "Gain=2";
+    request.listOnly = true;
+    EXPECT_FALSE(runRequest());
+    EXPECT_EQ(driverRecord.calls, (Calls{"load", "list"}));
+    EXPECT_EQ(outcome.end, grabListed);
+}
+
+struct SettingsRefusal {
+    const char *name;
+    std::string driverMessage;  // the bytes the driver writes
+    std::string failMessage;
+};
+
+void PrintTo(const SettingsRefusal &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class SettingsRefusalTest : public GrabRequestTest,
+                            public ::testing::WithParamInterface<std::tuple<SettingsRefusal, bool>> {};
+
+// A refusal closes the camera before fail, with the driver's status and reason, made one printable
+// line whatever the driver wrote; with a fail that returns (the console) and one that does not.
+TEST_P(SettingsRefusalTest, ClosesTheCameraAndNamesTheDriversReason) {
+    const SettingsRefusal &c = std::get<0>(GetParam());
+    bool hostStyle = std::get<1>(GetParam());
+    frontEnd.fail = hostStyle ? failNotReturning : failPrinting;
+    request.settings = "GainRaw=1 Gian=3";
+    driverScript.settingsStatus = qerrNotSupported;
+    driverScript.settingsMessage = c.driverMessage;
+    bool threw = false;
+    try {
+        EXPECT_FALSE(runRequest());
+    } catch (const HostError &) {
+        threw = true;
+    }
+    EXPECT_EQ(threw, hostStyle);
+    EXPECT_EQ(driverRecord.calls, (Calls{"load", "list", "open", "settings", "close"}));
+    EXPECT_FALSE(driverRecord.cameraOpen);
+    EXPECT_EQ(failMessages, (std::vector<std::string>{c.failMessage}));
+    EXPECT_EQ(stepsAtFail, (std::vector<GrabStep>{grabStepSettings}));
+    EXPECT_EQ(outcome.end, grabEndedByFailure);
+    EXPECT_EQ(outcome.failedStatus, qerrNotSupported);
+    EXPECT_TRUE(seriesAllocations.empty());
+    EXPECT_TRUE(allocationRequests.empty());
+    std::string tail = "QCam_Err: qerrNotSupported\n" + (hostStyle ? std::string() : c.failMessage);
+    ASSERT_GE(capturedText.size(), tail.size());
+    EXPECT_EQ(capturedText.substr(capturedText.size() - tail.size()), tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsRefusalTest,
+    ::testing::Combine(
+        ::testing::Values(
+            SettingsRefusal{"FeatureNamed", "Gian: not found",
+                            "tavik_grab: Failed to apply camera settings: Gian: not found.\n"},
+            SettingsRefusal{"OwnFullStopAndLineEnd", "Gian: not found.\n",
+                            "tavik_grab: Failed to apply camera settings: Gian: not found.\n"},
+            SettingsRefusal{"NoReason", "", "tavik_grab: Failed to apply camera settings.\n"},
+            SettingsRefusal{"ControlCharacters", "Gian:\tnot\x01" "found",
+                            "tavik_grab: Failed to apply camera settings: Gian: not found.\n"},
+            // 300 bytes without a terminator into a buffer of 256: cut at 255.
+            SettingsRefusal{"NoTerminator", std::string(300, 'x'),
+                            "tavik_grab: Failed to apply camera settings: " + std::string(255, 'x') + ".\n"}),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<SettingsRefusal, bool>> &info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_FailDoesNotReturn" : "_FailReturns");
+    });
+
+namespace {
+
+size_t sinkCalls = 0;
+
+int countingSink(const char *format, ...) {
+    ++sinkCalls;
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    capturedText += text;
+    return 0;
+}
+
+}  // namespace
+
+// A run refused at its settings with everything at its widest (ten listed cameras of the widest
+// numbers, unknown statuses at the settings and the close, the longest reason): what the sinks print
+// stays within the bounds the front ends' keepers are sized from, and what fail receives within
+// grabFailureTextBytes.
+TEST_F(GrabRequestTest, SettingsRefusalAtItsWidestFitsTheTextBounds) {
+    sinkCalls = 0;
+    frontEnd.sink = countingSink;
+    frontEnd.fail = [](void *, const char *message) { failMessages.push_back(message); };
+    driverScript.cameraCount = 0x80000000u;
+    driverScript.entries.assign(qcamListCapacity, camera(INT32_MIN, INT32_MIN, INT32_MIN, 0));
+    driverScript.settingsStatus = INT32_MIN;
+    driverScript.settingsMessage = std::string(300, 'x');
+    driverScript.closeStatus = INT32_MIN;
+    request.settings = "Gain=2";
+    EXPECT_FALSE(runRequest());
+    EXPECT_EQ(driverRecord.calls, (Calls{"load", "list", "open", "settings", "close"}));
+    EXPECT_NE(capturedText.find("Failed to close camera."), std::string::npos);
+    EXPECT_LE(capturedText.size(), grabTextBytesBound(1));
+    EXPECT_LE(sinkCalls, grabTextCountBound(1));
+    ASSERT_EQ(failMessages.size(), 1u);
+    EXPECT_LT(failMessages[0].size(), size_t{grabFailureTextBytes});
+}

@@ -21,6 +21,10 @@ struct DriverScript {
     uint32_t imageSize = 12;
     std::function<void(CameraFrame *)> onGrab;   // how the "driver" fills the frame
     std::vector<QCam_Err> grabStatusSeries;      // the k-th grab's status where given, else grabStatus
+    // TavikDriver_ApplySettings, in the programs that link scripted_driver_settings.cpp: its status,
+    // and the bytes it writes into the message buffer (all of them, terminator or not, within its size).
+    QCam_Err settingsStatus = 0;
+    std::string settingsMessage;
 };
 
 struct DriverRecord {
@@ -34,6 +38,8 @@ struct DriverRecord {
     bool bufferNullAtGrab = false;
     std::vector<const void *> buffersAtGrab;  // pBuffer of each grab, in order
     bool cameraOpen = false;  // opened with success and not closed since (a failed close closes too)
+    std::vector<std::string> settingsApplied;  // the text of each TavikDriver_ApplySettings call
+    bool cameraOpenAtSettings = false;
 };
 
 extern DriverScript driverScript;

@@ -114,9 +114,11 @@ const char cameraForms[] = "'Camera' takes a whole number K from 1 to 2147483647
 const char frameForms[] = "'Frames' takes a whole number from 1 to 2147483647.";
 const Refusal refusals[] = {
     {"UnknownName", {name("Exposure"), number(1)},
-     "Unknown argument name 'Exposure'; the names are 'Camera', 'UniqueId', 'Frames', 'List', 'Layout', 'Quiet', 'Version'."},
+     "Unknown argument name 'Exposure'; the names are 'Camera', 'UniqueId', 'Frames', 'Settings', 'List', 'Layout', "
+     "'Quiet', 'Version'."},
     {"NotAName", {number(2)},
-     "Argument 1 is not a name; the names are 'Camera', 'UniqueId', 'Frames', 'List', 'Layout', 'Quiet', 'Version'."},
+     "Argument 1 is not a name; the names are 'Camera', 'UniqueId', 'Frames', 'Settings', 'List', 'Layout', 'Quiet', "
+     "'Version'."},
     {"MissingValue", {name("Frames"), number(2), name("camera")}, "'Camera' needs a value after it."},
     {"CameraZero", {name("Camera"), number(0)}, cameraForms},
     {"CameraFraction", {name("Camera"), number(1.5)}, cameraForms},
@@ -132,23 +134,55 @@ const Refusal refusals[] = {
     {"UnknownLayout", {name("Layout"), name("sideways")},
      "'Layout' takes 'image' (H-by-W, unsigned) or 'matrix' (the default)."},
     {"QuietTwo", {name("Quiet"), number(2)}, "'Quiet' takes true or false."},
+    {"SettingsNotPairs", {name("Settings"), name("GainRaw=1 Gain")}, "'Settings': setting 'Gain' is not NAME=VALUE."},
+    {"SettingsNumber", {name("Settings"), number(1)},
+     "'Settings' takes a struct of feature names and values, struct('ExposureTimeAbs', 5000), or a text "
+     "'ExposureTimeAbs=5000 GainRaw=1'."},
     // Read column by column, the two rows would spell a name; what follows a NUL would go unread.
     {"NameOfTwoRows", {chars(2, "Camera"), number(1)},
-     "Argument 1 is not a name: it has more than one row; the names are 'Camera', 'UniqueId', 'Frames', 'List', "
-     "'Layout', 'Quiet', 'Version'."},
+     "Argument 1 is not a name: it has more than one row; the names are 'Camera', 'UniqueId', 'Frames', "
+     "'Settings', 'List', 'Layout', 'Quiet', 'Version'."},
     {"NameWithANul", {name("Frames"), number(2), chars(1, "Quiet\0junk"), truth(true)},
-     "Argument 3 is not a name: it holds a NUL character; the names are 'Camera', 'UniqueId', 'Frames', 'List', "
-     "'Layout', 'Quiet', 'Version'."},
+     "Argument 3 is not a name: it holds a NUL character; the names are 'Camera', 'UniqueId', 'Frames', "
+     "'Settings', 'List', 'Layout', 'Quiet', 'Version'."},
     {"LayoutOfTwoRows", {name("Layout"), chars(2, "matrix")},
      "'Layout' takes 'image' (H-by-W, unsigned) or 'matrix' (the default)."},
     {"LayoutWithANul", {name("Layout"), chars(1, "image\0junk")},
      "'Layout' takes 'image' (H-by-W, unsigned) or 'matrix' (the default)."},
     {"VersionWithMore", {name("Version"), name("Quiet"), truth(true)},
      "'Version' stands alone: info = tavikmex_grab('Version')."},
+    {"VersionWithSettings", {name("Settings"), name("Gain=2"), name("Version")},
+     "'Version' stands alone: info = tavikmex_grab('Version')."},
+    // The settings' text under the same rules as a name: read column by column, or cut at the NUL, it
+    // would set what nobody wrote.
+    {"SettingsOfTwoRows", {name("Settings"), chars(2, "GGaaiinn==22")},
+     "'Settings': the settings text has more than one row."},
+    {"SettingsWithANul", {name("Settings"), chars(1, "Gain=2\0 GainRaw=1")},
+     "'Settings': the settings text holds a NUL character."},
 };
 
 INSTANTIATE_TEST_SUITE_P(EachForm, RefusalTest, ::testing::ValuesIn(refusals),
                          [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
+
+// Settings read from a struct with the host's readers alone, then refused after the load by a driver
+// without TavikDriver_ApplySettings (this program's scripted driver has none): nothing opened or
+// allocated, no output, the error tavik_grab:settingsNotSupported.
+TEST_F(SeriesGatewayTest, SettingsOfADriverWithoutTheFunctionAreRefusedBeforeTheOpen) {
+    const char *fields[] = {"ExposureTimeAbs", "PixelFormat"};
+    mxArray *values[] = {standInCreateDouble(5000), standInCreateString("Mono16")};
+    mxArray *settings = standInCreateStruct(2, fields, values);
+    mxArray *settingsName = standInCreateString("Settings");
+    const mxArray *inputs[] = {settingsName, settings};
+    EXPECT_FALSE(standInCallGateway(mexFunction, 1, outputs, 2, inputs) != 0);
+    standInDestroyMatrix(settings);
+    standInDestroyMatrix(settingsName);
+    EXPECT_EQ(driverRecord.calls, (std::vector<std::string>{"load"}));
+    EXPECT_EQ(pixelMemoryCount.allocations, 0);
+    EXPECT_STREQ(record().errorIdentifier, "tavik_grab:settingsNotSupported");
+    EXPECT_STREQ(record().errorText,
+                 "tavik_grab: The camera driver cannot apply settings: it has no TavikDriver_ApplySettings.\n");
+    EXPECT_EQ(outputs[0], untouched);
+}
 
 // A series: one buffer for every frame, each grab into its own part, one open and one close, and one
 // W-by-H-by-n array made after the close.

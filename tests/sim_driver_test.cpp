@@ -3,8 +3,11 @@
 
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <string.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -225,3 +228,132 @@ TEST(SimDriver, NamesItselfSimulated) {
 }
 
 }  // namespace
+
+namespace {
+
+typedef QCam_Err (*ApplySettings)(QCam_Handle, const char *, char *, uint32_t);
+
+struct Applied {
+    QCam_Err status;
+    std::string message;
+};
+
+Applied applyTo(ApplySettings apply, QCam_Handle handle, const char *settings) {
+    char message[128];
+    memset(message, 'z', sizeof message);
+    Applied applied{apply(handle, settings, message, sizeof message), ""};
+    applied.message = message;
+    return applied;
+}
+
+std::vector<uint8_t> grabOf(Driver *driver, QCam_Handle handle) {
+    std::vector<uint8_t> pixels(16 * 16);
+    CameraFrame frame{};
+    frame.pBuffer = pixels.data();
+    frame.bufferSize = static_cast<uint32_t>(pixels.size());
+    EXPECT_EQ(driver->grabFrame(handle, &frame), 0);
+    return pixels;
+}
+
+// The rule: every pixel of the ramp and its bands is the default picture's times Gain x ExposureTime /
+// 10000 us, rounded down and clipped at 2^bits - 2; the square and the position stay as they are.
+void expectScaled(const std::vector<uint8_t> &plain, const std::vector<uint8_t> &scaled, double scale) {
+    for (size_t k = 0; k < plain.size(); ++k) {
+        bool squareRow = k < 16 * 2;  // the square's 2 rows: 2 pixels of 255 and the position
+        size_t x = k % 16;
+        if (squareRow && x <= 2) {
+            EXPECT_EQ(scaled[k], plain[k]) << k;
+            continue;
+        }
+        double expected = std::min(254.0, std::floor(plain[k] * scale));
+        EXPECT_EQ(scaled[k], expected) << "pixel " << k << " of " << static_cast<int>(plain[k]) << " at " << scale;
+    }
+}
+
+}  // namespace
+
+TEST(SimDriver, ExposureTimeAndGainScaleTheRampAndStayOnTheCamera) {
+    Driver driver;
+    ASSERT_TRUE(loadFreshDriver("cameras=2;width=16;height=16;bits=8", &driver));
+    ApplySettings apply = nullptr;
+    ASSERT_TRUE(bind(driver.library, "TavikDriver_ApplySettings", &apply));
+    QCam_Handle handle = 0;
+    EXPECT_EQ(applyTo(apply, 1, "Gain=2").status, qerrDriverNotLoaded);
+    ASSERT_EQ(driver.loadDriver(), 0);
+    EXPECT_EQ(applyTo(apply, 1, "Gain=2").status, qerrInvalidValue) << "no camera is open";
+    ASSERT_EQ(driver.openCamera(1, &handle), 0);
+    const std::vector<uint8_t> plain = grabOf(&driver, handle);
+
+    struct Step {
+        const char *settings;
+        QCam_Err status;
+        std::string message;
+        double scaleAfter;
+    } steps[] = {
+        {"Gain=2", 0, "", 2.0},
+        {"ExposureTime=5000  Gain=3", 0, "", 1.5},
+        {"", 0, "", 1.5},
+        {"Gain=0.5 GainRaw=1 Gain=4", qerrNotSupported,
+         "GainRaw: no such feature (the simulated camera has ExposureTime and Gain)", 0.25},  // the first stays set
+        {"Gain=101", qerrInvalidValue, "Gain=101: expected a number from 0 to 100", 0.25},
+        {"ExposureTime=0", qerrInvalidValue, "ExposureTime=0: expected microseconds from 1 to 10000000", 0.25},
+        {"Gain=2x", qerrInvalidValue, "Gain=2x: expected a number from 0 to 100", 0.25},
+        {"Gain", qerrInvalidValue, "Gain: not NAME=VALUE", 0.25},
+        {"gain=2", qerrNotSupported, "gain: no such feature (the simulated camera has ExposureTime and Gain)", 0.25},
+        {"ExposureTime=20000 Gain=0.0625", 0, "", 0.125},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.settings);
+        Applied applied = applyTo(apply, handle, step.settings);
+        EXPECT_EQ(applied.status, step.status);
+        EXPECT_EQ(applied.message, step.message);
+        expectScaled(plain, grabOf(&driver, handle), step.scaleAfter);
+    }
+    // Kept across the close, for that camera only, until the library is loaded afresh.
+    EXPECT_EQ(driver.closeCamera(handle), 0);
+    ASSERT_EQ(driver.openCamera(1, &handle), 0);
+    expectScaled(plain, grabOf(&driver, handle), 0.125);
+    EXPECT_EQ(driver.closeCamera(handle), 0);
+    ASSERT_EQ(driver.openCamera(2, &handle), 0);
+    std::vector<uint8_t> second = grabOf(&driver, handle);
+    EXPECT_EQ((std::vector<int>{second[2], second[18]}), (std::vector<int>{1, 1})) << "the second camera's position";
+    second[2] = second[18] = 0;
+    EXPECT_EQ(second, plain);
+    EXPECT_EQ(applyTo(apply, handle, nullptr).status, qerrInvalidValue);
+    EXPECT_EQ(apply(handle, "Gain=2", nullptr, 0), 0) << "no room for a message is no fault";
+    EXPECT_EQ(driver.closeCamera(handle), 0);
+    dlclose(driver.library);
+}
+
+// Clipped one below the square, at any depth: no scaled pixel reaches full scale.
+TEST(SimDriver, ScaledPixelsAreClippedBelowTheSquare) {
+    Driver driver;
+    ASSERT_TRUE(loadFreshDriver("width=64;height=16;bits=12", &driver));
+    ApplySettings apply = nullptr;
+    ASSERT_TRUE(bind(driver.library, "TavikDriver_ApplySettings", &apply));
+    ASSERT_EQ(driver.loadDriver(), 0);
+    QCam_Handle handle = 0;
+    ASSERT_EQ(driver.openCamera(1, &handle), 0);
+    ASSERT_EQ(applyTo(apply, handle, "Gain=100").status, 0);
+    std::vector<uint16_t> pixels(64 * 16);
+    CameraFrame frame{};
+    frame.pBuffer = pixels.data();
+    frame.bufferSize = static_cast<uint32_t>(pixels.size() * 2);
+    ASSERT_EQ(driver.grabFrame(handle, &frame), 0);
+    EXPECT_EQ(pixels[0], 4095);
+    EXPECT_EQ(pixels[64 * 14 + 63], 4094);
+    EXPECT_EQ(pixels[64 * 14], 0) << "a ramp's zero stays zero";
+    EXPECT_EQ(pixels[64 * 15], 4094) << "a band's quarter scale, times 100";
+    EXPECT_EQ(driver.closeCamera(handle), 0);
+    dlclose(driver.library);
+}
+
+// The build for a driver with the six operations only really lacks the optional exports.
+TEST(SimDriver, SixOperationsBuildHasNoApplySettings) {
+    void *library = dlopen(TAVIK_SIX_OPERATIONS_DRIVER_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    EXPECT_NE(dlsym(library, "QCam_LoadDriver"), nullptr);
+    EXPECT_EQ(dlsym(library, "TavikDriver_ApplySettings"), nullptr);
+    EXPECT_EQ(dlsym(library, "TavikDriver_Name"), nullptr) << "an optional function like the other";
+    dlclose(library);
+}

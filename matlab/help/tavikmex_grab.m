@@ -40,6 +40,21 @@
 %       and INFO(K) shows what it was. A series cannot be interrupted from
 %       the prompt (Ctrl-C waits until it ends): ask for as many frames as
 %       you mean to wait for. All N frames are held in memory at once.
+%   TAVIKMEX_GRAB(..., 'Settings', S)  sets features of the camera after
+%       the open and before its image size is read, once for all frames:
+%       S is a struct, struct('ExposureTimeAbs', 5000, 'GainRaw', 1), set
+%       field by field in its order, or the same as a text,
+%       'ExposureTimeAbs=5000 GainRaw=1'. Names are the camera's own
+%       feature names, passed as given (letters, digits and '_'); values
+%       are real scalars, written whole numbers in their digits and other
+%       numbers with the digits that read back the same double, or texts
+%       without spaces or '='. THE SETTINGS STAY ON THE CAMERA after the
+%       call, for every later grab and every other program, as in every
+%       GenICam tool: set them back to undo them. A feature that changes
+%       the frame's size (PixelFormat, Width) is seen by this very grab.
+%       A bad form is refused before the driver is loaded
+%       (tavik_grab:badArgument). The simulated camera has ExposureTime
+%       (microseconds) and Gain; a GenICam camera all of its features.
 %   TAVIKMEX_GRAB(..., 'Layout', 'image')  FRAME as an image: HEIGHT-by-
 %       WIDTH (-by-N), upright, of the unsigned class of the depth (uint8
 %       up to 8 bits, uint16 up to 16, uint32 up to 32, uint64 up to 64),
@@ -106,13 +121,19 @@
 %       imagesc(image); axis image; colormap gray
 %
 %   Failures:
-%     - Loading the driver, listing the cameras, opening the camera, asking
-%       its image size or allocating the frame buffer fails: the driver's
-%       message is printed and TAVIKMEX_GRAB raises an error with the
-%       step's message and the identifier that names the step:
+%     - Loading the driver, listing the cameras, opening the camera,
+%       applying its settings, asking its image size or allocating the
+%       frame buffer fails: the driver's message is printed and
+%       TAVIKMEX_GRAB raises an error with the step's message and the
+%       identifier that names the step:
 %           tavik_grab:loadFailed        loading the driver
 %           tavik_grab:listFailed        listing the cameras
 %           tavik_grab:openFailed        opening the camera
+%           tavik_grab:settingsFailed    a setting the camera refused:
+%                                        "tavik_grab: Failed to apply
+%                                        camera settings: " and the
+%                                        feature with the driver's reason
+%                                        (the settings before it stay set)
 %           tavik_grab:infoFailed        asking its image size
 %           tavik_grab:allocationFailed  allocating the frame buffer
 %       The camera is closed before the error whenever it was opened. A
@@ -125,6 +146,10 @@
 %           tavik_grab:noCamera          "tavik_grab: No camera found."
 %           tavik_grab:cameraInUse       "tavik_grab: The camera is in use
 %                                         by another program."
+%     - 'Settings' given to a driver that cannot apply any (the vendor's
+%       own, or any driver with only its six operations): refused after
+%       the load, before a camera is opened, with
+%       tavik_grab:settingsNotSupported.
 %     - No listed camera is the K-th, or has uniqueId U: the list is
 %       printed and TAVIKMEX_GRAB raises tavik_grab:noSuchCamera
 %       ("tavik_grab: No camera K in the list." or "tavik_grab: No camera

@@ -58,6 +58,7 @@ typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
 #  define mxSetFieldByNumber mxSetFieldByNumber_730
 #  define mxCreateNumericArray mxCreateNumericArray_730
 #  define mxGetString mxGetString_730
+#  define mxGetFieldByNumber mxGetFieldByNumber_730
 #endif
 
 #ifdef __cplusplus
@@ -96,6 +97,12 @@ STAND_IN_MX_API double mxGetScalar(const mxArray *matrix);
 // The characters of a char array and a terminating zero, at most length bytes in all; 1 when it is
 // no char array or does not fit, 0 otherwise.
 STAND_IN_MX_API int mxGetString(const mxArray *matrix, char *text, mwSize length);
+// A struct's fields: how many, the name of field fieldNumber (from 0), and its value in element index
+// (null when the element has none or either number is out of range). They allocate nothing.
+STAND_IN_MX_API bool mxIsStruct(const mxArray *matrix);
+STAND_IN_MX_API int mxGetNumberOfFields(const mxArray *matrix);
+STAND_IN_MX_API const char *mxGetFieldNameByNumber(const mxArray *matrix, int fieldNumber);
+STAND_IN_MX_API mxArray *mxGetFieldByNumber(const mxArray *matrix, mwIndex index, int fieldNumber);
 STAND_IN_MX_API void mxDestroyArray(mxArray *matrix);
 STAND_IN_MX_API mxArray *mxCreateDoubleScalar(double value);
 // A 1-by-N char array of the text's N characters (0-by-0 for an empty text, as MATLAB makes it).

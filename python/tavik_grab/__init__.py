@@ -9,7 +9,10 @@ driver library was loaded, and ``tavik_grab.__version__`` is the package's versi
 """
 
 import logging
+import math
+import numbers
 import operator
+import re
 import sys
 from typing import Any, Dict, List, Optional, Tuple, Union
 
@@ -31,6 +34,8 @@ from ._errors import (
     NoCameraError,
     NoSuchCameraError,
     OpenError,
+    SettingsError,
+    SettingsNotSupportedError,
     STEP_ERRORS,
 )
 from ._records import Camera, DriverInfo, FrameInfo, frame_info
@@ -51,6 +56,8 @@ __all__ = [
     "ListError",
     "OpenError",
     "InfoError",
+    "SettingsError",
+    "SettingsNotSupportedError",
     "AllocationError",
     "NoCameraError",
     "CameraInUseError",
@@ -111,14 +118,68 @@ def _checked_request(camera: Optional[int], unique_id: Optional[int],
     return position, unique_id, frames
 
 
+_SETTING_NAME = re.compile(r"[A-Za-z0-9_]+\Z", re.ASCII)
+# A value in the text form: no space, no '=', no control character.
+_SETTING_VALUE = re.compile(r"[^\x00-\x20=\x7f]+\Z")
+
+
+def _setting_pair(name: Any, value: Any) -> str:
+    """NAME=VALUE as the driver reads it; raises before anything is loaded."""
+    if not isinstance(name, str):
+        raise TypeError("tavik_grab: a setting's name must be a text, not %s" % type(name).__name__)
+    if name == "":
+        raise ValueError("tavik_grab: a setting has an empty name")
+    if not _SETTING_NAME.match(name):
+        raise ValueError("tavik_grab: setting name %r has a character other than a letter, a digit or '_'" % name)
+    if isinstance(value, str):
+        text = value
+    elif isinstance(value, bool) or type(value).__name__ == "bool_":
+        text = "1" if value else "0"
+    elif hasattr(value, "__index__"):
+        text = str(operator.index(value))  # a whole number exactly, however large
+    elif isinstance(value, numbers.Real):
+        number = float(value)
+        if not math.isfinite(number):
+            raise ValueError("tavik_grab: setting %r must be a finite number, not %r" % (name, number))
+        # A whole number in its digits, any other in the fewest digits that read back the same double.
+        text = str(int(number)) if number.is_integer() and abs(number) < 2**63 else repr(number)
+    else:
+        raise TypeError("tavik_grab: setting %r must be a real number or a text, not %s" % (name, type(value).__name__))
+    if text == "":
+        raise ValueError("tavik_grab: setting %r has an empty value" % name)
+    if not _SETTING_VALUE.match(text):
+        raise ValueError("tavik_grab: the value of setting %r has a space, '=' or a control character, which the "
+                         "settings text cannot carry" % name)
+    return "%s=%s" % (name, text)
+
+
+def _settings_text(settings: Any) -> Optional[str]:
+    """The settings as one text of NAME=VALUE pairs in their order, or None for none."""
+    if settings is None:
+        return None
+    if isinstance(settings, str):
+        for pair in settings.split(" "):
+            if pair == "":
+                continue
+            name, equals, value = pair.partition("=")
+            if not equals:
+                raise ValueError("tavik_grab: setting %r is not NAME=VALUE" % pair)
+            _setting_pair(name, value)
+        return settings if settings.strip(" ") else None
+    if not hasattr(settings, "items"):
+        raise TypeError("tavik_grab: settings must be a dict of names and values or a text 'NAME=VALUE ...', not %s"
+                        % type(settings).__name__)
+    return " ".join(_setting_pair(name, value) for name, value in settings.items()) or None
+
+
 def _emit(level: int, text: str) -> None:
     logger.log(level, text)
 
 
 def _run(position: int, unique_id: Optional[int], frames: int, list_only: bool,
-         as_series: bool = False) -> Dict[str, Any]:
+         as_series: bool = False, settings: Optional[str] = None) -> Dict[str, Any]:
     return _driver().run_grab(position, unique_id, frames, list_only, logger.isEnabledFor(logging.DEBUG),
-                              as_series, _emit)
+                              as_series, settings, _emit)
 
 
 def _raise_for(result: Dict[str, Any], info: Any = None) -> None:
@@ -135,13 +196,22 @@ def _raise_for(result: Dict[str, Any], info: Any = None) -> None:
         raise CameraInUseError("tavik_grab: The camera is in use by another program.", "open")
     if end == "no_such_camera":
         raise NoSuchCameraError(result["message"], "list")
+    if end == "settings_not_supported":
+        raise SettingsNotSupportedError(result["message"], "settings")
 
 
-def grab(camera: Optional[int] = None, unique_id: Optional[int] = None, frames: Optional[int] = None) -> Frames:
+def grab(camera: Optional[int] = None, unique_id: Optional[int] = None, frames: Optional[int] = None,
+         settings: Union[None, str, Dict[str, Any]] = None) -> Frames:
     """Grabs frames from one camera, opened once and closed once.
 
     camera: the camera's place in the driver's list, counting from 1 (default: the first listed);
-    unique_id: the listed camera with this uniqueId instead; frames: how many frames, 1 or more.
+    unique_id: the listed camera with this uniqueId instead; frames: how many frames, 1 or more;
+    settings: the camera's features to set after the open and before its image size is read, once
+    for all frames: a dict ({'ExposureTimeAbs': 5000, 'GainRaw': 1}, applied in its order) or a text
+    ('ExposureTimeAbs=5000 GainRaw=1'). Names pass as given; whole numbers are written in their
+    digits, other numbers with the digits that read back the same double. The settings stay on the
+    camera after the call. A refused setting raises SettingsError (the camera closed); a driver that
+    cannot apply settings raises SettingsNotSupportedError before any camera is opened.
 
     Returns (frame, info): without frames, one (height, width) array and a FrameInfo; with frames
     given, a (frames, height, width) stack and a list of FrameInfo, one per frame, for every number
@@ -153,7 +223,8 @@ def grab(camera: Optional[int] = None, unique_id: Optional[int] = None, frames: 
     """
     as_series = frames is not None
     position, unique_id, frames = _checked_request(camera, unique_id, frames if as_series else 1)
-    result = _run(position, unique_id, frames, False, as_series)
+    settings_text = None if settings is None else _settings_text(settings)
+    result = _run(position, unique_id, frames, False, as_series, settings_text)
     if result["end"] != "frames":
         records = result.get("records")
         info = None

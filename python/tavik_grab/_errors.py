@@ -8,7 +8,7 @@ from ._steps import STEPS
 class GrabError(RuntimeError):
     """A grab or a listing that ended without frames.
 
-    ``step`` names where it ended ('load', 'list', 'open', 'info' or 'allocation'; None for a
+    ``step`` names where it ended ('load', 'list', 'open', 'settings', 'info' or 'allocation'; None for a
     process forked during a grab), and ``status`` is the driver's status code there, or None where
     the driver gave none. ``info`` is what the grab would have returned beside the frames when they
     were grabbed but could not be given (an AllocationError after the close), else None.
@@ -38,6 +38,15 @@ class ListError(GrabError):
 
 class OpenError(GrabError):
     """The chosen camera could not be opened."""
+
+
+class SettingsError(GrabError):
+    """The driver refused a setting (the message names the feature and says why); the camera was
+    closed, and the settings before the refused one stay on the camera."""
+
+
+class SettingsNotSupportedError(GrabError):
+    """Settings were asked of a driver that cannot apply them; no camera was opened."""
 
 
 class InfoError(GrabError):

@@ -280,3 +280,83 @@ def test_two_threads_grab_one_after_the_other(camera):
     assert results[0].frame_number != results[1].frame_number
     # Side by side, the second would have found the camera in use; and the main thread ran meanwhile.
     assert ticks >= 10
+
+
+def _scaled(plain, scale):
+    """The simulated camera's rule: the ramp times Gain x ExposureTime / 10000 us, down to a whole
+    number, up to one below the square's full scale; the square's rows keep their first pixels."""
+    expected = numpy.minimum(numpy.floor(plain.astype(numpy.float64) * scale), 254).astype(numpy.uint8)
+    expected[:2, :3] = plain[:2, :3]
+    return expected
+
+
+@pytest.mark.parametrize("settings, scale", [
+    ({"Gain": 2}, 2.0),
+    ("Gain=2", 2.0),
+    ({"ExposureTime": 5000, "Gain": 3}, 1.5),
+    ("ExposureTime=5000   Gain=3", 1.5),
+    ({"Gain": numpy.int16(1), "ExposureTime": numpy.float32(2500.0)}, 0.25),
+    ({"Gain": 0.1}, 0.1),
+    ({}, 1.0),
+    ("", 1.0),
+])
+def test_settings_scale_the_ramp_by_the_simulated_cameras_rule(camera, settings, scale):
+    camera("width=16;height=16;bits=8")
+    plain, _ = tavik_grab.grab()
+    frame, _ = tavik_grab.grab(settings=settings)
+    assert numpy.array_equal(frame, _scaled(plain, scale))
+    # A series: set once, for every frame; and kept on the camera for the next call.
+    frames, _ = tavik_grab.grab(frames=3, settings=settings)
+    assert all(numpy.array_equal(f, _scaled(plain, scale)) for f in frames)
+    assert numpy.array_equal(tavik_grab.grab()[0], _scaled(plain, scale))
+
+
+@pytest.mark.parametrize("settings, status, message", [
+    ({"Gain": 2, "GainRaw": 1}, 1,
+     "tavik_grab: Failed to apply camera settings: GainRaw: no such feature (the simulated camera has "
+     "ExposureTime and Gain)."),
+    ("Gain=101", 2, "tavik_grab: Failed to apply camera settings: Gain=101: expected a number from 0 to 100."),
+])
+def test_a_refused_setting_raises_settings_error_with_the_camera_closed(camera, settings, status, message):
+    camera("width=16;height=16;bits=8")
+    with pytest.raises(tavik_grab.SettingsError) as raised:
+        tavik_grab.grab(settings=settings)
+    assert isinstance(raised.value, tavik_grab.GrabError)
+    assert (str(raised.value), raised.value.step, raised.value.status) == (message, "settings", status)
+    assert not tavik_grab.list_cameras()[0].is_open
+    assert tavik_grab.grab()[1].grab_status == 0
+
+
+@pytest.mark.parametrize("settings, error, message", [
+    ({"": 1}, ValueError, "tavik_grab: a setting has an empty name"),
+    ({"Ga-in": 1}, ValueError, "tavik_grab: setting name 'Ga-in' has a character other than a letter, a digit or '_'"),
+    ({"Gain": 1j}, TypeError, "tavik_grab: setting 'Gain' must be a real number or a text, not complex"),
+    ({"Gain": [1, 2]}, TypeError, "tavik_grab: setting 'Gain' must be a real number or a text, not list"),
+    ({"Gain": float("nan")}, ValueError, "tavik_grab: setting 'Gain' must be a finite number, not nan"),
+    ({"Name": "a b"}, ValueError, "tavik_grab: the value of setting 'Name' has a space, '=' or a control "
+                                  "character, which the settings text cannot carry"),
+    ({"Name": ""}, ValueError, "tavik_grab: setting 'Name' has an empty value"),
+    ({1: 2}, TypeError, "tavik_grab: a setting's name must be a text, not int"),
+    ("Gain", ValueError, "tavik_grab: setting 'Gain' is not NAME=VALUE"),
+    ("A=1=2", ValueError, "tavik_grab: the value of setting 'A' has a space, '=' or a control character, which "
+                          "the settings text cannot carry"),
+    (5, TypeError, "tavik_grab: settings must be a dict of names and values or a text 'NAME=VALUE ...', not int"),
+])
+def test_bad_settings_are_refused_as_bad_arguments(camera, settings, error, message):
+    with pytest.raises(error) as raised:
+        tavik_grab.grab(settings=settings)
+    assert str(raised.value) == message
+
+
+def test_numbers_are_written_as_the_driver_reads_them_back():
+    text = tavik_grab._settings_text({"A": 5000.0, "B": -3, "C": 0.1 + 0.2, "D": 2**70, "E": True, "F": 1e300})
+    assert text == "A=5000 B=-3 C=0.30000000000000004 D=1180591620717411303424 E=1 F=1e+300"
+
+
+def test_bad_settings_load_no_driver():
+    completed = run_python(
+        "import tavik_grab\n"
+        "try:\n    tavik_grab.grab(settings={'Gain': 'a b'})\n"
+        "except ValueError:\n    print('refused')\n",
+        settings="width=wide")
+    assert (completed.stdout, completed.stderr) == ("refused\n", "")

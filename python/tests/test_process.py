@@ -123,6 +123,28 @@ def test_a_package_without_its_driver_raises_a_load_error(tmp_path):
     assert completed.stdout == "load None True\n", completed.stderr
 
 
+def test_settings_on_a_driver_without_the_function_are_refused_before_any_open():
+    # The simulated camera built without TavikDriver_ApplySettings, ahead of the one beside the module.
+    folder = os.environ.get("TAVIK_SIX_OPERATIONS_DIR")
+    if not folder:
+        pytest.skip("TAVIK_SIX_OPERATIONS_DIR (set by the build's test) names no driver without the function")
+    completed = subprocess.run(
+        [sys.executable, "-c",
+         "import tavik_grab\n"
+         "try:\n    tavik_grab.grab(settings={'Gain': 2})\n"
+         "except tavik_grab.SettingsNotSupportedError as e:\n"
+         "    print(isinstance(e, tavik_grab.GrabError), e.step, e.status)\n    print(e)\n"
+         # The first open fails: the refused call made none, so this one is the first.
+         "try:\n    tavik_grab.grab(settings='')\n"
+         "except tavik_grab.OpenError as e:\n    print(e.status)\n"
+         "print(tavik_grab.grab(settings='')[1].grab_status)\n"],
+        env=dict(os.environ, QCAM_SIM="width=8;height=8;fail=open:29:1", LD_LIBRARY_PATH=folder),
+        capture_output=True, text=True, timeout=60)
+    assert completed.stdout == ("True settings None\n"
+                                "tavik_grab: The camera driver cannot apply settings: it has no "
+                                "TavikDriver_ApplySettings.\n29\n0\n"), completed.stderr
+
+
 _ADDRESS_SPACE = (
     "def capped(extra_mib):\n"
     "    import resource\n"

@@ -69,11 +69,14 @@ STAND_IN_MX_API void standInDestroyMatrix(mxArray *matrix);
 
 // Inputs for a call, made outside it and owned by the caller until standInDestroyMatrix: a 1-by-N
 // char array, a rows-by-columns one from its characters column by column (NULs included), a double
-// scalar, a logical scalar.
+// scalar, a logical scalar, a struct.
 STAND_IN_MX_API mxArray *standInCreateString(const char *text);
 STAND_IN_MX_API mxArray *standInCreateCharMatrix(size_t rows, size_t columns, const char *columnMajor);
 STAND_IN_MX_API mxArray *standInCreateDouble(double value);
 STAND_IN_MX_API mxArray *standInCreateLogical(int value);
+// A 1-by-1 struct input whose fields hold values (each one made by the calls above, or null), which
+// become the struct's.
+STAND_IN_MX_API mxArray *standInCreateStruct(int fieldCount, const char *const *fieldNames, mxArray *const *values);
 // Any class and shape (rows-by-columns-by-pages), for the fuzzer: the elements' bytes are copied from
 // data, as many as the class's element size times the element count; a struct, cell or other class
 // without numeric elements holds none. Text is one byte a character, NULs and several rows included.

@@ -379,6 +379,50 @@ int mxGetString(const mxArray *matrix, char *text, mwSize length) {
     return copied < characters ? 1 : 0;
 }
 
+bool mxIsStruct(const mxArray *matrix) {
+    return matrix->classId == mxSTRUCT_CLASS;
+}
+
+int mxGetNumberOfFields(const mxArray *matrix) {
+    return matrix->classId == mxSTRUCT_CLASS ? matrix->fieldCount : 0;
+}
+
+const char *mxGetFieldNameByNumber(const mxArray *matrix, int fieldNumber) {
+    if (matrix->classId != mxSTRUCT_CLASS || fieldNumber < 0 || fieldNumber >= matrix->fieldCount) {
+        return nullptr;
+    }
+    return matrix->fieldNames[fieldNumber];
+}
+
+mxArray *mxGetFieldByNumber(const mxArray *matrix, mwIndex index, int fieldNumber) {
+    if (matrix->classId != mxSTRUCT_CLASS || fieldNumber < 0 || fieldNumber >= matrix->fieldCount ||
+        index >= matrix->rows * matrix->columns) {
+        return nullptr;
+    }
+    return matrix->fieldValues[index * static_cast<size_t>(matrix->fieldCount) + fieldNumber];
+}
+
+mxArray *standInCreateStruct(int fieldCount, const char *const *fieldNames, mxArray *const *values) {
+    mxArray *matrix = newInput(mxSTRUCT_CLASS, 1, 1, "", 0);
+    size_t fields = fieldCount > 0 ? static_cast<size_t>(fieldCount) : 0;
+    matrix->fieldCount = static_cast<int>(fields);
+    matrix->fieldNames = static_cast<char **>(calloc(fields > 0 ? fields : 1, sizeof(char *)));
+    matrix->fieldValues = static_cast<mxArray **>(calloc(fields > 0 ? fields : 1, sizeof(mxArray *)));
+    if (matrix->fieldNames == nullptr || matrix->fieldValues == nullptr) {
+        fprintf(stderr, "stand-in host: no memory for an input\n");
+        abort();
+    }
+    for (size_t k = 0; k < fields; ++k) {
+        matrix->fieldNames[k] = strdup(fieldNames[k]);
+        matrix->fieldValues[k] = values[k];
+        if (matrix->fieldNames[k] == nullptr) {
+            fprintf(stderr, "stand-in host: no memory for an input\n");
+            abort();
+        }
+    }
+    return matrix;
+}
+
 mxArray *standInCreateString(const char *text) {
     return newInput(mxCHAR_CLASS, 1, strlen(text), text, strlen(text));
 }

@@ -1,0 +1,41 @@
+// The settings text that front ends hand the driver (NAME=VALUE pairs separated by spaces), and its rules.
+#ifndef TAVIK_CORE_CAMERA_SETTINGS_H
+#define TAVIK_CORE_CAMERA_SETTINGS_H
+
+#include <stddef.h>
+
+// Room for one settings text and its terminator: each front end reads its settings into this much,
+// taken before the driver is loaded.
+enum { settingsTextSize = 4096, settingsErrorSize = 200 };
+
+// A name is one or more ASCII letters, digits and underscores: GenICam's own feature names.
+bool isSettingName(const char *name, size_t length);
+
+// A value in text is one or more characters, none of them a space, '=' or a control character:
+// the text form has no way to carry those.
+bool isSettingValue(const char *value, size_t length);
+
+// A number as the driver reads it back: a whole number from -2^63 to below 2^63 in its digits
+// ("5000"), any other in the shortest of %.15g, %.16g, %.17g that reads back as the same double.
+// False for infinities and NaN, and when it does not fit.
+bool formatSettingNumber(double value, char *text, size_t size);
+
+// A settings text being built pair by pair, in the order given.
+struct SettingsText {
+    char *text;     // terminated after every append
+    size_t size;    // bytes of text
+    size_t length;  // characters so far
+};
+void beginSettingsText(SettingsText *settings, char *text, size_t size);
+
+// Appends NAME=VALUE after a space when something is there already. False, with a one-line reason
+// (no line end) in error and the text as it was, for a name or value that breaks the rules above or
+// a text that would not fit.
+bool appendSetting(SettingsText *settings, const char *name, size_t nameLength, const char *value,
+                   size_t valueLength, char *error, size_t errorSize);
+
+// Checks a whole text as a user wrote it ("ExposureTimeAbs=5000 GainRaw=1"): pairs separated by one
+// or more spaces, each of them as appendSetting takes it. False, with the reason in error.
+bool checkSettingsText(const char *text, char *error, size_t errorSize);
+
+#endif

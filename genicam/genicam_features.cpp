@@ -1,0 +1,103 @@
+// TavikDriver_ApplySettings for the GenICam driver: NAME=VALUE pairs set on the camera's own features, one by one.
+#include <stdio.h>
+#include <string.h>
+
+#include <type_traits>
+
+#include <arv.h>
+
+#include "driver_extensions.h"
+#include "genicam_cameras.h"
+#include "genicam_tables.h"
+#include "qcam_driver.h"
+
+namespace {
+
+enum { longestPair = 512, longestQuoted = 60 };
+
+int quoted(size_t length) {
+    return length < longestQuoted ? static_cast<int>(length) : longestQuoted;
+}
+
+// A feature the camera lacks, or one that cannot take a value, is a setting the camera does not
+// support; a value the camera's description refuses is an invalid value; the rest is as the other
+// control requests are.
+QCam_Err statusOfSetting(const GError *error) {
+    if (error->domain == ARV_DEVICE_ERROR &&
+        (error->code == ARV_DEVICE_ERROR_FEATURE_NOT_FOUND || error->code == ARV_DEVICE_ERROR_WRONG_FEATURE)) {
+        return qerrNotSupported;
+    }
+    if (error->domain == ARV_GC_ERROR) {
+        return error->code == ARV_GC_ERROR_NODE_NOT_FOUND ? QCam_Err{qerrNotSupported} : QCam_Err{qerrInvalidValue};
+    }
+    return genicamStatusForError(genicamFailControl, error->domain == ARV_DEVICE_ERROR, error->code);
+}
+
+// Each pair goes to Aravis on its own, so that a refusal names its feature; the pairs before it stay set.
+QCam_Err applyPairs(ArvDevice *device, const char *settings, char *message, uint32_t messageSize) {
+    const char *cursor = settings;
+    while (*cursor != '\0') {
+        if (*cursor == ' ') {
+            ++cursor;
+            continue;
+        }
+        const char *pair = cursor;
+        while (*cursor != '\0' && *cursor != ' ') {
+            ++cursor;
+        }
+        size_t pairLength = static_cast<size_t>(cursor - pair);
+        const char *equals = static_cast<const char *>(memchr(pair, '=', pairLength));
+        size_t nameLength = equals != nullptr ? static_cast<size_t>(equals - pair) : pairLength;
+        if (equals == nullptr || nameLength == 0 || pairLength >= longestPair) {
+            if (message != nullptr && messageSize > 0) {
+                snprintf(message, messageSize, "%.*s: %s", quoted(pairLength), pair,
+                         pairLength >= longestPair ? "longer than the driver takes" : "not NAME=VALUE");
+            }
+            return qerrInvalidValue;
+        }
+        char one[longestPair];
+        memcpy(one, pair, pairLength);
+        one[pairLength] = '\0';
+        GError *error = nullptr;
+        if (!arv_device_set_features_from_string(device, one, &error) || error != nullptr) {
+            QCam_Err status = error != nullptr ? statusOfSetting(error) : QCam_Err{qerrCameraFault};
+            if (message != nullptr && messageSize > 0) {
+                snprintf(message, messageSize, "%.*s: %s", quoted(nameLength), pair,
+                         error != nullptr && error->message != nullptr ? error->message : "refused");
+            }
+            g_clear_error(&error);
+            return status;
+        }
+    }
+    return qerrSuccess;
+}
+
+}  // namespace
+
+extern "C" {
+
+QCAM_EXPORT QCam_Err QCAM_API TavikDriver_ApplySettings(QCam_Handle handle, const char *settings, char *message,
+                                                        uint32_t messageSize) {
+    if (message != nullptr && messageSize > 0) {
+        message[0] = '\0';
+    }
+    QCam_Err status = qerrSuccess;
+    ArvCamera *camera = genicamCameraForFeatures(handle, &status);
+    if (camera == nullptr) {
+        return status;
+    }
+    if (settings == nullptr || (message == nullptr && messageSize > 0)) {
+        return qerrInvalidValue;
+    }
+    ArvDevice *device = arv_camera_get_device(camera);
+    // Aravis leaves the ranges of the camera's description unchecked unless told: a value outside
+    // them is refused here, as the camera's own tools refuse it, and the default is put back after.
+    arv_device_set_range_check_policy(device, ARV_RANGE_CHECK_POLICY_ENABLE);
+    status = applyPairs(device, settings, message, messageSize);
+    arv_device_set_range_check_policy(device, ARV_RANGE_CHECK_POLICY_DEFAULT);
+    return status;
+}
+static_assert(std::is_same<decltype(&TavikDriver_ApplySettings), TavikDriverApplySettings>::value,
+              "the export has the type the lookup binds");
+
+}  // extern "C"

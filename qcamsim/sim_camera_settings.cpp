@@ -1,0 +1,109 @@
+// Parses a settings text onto the simulated camera's exposure and gain, refusing every other feature.
+#include "sim_camera_settings.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+enum { longestQuoted = 60 };
+
+const double defaultExposureTimeUs = 10000.0;
+
+struct Feature {
+    const char *name;
+    double minimum;
+    double maximum;
+    const char *range;  // as the refusal says it
+};
+const Feature exposureTime = {"ExposureTime", 1.0, 10000000.0, "expected microseconds from 1 to 10000000"};
+const Feature gain = {"Gain", 0.0, 100.0, "expected a number from 0 to 100"};
+const Feature *const features[] = {&exposureTime, &gain};
+
+int quoted(size_t length) {
+    return length < longestQuoted ? static_cast<int>(length) : longestQuoted;
+}
+
+// The refusal's words: what was given, and why it is refused.
+QCam_Err refuse(QCam_Err status, char *message, uint32_t messageSize, const char *given, size_t givenLength,
+                const char *why) {
+    if (message != nullptr && messageSize > 0) {
+        snprintf(message, messageSize, "%.*s: %s", quoted(givenLength), given, why);
+    }
+    return status;
+}
+
+// The value of one pair as a number within the feature's range: all of it read, finite.
+bool readValue(const char *value, size_t length, const Feature &feature, double *number) {
+    char text[64];
+    if (length == 0 || length >= sizeof text) {
+        return false;
+    }
+    memcpy(text, value, length);
+    text[length] = '\0';
+    char *end = nullptr;
+    double parsed = strtod(text, &end);
+    if (end != text + length || !isfinite(parsed) || parsed < feature.minimum || parsed > feature.maximum) {
+        return false;
+    }
+    *number = parsed;
+    return true;
+}
+
+}  // namespace
+
+SimCameraSettings simDefaultCameraSettings(void) {
+    return SimCameraSettings{defaultExposureTimeUs, 1.0};
+}
+
+double simScaleOf(const SimCameraSettings &settings) {
+    return settings.gain * settings.exposureTimeUs / defaultExposureTimeUs;
+}
+
+QCam_Err applySimCameraSettings(const char *text, SimCameraSettings *settings, char *message, uint32_t messageSize) {
+    if (message != nullptr && messageSize > 0) {
+        message[0] = '\0';
+    }
+    if (text == nullptr || settings == nullptr) {
+        return qerrInvalidValue;
+    }
+    const char *cursor = text;
+    while (*cursor != '\0') {
+        if (*cursor == ' ') {
+            ++cursor;
+            continue;
+        }
+        const char *pair = cursor;
+        while (*cursor != '\0' && *cursor != ' ') {
+            ++cursor;
+        }
+        size_t pairLength = static_cast<size_t>(cursor - pair);
+        const char *equals = static_cast<const char *>(memchr(pair, '=', pairLength));
+        if (equals == nullptr) {
+            return refuse(qerrInvalidValue, message, messageSize, pair, pairLength, "not NAME=VALUE");
+        }
+        size_t nameLength = static_cast<size_t>(equals - pair);
+        const Feature *feature = nullptr;
+        for (const Feature *candidate : features) {
+            if (nameLength == strlen(candidate->name) && memcmp(pair, candidate->name, nameLength) == 0) {
+                feature = candidate;
+            }
+        }
+        if (feature == nullptr) {
+            return refuse(qerrNotSupported, message, messageSize, pair, nameLength,
+                          "no such feature (the simulated camera has ExposureTime and Gain)");
+        }
+        double number = 0;
+        if (!readValue(equals + 1, pairLength - nameLength - 1, *feature, &number)) {
+            return refuse(qerrInvalidValue, message, messageSize, pair, pairLength, feature->range);
+        }
+        if (feature == &exposureTime) {
+            settings->exposureTimeUs = number;
+        } else {
+            settings->gain = number;
+        }
+    }
+    return qerrSuccess;
+}
