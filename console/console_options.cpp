@@ -5,7 +5,7 @@
 #include <string.h>
 
 const char consoleUsage[] =
-    "Usage: tavik_grab [--camera K | --unique-id U] [--frames N] [--quiet]\n"
+    "Usage: tavik_grab [--camera K | --unique-id U] [--frames N] [--save FILE [--overwrite]] [--quiet]\n"
     "       tavik_grab --list [--quiet]\n"
     "       tavik_grab --help\n"
     "Grabs from a camera through QCamDriver and prints every field of each frame record.\n"
@@ -13,12 +13,16 @@ const char consoleUsage[] =
     "                  \"Found camera (K-1)\" (default: the first)\n"
     "  --unique-id U   the listed camera whose uniqueId is U\n"
     "  --frames N      N frames (1 to 2147483647), the camera opened and closed once; one report per frame\n"
+    "  --save FILE     keep the frames as the camera gave them, by FILE's extension: .tif or .tiff (one\n"
+    "                  page a frame, each written as it is grabbed), .png or .pgm (one frame)\n"
+    "  --overwrite     replace FILE when it exists (else it is kept and nothing is grabbed)\n"
     "  --list          list the cameras only; no camera is opened\n"
     "  --quiet         no banner and no camera list: only failures (and the frame reports)\n"
     "  --help          this text\n"
     "Exit status: 0 frames grabbed and reported (or listed), 1 loading, listing, opening, the image-size\n"
     "query or an allocation failed, 2 no camera, the chosen camera in use or not in the list, or a bad\n"
-    "argument, 3 reported but a grab or the close failed.\n";
+    "argument, 3 reported but a grab or the close failed, 5 the frames could not be saved to FILE,\n"
+    "130 a recording stopped by Ctrl-C (FILE holds the frames grabbed until then).\n";
 
 namespace {
 
@@ -75,8 +79,12 @@ ConsoleParse parseConsoleOptions(int argc, const char *const *argv, ConsoleOptio
             options->quiet = true;
             continue;
         }
-        // The three options with a value take it as the next argument or after "=".
-        const char *names[] = {"--camera", "--unique-id", "--frames"};
+        if (strcmp(argument, "--overwrite") == 0) {
+            options->overwrite = true;
+            continue;
+        }
+        // The options with a value take it as the next argument or after "=".
+        const char *names[] = {"--camera", "--unique-id", "--frames", "--save"};
         const char *name = nullptr;
         const char *value = nullptr;
         for (const char *candidate : names) {
@@ -98,6 +106,14 @@ ConsoleParse parseConsoleOptions(int argc, const char *const *argv, ConsoleOptio
             value = argv[++index];
         }
         long long number = 0;
+        if (strcmp(name, "--save") == 0) {
+            if (options->savePath != nullptr || *value == '\0') {
+                snprintf(error, errorSize, "%s", options->savePath != nullptr ? "--save is given twice" : "--save needs a file name");
+                return consoleBadArgument;
+            }
+            options->savePath = value;
+            continue;
+        }
         if (strcmp(name, "--camera") == 0) {
             if (cameraGiven || !parseWhole(value, 1, INT32_MAX, &number)) {
                 if (cameraGiven) {
@@ -137,6 +153,14 @@ ConsoleParse parseConsoleOptions(int argc, const char *const *argv, ConsoleOptio
     }
     if (cameraGiven && uniqueIdGiven) {
         snprintf(error, errorSize, "%s", "--camera and --unique-id each choose the camera: give one of them");
+        return consoleBadArgument;
+    }
+    if (options->overwrite && options->savePath == nullptr) {
+        snprintf(error, errorSize, "%s", "--overwrite goes with --save FILE");
+        return consoleBadArgument;
+    }
+    if (options->listOnly && options->savePath != nullptr) {
+        snprintf(error, errorSize, "%s", "--list grabs nothing to save: give --save without --list");
         return consoleBadArgument;
     }
     return consoleRun;

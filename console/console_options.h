@@ -1,4 +1,4 @@
-// The console tester's command line: which camera, how many frames, list only, quiet, help.
+// The console tester's command line: which camera, how many frames, list only, quiet, save, help.
 #ifndef TAVIK_CONSOLE_CONSOLE_OPTIONS_H
 #define TAVIK_CONSOLE_CONSOLE_OPTIONS_H
 
@@ -14,6 +14,8 @@ struct ConsoleOptions {
     uint32_t frameCount;      // 1 unless --frames
     bool listOnly;
     bool quiet;
+    const char *savePath;     // --save FILE: argv's own text; null without
+    bool overwrite;           // --overwrite: an existing FILE is replaced
 };
 
 enum ConsoleParse {

@@ -254,15 +254,20 @@ INSTANTIATE_TEST_SUITE_P(
                         "--unique-id takes a whole number, not '9223372036854775808'"},
         BadArgumentCase{"CameraTwice", {"--camera", "1", "--camera", "2"}, "--camera is given twice"},
         BadArgumentCase{"CameraAndUniqueId", {"--camera", "1", "--unique-id", "170000"},
-                        "--camera and --unique-id each choose the camera: give one of them"}),
+                        "--camera and --unique-id each choose the camera: give one of them"},
+        BadArgumentCase{"SaveTwice", {"--save", "a.tif", "--save=b.tif"}, "--save is given twice"},
+        BadArgumentCase{"SaveEmpty", {"--save="}, "--save needs a file name"},
+        BadArgumentCase{"OverwriteAlone", {"--overwrite"}, "--overwrite goes with --save FILE"},
+        BadArgumentCase{"SaveWithList", {"--list", "--save", "a.tif"},
+                        "--list grabs nothing to save: give --save without --list"}),
     [](const ::testing::TestParamInfo<BadArgumentCase> &info) { return std::string(info.param.name); });
 
 TEST(ConsoleProcess, HelpPrintsTheUsageAndLoadsNothing) {
     for (std::vector<std::string> arguments : {std::vector<std::string>{"--help"}, {"--frames", "3", "--help", "-v"}}) {
         ProcessResult result = runConsole("width=wide", arguments);
-        EXPECT_EQ(result.standardOutput.rfind("Usage: tavik_grab [--camera K | --unique-id U] [--frames N] [--quiet]\n", 0),
+        EXPECT_EQ(result.standardOutput.rfind("Usage: tavik_grab [--camera K | --unique-id U] [--frames N] [--save FILE [--overwrite]] [--quiet]\n", 0),
                   0u);
-        for (const char *form : {"--camera K", "--unique-id U", "--frames N", "--list", "--quiet", "--help"}) {
+        for (const char *form : {"--camera K", "--unique-id U", "--frames N", "--save FILE", "--overwrite", "--list", "--quiet", "--help"}) {
             EXPECT_NE(result.standardOutput.find(form), std::string::npos) << form;
         }
         EXPECT_EQ(result.standardError, "");
