@@ -15,6 +15,10 @@
 #include "frame_array.h"
 #include "frame_memory.h"
 #include "grab_sequence.h"
+#ifdef TAVIK_HAVE_FRAMEFILE
+#include "frame_recording.h"
+#include "frame_saving.h"
+#endif
 
 namespace py = pybind11;
 
@@ -270,10 +274,121 @@ py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, b
     return result;
 }
 
+#ifdef TAVIK_HAVE_FRAMEFILE
+// A recording's state between its frames: the pages, and Python's callback.
+struct PythonRecording {
+    PythonRun *run;
+    FrameRecording pages;
+    PyObject *progress;  // borrowed from the caller's frame, which outlives the run; None: no callback
+};
+
+// After each grab: Ctrl-C and the callback (told the frames recorded, this one included) first, with the GIL (an exception of either stops the
+// series as Ctrl-C does, and is raised once the file is finished), then the page, without it.
+bool recordPythonFrame(void *context, uint32_t index, const CameraFrame *frame, QCam_Err status) {
+    PythonRecording *recording = static_cast<PythonRecording *>(context);
+    bool last = index + 1 == recording->pages.frameCount;
+    bool stop = false;
+    if (!last) {
+        py::gil_scoped_acquire held;
+        stop = PyErr_CheckSignals() != 0;
+        if (!stop && recording->progress != Py_None) {
+            PyObject *answer = PyObject_CallFunction(recording->progress, "I", index + 1);
+            stop = answer == nullptr;
+            Py_XDECREF(answer);
+        }
+        if (stop) {
+            try {
+                recording->run->interruption.reset(new py::error_already_set());
+            } catch (...) {
+                PyErr_Clear();
+            }
+        }
+    }
+    return recordFrame(&recording->pages, index, frame, status, last || stop) && !stop;
+}
+
+// A series grabbed into one frame's buffer, each frame written to path as it comes.
+py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount, const std::string &path,
+                   bool overwrite, bool progressWanted, const py::object &emit, const py::object &progress) {
+    GrabRequest request{};
+    if (!uniqueId.is_none()) {
+        request.choice = chooseUniqueId;
+        request.uniqueId = uniqueId.cast<int64_t>();
+    } else if (position >= 0) {
+        request.choice = chooseListPosition;
+        request.cameraPosition = static_cast<uint32_t>(position);
+    }
+    request.cameraNumberBase = 1;
+    request.frameCount = frameCount > 0 ? frameCount : 1;
+    request.progress = progressSink;
+    request.allocSeriesZeroed = allocateForRun;
+    request.reuseOneFrameBuffer = true;
+    request.afterFrame = recordPythonFrame;
+
+    PythonRun run{progressWanted, {}, {}, {}};
+    PythonRecording recording{&run, {}, progress.ptr()};
+    request.afterFrameContext = &recording;
+    CameraFrame frame{};
+    GrabOutcome outcome{};
+    startFrameRecording(&recording.pages, path.c_str(), overwrite, request.frameCount, &outcome);
+    bool handedBack = false;
+    bool saved = false;
+    {
+        py::gil_scoped_release released;
+        std::lock_guard<std::mutex> serialised(runLock);
+        currentRun = &run;
+        GrabFrontEnd frontEnd{};
+        frontEnd.sink = failureSink;
+        frontEnd.allocZeroed = nullptr;
+        frontEnd.fail = keepFailure;
+        frontEnd.acceptLoadedDriver = true;
+        handedBack = runGrabRequest(&frontEnd, &request, &frame, &outcome);
+        saved = finishFrameRecording(&recording.pages, outcome.closeStatus);
+        currentRun = nullptr;
+    }
+    std::unique_ptr<void, BlockRelease> block(handedBack ? outcome.buffer : nullptr);
+    py::list failed;
+    for (uint32_t k = 0; k < recording.pages.failedGrabs; ++k) {
+        failed.append(recording.pages.failedIndices[k]);
+    }
+    releaseFrameRecording(&recording.pages);
+
+    py::dict result;
+    result["end"] = endName(outcome.end);
+    if (outcome.end == grabEndedByFailure) {
+        const char *step = stepName(outcome.failedStep);
+        result["step"] = step != nullptr ? py::object(py::str(step)) : py::object(py::none());
+        bool driverStatus = outcome.failedStep != grabStepAllocation;
+        result["status"] = driverStatus ? py::object(py::int_(outcome.failedStatus)) : py::object(py::none());
+    }
+    if (!handedBack) {
+        result["message"] = py::str(run.failure);
+    }
+    result["frames_grabbed"] = outcome.framesGrabbed;
+    result["frames_written"] = recording.pages.pagesWritten;
+    result["failed_grabs"] = failed;
+    result["close_status"] = outcome.closeStatus;
+    result["save_error"] = handedBack && !saved ? py::object(py::str(recording.pages.message)) : py::object(py::none());
+    flushMessages(&run, emit);
+    // Ctrl-C, or the callback's exception: raised now, the camera closed and the file finished.
+    if (run.interruption) {
+        run.interruption->restore();
+        throw py::error_already_set();
+    }
+    return result;
+}
+#endif
+
 }  // namespace
 
 PYBIND11_MODULE(_tavik_grab, module) {
     module.doc() = "The grab sequence of tavik_grab for Python; use the package tavik_grab, not this module.";
     module.def("run_grab", &runGrab, py::arg("position"), py::arg("unique_id"), py::arg("frames"), py::arg("list_only"),
                py::arg("progress_wanted"), py::arg("emit"));
+#ifdef TAVIK_HAVE_FRAMEFILE
+    module.def("run_record", &runRecord, py::arg("position"), py::arg("unique_id"), py::arg("frames"), py::arg("path"),
+               py::arg("overwrite"), py::arg("progress_wanted"), py::arg("emit"), py::arg("progress"));
+    module.def("check_save", &checkSave, py::arg("path"), py::arg("frames"), py::arg("overwrite"));
+    module.def("save_frames", &saveFrames, py::arg("path"), py::arg("frames"), py::arg("infos"), py::arg("overwrite"));
+#endif
 }

@@ -57,3 +57,12 @@ STEP_ERRORS = {
     "info": InfoError,
     "allocation": AllocationError,
 }
+
+
+class SaveError(OSError):
+    """Frames could not be written to their file (the path, the disk, or what the format holds).
+
+    Raised by ``save`` and ``record``; a refusal that needs no write (an extension none of .tif,
+    .tiff, .png and .pgm, a series into a one-frame format) is a ValueError instead, and an existing
+    file without ``overwrite=True`` a FileExistsError, both before any camera is opened.
+    """

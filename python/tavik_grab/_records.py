@@ -51,3 +51,14 @@ def frame_info(values):
     info = object.__new__(FrameInfo)
     info.__dict__.update(zip(_FRAME_INFO_FIELDS, values))
     return info
+
+
+@dataclass(frozen=True)
+class RecordSummary:
+    """What ``record`` wrote: ``frames_written`` pages in ``path``, the indices (from 0) of the frames
+    whose grab failed (each a zero page with its status in its description), and the close's status."""
+
+    path: str
+    frames_written: int
+    failed_grabs: tuple
+    close_status: int
