@@ -235,8 +235,11 @@ int main(int argc, char **argv) {
            static_cast<double>(last.fileBytes) / 1e9, ours, frames / ours);
     printf("floor, the same grabs and bytes with plain write calls:        %.3f s, %.0f frames/s\n", floor,
            frames / floor);
-    printf("recording / floor: %.3f (target at most 1.10), medians of %d rounds, order alternated\n", ours / floor,
-           rounds);
+    printf("recording / floor: %.3f (target at most 1.10), medians of %d rounds, order alternated; "
+           "fastest and slowest: recording %.3f to %.3f s, floor %.3f to %.3f s\n",
+           ours / floor, rounds, *std::min_element(recorded.begin(), recorded.end()),
+           *std::max_element(recorded.begin(), recorded.end()), *std::min_element(floors.begin(), floors.end()),
+           *std::max_element(floors.begin(), floors.end()));
 
     Measured ten = measureInChild(large, 10, path, false, 0);
     printf("peak memory above the process's before the recording: %u frames %.2f frames (%ld KiB), "

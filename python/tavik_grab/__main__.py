@@ -92,7 +92,7 @@ def main(argv=None):
         except (ValueError, OSError) as error:
             print(error, file=sys.stderr)
             return EXIT_SAVE_FAILED
-        print("saved: %s" % arguments.save)
+        print("picture: %s" % arguments.save)
     return EXIT_GRAB_OR_CLOSE_FAILED if failed else EXIT_GRABBED
 
 

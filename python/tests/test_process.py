@@ -97,7 +97,7 @@ def test_the_module_entry_saves_the_frame_as_the_camera_gave_it(camera, tmp_path
     completed = subprocess.run([sys.executable, "-m", "tavik_grab", "--save", str(picture)], capture_output=True,
                                text=True, env=dict(os.environ, QCAM_SIM=settings), timeout=60)
     assert completed.returncode == 0, completed.stderr
-    assert completed.stdout.splitlines()[1] == "saved: %s" % picture
+    assert completed.stdout.splitlines()[1] == "picture: %s" % picture
     # 16-bit samples, unscaled: the white square top-left holds the depth's top value.
     camera(settings)
     frame = tavik_grab.grab()[0]
