@@ -235,10 +235,12 @@ int main(int argc, char **argv) {
            static_cast<double>(last.fileBytes) / 1e9, ours, frames / ours);
     printf("floor, the same grabs and bytes with plain write calls:        %.3f s, %.0f frames/s\n", floor,
            frames / floor);
+    double fastestOurs = *std::min_element(recorded.begin(), recorded.end());
+    double fastestFloor = *std::min_element(floors.begin(), floors.end());
     printf("recording / floor: %.3f (target at most 1.10), medians of %d rounds, order alternated; "
-           "fastest and slowest: recording %.3f to %.3f s, floor %.3f to %.3f s\n",
-           ours / floor, rounds, *std::min_element(recorded.begin(), recorded.end()),
-           *std::max_element(recorded.begin(), recorded.end()), *std::min_element(floors.begin(), floors.end()),
+           "fastest / fastest %.3f; recording %.3f to %.3f s, floor %.3f to %.3f s\n",
+           ours / floor, rounds, fastestOurs / fastestFloor, fastestOurs,
+           *std::max_element(recorded.begin(), recorded.end()), fastestFloor,
            *std::max_element(floors.begin(), floors.end()));
 
     Measured ten = measureInChild(large, 10, path, false, 0);
