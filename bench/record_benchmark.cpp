@@ -81,13 +81,13 @@ bool writeFloorFrame(void *context, uint32_t, const CameraFrame *frame, QCam_Err
     return true;
 }
 
-void *zeroedFromHeap(uint32_t byteCount) {
+void *zeroedFromHeap(void *, uint32_t byteCount) {
     return calloc(byteCount, 1);
 }
-void *seriesFromHeap(size_t byteCount) {
+void *seriesFromHeap(void *, size_t byteCount) {
     return calloc(byteCount, 1);
 }
-void ignoreFailure(const char *) {}
+void ignoreFailure(void *, const char *) {}
 
 // In a child of its own, so that each run starts from a driver not yet loaded and its own peak:
 // the console's --frames N --save path (its reports to /dev/null), or the floor padded to the

@@ -35,6 +35,21 @@ else()
   endif()
 endif()
 
+# The sections README.md shares with README.txt, written there once.
+include(ReadmeSections)
+if(WIN32)
+  set(bundle_console tavik_grab.exe)
+else()
+  set(bundle_console ./tavik_grab)
+endif()
+foreach(section plugin inputs console exit)
+  readme_section(${section} ${bundle_console} TAVIK_README_${section})
+  # configure_file gives the template's own lines the bundle's line ends, not those of a value.
+  if(bundle_newlines STREQUAL "CRLF")
+    string(REPLACE "\n" "\r\n" TAVIK_README_${section} "${TAVIK_README_${section}}")
+  endif()
+endforeach()
+
 set(bundle_readme_file ${CMAKE_BINARY_DIR}/bundle/README.txt)
 configure_file(${bundle_readme} ${bundle_readme_file} @ONLY NEWLINE_STYLE ${bundle_newlines})
 

@@ -1,10 +1,34 @@
-# The project's tests beyond GoogleTest's: scripts run inside GNU Octave or pytest, and tests skipped for a reason they print.
+# The project's tests: GoogleTest's labelled by kind, scripts run inside GNU Octave or pytest, and tests
+# skipped for a reason they print.
 
-# tavik_add_skipped_test(NAME REASON): a test that prints "skipped: REASON" and is reported by CTest as
-# skipped, not as passed, so that what did not run shows in every summary.
+# tavik_discover_tests(TARGET LABELS LABEL... [PROPERTIES NAME VALUE...]): gtest_discover_tests, every
+# case it finds labelled with the LABELs. gtest_discover_tests passes its PROPERTIES on one value each,
+# which would split a list of labels: they are set by a script of their own that ctest reads after
+# the list of cases.
+function(tavik_discover_tests target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LABELS;PROPERTIES")
+  if(NOT arg_LABELS OR arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "tavik_discover_tests(${target}): give LABELS (unknown: ${arg_UNPARSED_ARGUMENTS})")
+  endif()
+  # NO_PRETTY_VALUES: a parameterised case is named by its index, not by a dump of its value, so that
+  # ctest's lines stay short.
+  gtest_discover_tests(${target} TEST_LIST ${target}_cases NO_PRETTY_VALUES PROPERTIES ${arg_PROPERTIES})
+  set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+  file(CONFIGURE OUTPUT ${labels_script} CONTENT [[
+# Read by ctest after the cases of @target@ are listed: their labels.
+if(@target@_cases)
+  set_tests_properties(${@target@_cases} PROPERTIES LABELS "@arg_LABELS@")
+endif()
+]] @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
+endfunction()
+
+# tavik_add_skipped_test(NAME REASON [LABEL...]): a test that prints "skipped: REASON" and is reported by
+# CTest as skipped, not as passed, so that what did not run shows in every summary; labelled as the test
+# it stands for would be.
 function(tavik_add_skipped_test name reason)
   add_test(NAME ${name} COMMAND sh -c "printf 'skipped: %s\\n' \"$0\"; exit 77" "${reason}")
-  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 LABELS "${ARGN}")
 endfunction()
 
 # tavik_sanitizer_preload(VAR): VAR is the ASan and UBSan runtimes of this compiler, colon-separated for
@@ -21,12 +45,14 @@ function(tavik_sanitizer_preload var)
   set(${var} "${preload}" PARENT_SCOPE)
 endfunction()
 
-# tavik_add_octave_test(NAME EVAL CODE PATH FOLDER... [ADDRESS_SPACE_KIB KIB] [ENVIRONMENT_MODIFICATION OP...]):
+# tavik_add_octave_test(NAME EVAL CODE PATH FOLDER... [ADDRESS_SPACE_KIB KIB] [ENVIRONMENT_MODIFICATION OP...]
+#                       [LABELS LABEL...]):
 # CODE run by octave-cli without the GUI, the user's start-up files or history, with FOLDERs on
 # Octave's path. ADDRESS_SPACE_KIB runs it under that address-space cap (ulimit -v), so that the C heap
-# and the host really run out.
+# and the host really run out. Labelled octave, and LABELS too.
 function(tavik_add_octave_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EVAL;ADDRESS_SPACE_KIB" "PATH;ENVIRONMENT_MODIFICATION")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EVAL;ADDRESS_SPACE_KIB" "PATH;ENVIRONMENT_MODIFICATION;LABELS")
+  set(labels octave ${arg_LABELS})
   if(NOT arg_EVAL OR NOT arg_PATH OR arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tavik_add_octave_test(${name}): give EVAL and PATH (unknown: ${arg_UNPARSED_ARGUMENTS})")
   endif()
@@ -39,7 +65,8 @@ function(tavik_add_octave_test name)
   if(arg_ADDRESS_SPACE_KIB)
     # AddressSanitizer cannot reserve its shadow memory under such a cap.
     if(TAVIK_SANITIZE)
-      tavik_add_skipped_test(${name} "an address-space cap (ulimit -v) leaves AddressSanitizer no room for its shadow memory")
+      tavik_add_skipped_test(${name} "an address-space cap (ulimit -v) leaves AddressSanitizer no room for its shadow memory"
+                             ${labels})
       return()
     endif()
     add_test(NAME ${name} COMMAND sh -c "ulimit -v ${arg_ADDRESS_SPACE_KIB} && exec \"$0\" \"$@\"" ${octave})
@@ -55,6 +82,7 @@ function(tavik_add_octave_test name)
          "LSAN_OPTIONS=set:suppressions=${CMAKE_SOURCE_DIR}/tests/octave/octave-host.supp:print_suppressions=0"
          "UBSAN_OPTIONS=set:halt_on_error=1:print_stacktrace=1")
   endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}")
   if(arg_ENVIRONMENT_MODIFICATION)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "${arg_ENVIRONMENT_MODIFICATION}")
   endif()
@@ -63,7 +91,7 @@ endfunction()
 # tavik_add_pytest(NAME PYTHON TESTS PACKAGE_DIR): pytest on the folder TESTS with PYTHON, the package
 # importable from PACKAGE_DIR. In the checking build the module runs behind the sanitizer runtimes:
 # the interpreter keeps its objects to the end, so the leak check is off, and an allocation that cannot
-# be had answers null, as the C heap does, for the tests that ask for too much.
+# be had answers null, as the C heap does, for the tests that ask for too much. Labelled python.
 function(tavik_add_pytest name python tests package_dir)
   add_test(NAME ${name} COMMAND ${python} -m pytest -q -p no:cacheprovider ${tests})
   set(environment "PYTHONPATH=set:${package_dir}" "PYTHONDONTWRITEBYTECODE=set:1")
@@ -73,5 +101,5 @@ function(tavik_add_pytest name python tests package_dir)
          "ASAN_OPTIONS=set:detect_leaks=0:allocator_may_return_null=1:abort_on_error=0"
          "UBSAN_OPTIONS=set:halt_on_error=1:print_stacktrace=1")
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "${environment}")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "${environment}" LABELS python)
 endfunction()

@@ -4,22 +4,22 @@
 #include <stdio.h>
 
 #include "console_save.h"
+#include "console_version.h"
 #include "frame_report.h"
 #include "grab_sequence.h"
 
 namespace {
 
-const ConsoleHeap *currentHeap = nullptr;
-
-void *allocZeroedFromHeap(uint32_t byteCount) {
-    return currentHeap->allocZeroed(byteCount, 1);
+// context: the run's ConsoleHeap.
+void *allocZeroedFromHeap(void *context, uint32_t byteCount) {
+    return static_cast<const ConsoleHeap *>(context)->allocZeroed(byteCount, 1);
 }
 
-void *allocSeriesFromHeap(size_t byteCount) {
-    return currentHeap->allocZeroed(byteCount, 1);
+void *allocSeriesFromHeap(void *context, size_t byteCount) {
+    return static_cast<const ConsoleHeap *>(context)->allocZeroed(byteCount, 1);
 }
 
-void printFailure(const char *message) {
+void printFailure(void *, const char *message) {
     printf("%s", message);
 }
 
@@ -40,12 +40,12 @@ int runConsoleGrab(const ConsoleHeap *heap) {
 }
 
 int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
-    currentHeap = heap;
     GrabFrontEnd frontEnd{};
     frontEnd.sink = printf;
     frontEnd.allocZeroed = allocZeroedFromHeap;
     frontEnd.fail = printFailure;
     frontEnd.acceptLoadedDriver = false;
+    frontEnd.context = const_cast<ConsoleHeap *>(heap);
 
     // What cannot be saved is refused before the driver is loaded.
     int refusal = checkConsoleSave(options);
@@ -114,6 +114,12 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
         bool interrupted = false;
         finishConsoleRecording(pages, qerrSuccess, &interrupted);  // nothing was grabbed: only the handler is put back
     } else if (outcome.end == grabListed) {
+        // After the list: which driver gave it, since a simulator lists cameras as readily as a real one.
+        if (!options->quiet) {
+            static DriverIdentity identity;
+            identifyLoadedDriver(&identity);
+            printDriverLines(&identity);
+        }
         exitStatus = exitFrameGrabbed;
     } else if (outcome.end == grabEndedByFailure) {
         exitStatus = exitGrabEndedByFailure;

@@ -7,7 +7,7 @@
 const char consoleUsage[] =
     "Usage: tavik_grab [--camera K | --unique-id U] [--frames N] [--save FILE [--overwrite]] [--quiet]\n"
     "       tavik_grab --list [--quiet]\n"
-    "       tavik_grab --help\n"
+    "       tavik_grab --help | -h | --version\n"
     "Grabs from a camera through QCamDriver and prints every field of each frame record.\n"
     "  --camera K      the K-th camera of the driver's list, counting from 1: the one listed as\n"
     "                  \"Found camera (K-1)\" (default: the first)\n"
@@ -16,13 +16,15 @@ const char consoleUsage[] =
     "  --save FILE     keep the frames as the camera gave them, by FILE's extension: .tif or .tiff (one\n"
     "                  page a frame, each written as it is grabbed), .png or .pgm (one frame)\n"
     "  --overwrite     replace FILE when it exists (else it is kept and nothing is grabbed)\n"
-    "  --list          list the cameras only; no camera is opened\n"
+    "  --list          list the cameras only, then the driver's file and name; no camera is opened\n"
     "  --quiet         no banner and no camera list: only failures (and the frame reports)\n"
-    "  --help          this text\n"
+    "  --help, -h      this text\n"
+    "  --version       the version, then the driver's file and the name it gives itself\n"
     "Exit status: 0 frames grabbed and reported (or listed), 1 loading, listing, opening, the image-size\n"
     "query or an allocation failed, 2 no camera, the chosen camera in use or not in the list, or a bad\n"
-    "argument, 3 reported but a grab or the close failed, 5 the frames could not be saved to FILE,\n"
-    "130 a recording stopped by Ctrl-C (FILE holds the frames grabbed until then).\n";
+    "argument, 3 reported but a grab or the close failed, 4 the report could not be written to standard\n"
+    "output (closed or full), whatever else happened, 5 the frames could not be saved to FILE, 130 a\n"
+    "recording stopped by Ctrl-C (FILE holds the frames grabbed until then).\n";
 
 namespace {
 
@@ -68,8 +70,11 @@ ConsoleParse parseConsoleOptions(int argc, const char *const *argv, ConsoleOptio
     bool framesGiven = false;
     for (int index = 1; index < argc; ++index) {
         const char *argument = argv[index];
-        if (strcmp(argument, "--help") == 0) {
+        if (strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0) {
             return consoleHelp;
+        }
+        if (strcmp(argument, "--version") == 0) {
+            return consoleVersion;
         }
         if (strcmp(argument, "--list") == 0) {
             options->listOnly = true;

@@ -1,4 +1,4 @@
-// The console tester's command line: which camera, how many frames, list only, quiet, save, help.
+// The console tester's command line: which camera, how many frames, list only, quiet, save, help, version.
 #ifndef TAVIK_CONSOLE_CONSOLE_OPTIONS_H
 #define TAVIK_CONSOLE_CONSOLE_OPTIONS_H
 
@@ -20,7 +20,8 @@ struct ConsoleOptions {
 
 enum ConsoleParse {
     consoleRun,        // options holds what to do
-    consoleHelp,       // --help: print the usage on standard output, load nothing
+    consoleHelp,       // --help or -h: print the usage on standard output, load nothing
+    consoleVersion,    // --version: print the version, then load the driver and say which it is
     consoleBadArgument // error holds one line saying which argument and why
 };
 

@@ -4,16 +4,20 @@
 
 #include "console_grab.h"
 #include "console_options.h"
+#include "console_version.h"
+#include "standard_streams.h"
 
-// The command line is read before anything else: help and a refused argument touch no driver.
-// The environment and standard input are not read.
-int main(int argc, char **argv) {
+namespace {
+
+int runCommandLine(int argc, char **argv) {
     ConsoleOptions options;
     char error[consoleErrorSize];
     switch (parseConsoleOptions(argc, argv, &options, error, sizeof error)) {
     case consoleHelp:
         fputs(consoleUsage, stdout);
         return exitFrameGrabbed;
+    case consoleVersion:
+        return runConsoleVersion();
     case consoleBadArgument:
         fprintf(stderr, "tavik_grab: %s\n%s", error, consoleUsage);
         return exitBadArgument;
@@ -22,4 +26,14 @@ int main(int argc, char **argv) {
     }
     const ConsoleHeap standardHeap{calloc, free};
     return runConsoleGrabWith(&standardHeap, &options);
+}
+
+}  // namespace
+
+// The standard descriptors are held first, then the command line is read: help and a refused
+// argument touch no driver, and --version loads it only to say which one it is. The environment and
+// standard input are not read.
+int main(int argc, char **argv) {
+    StandardStreams streams = holdStandardDescriptors();
+    return statusAfterReport(runCommandLine(argc, argv), &streams);
 }

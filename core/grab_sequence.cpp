@@ -9,12 +9,25 @@
 
 namespace {
 
+// The texts the sequence prints, named once for the printing and for the bound of what it prints.
+constexpr char bannerText[] = "tavik_grab\n";
+constexpr char alreadyLoadedText[] = "QCamDriver already loaded...\n";
+constexpr char cameraCountFormat[] = "Found %d cameras.\n";
+constexpr char cameraEntryFormat[] = "Found camera (%d)\n cameraId: %d\n cameraType: %d\n uniqueId: %d\n isOpen: %d\n\n";
+constexpr char inUseText[] = "tavikmex_grab: Camera seems to be in use.";
+constexpr char tooLargeFormat[] = "tavik_grab: %u frames of %u bytes are more than one buffer can hold.\n";
+constexpr char grabFailedText[] = "tavik_grab: Failed to grab frame.\n";
+constexpr char addressChangedText[] =
+    "tavik_grab: The driver changed the frame buffer address; the buffer it was given is kept.\n";
+constexpr char closeFailedText[] = "tavik_grab: Failed to close camera.\n";
+
+
 // Used after the grabs and also where the run is abandoned after the open: a camera left open
 // stays locked for every later grab in the same host session.
 QCam_Err closeCameraReporting(const GrabFrontEnd *frontEnd, QCam_Handle handle) {
     QCam_Err status = QCam_CloseCamera(handle);
     if (reportCameraStatus(frontEnd->sink, status) != 0) {
-        frontEnd->sink("%s", "tavik_grab: Failed to close camera.\n");
+        frontEnd->sink("%s", closeFailedText);
     }
     return status;
 }
@@ -24,7 +37,7 @@ bool endWithFailure(const GrabFrontEnd *frontEnd, GrabStep step, QCam_Err status
     outcome->end = grabEndedByFailure;
     outcome->failedStep = step;
     outcome->failedStatus = status;
-    frontEnd->fail(grabFailureMessage(step));
+    frontEnd->fail(frontEnd->context, grabFailureMessage(step));
     return false;
 }
 
@@ -40,7 +53,7 @@ bool endWithNoSuchCamera(const GrabFrontEnd *frontEnd, const GrabRequest *reques
         snprintf(message, sizeof message, "tavik_grab: No camera %llu in the list.\n", number);
     }
     outcome->end = grabNoSuchCamera;
-    frontEnd->fail(message);
+    frontEnd->fail(frontEnd->context, message);
     return false;
 }
 
@@ -77,21 +90,41 @@ int discardMessage(const char *, ...) {
     return 0;
 }
 
-const char *grabFailureMessage(GrabStep step) {
-    switch (step) {
-    case grabStepLoad:
-        return "tavik_grab: Failed to load camera driver.\n";
-    case grabStepList:
-        return "tavik_grab: Failed to list available cameras.\n";
-    case grabStepOpen:
-        return "tavik_grab: Failed to open camera.\n";
-    case grabStepInfo:
-        return "tavik_grab: Failed to get camera info.\n";
-    case grabStepAllocation:
-        return "tavik_grab: Failed to allocate frame buffer.\n";
-    default:
-        return nullptr;
+namespace {
+
+size_t printedLength(const char *format, int number) {
+    int length = snprintf(nullptr, 0, format, number);
+    return length > 0 ? static_cast<size_t>(length) : 0;
+}
+
+}  // namespace
+
+size_t grabSequenceTextBytes(GrabTextPart part) {
+    const size_t status = longestStatusReport();
+    if (part == grabTextsPerFrame) {
+        return status + strlen(grabFailedText) + strlen(addressChangedText);
     }
+    const int widest = INT32_MIN;
+    int entry = snprintf(nullptr, 0, cameraEntryFormat, widest, widest, widest, widest, widest);
+    int tooLarge = snprintf(nullptr, 0, tooLargeFormat, unsigned{UINT32_MAX}, unsigned{UINT32_MAX});
+    size_t bytes = strlen(bannerText);
+    bytes += strlen(alreadyLoadedText) > status ? strlen(alreadyLoadedText) : status;  // the load
+    bytes += status;                                                                   // the list
+    bytes += printedLength(cameraCountFormat, widest);
+    bytes += qcamListCapacity * static_cast<size_t>(entry > 0 ? entry : 0);
+    bytes += strlen(inUseText) + status;                                               // open, or in use
+    bytes += status + static_cast<size_t>(tooLarge > 0 ? tooLarge : 0);                // info, allocation
+    bytes += status + strlen(closeFailedText);                                         // the close
+    return bytes;
+}
+
+size_t grabSequenceTextCount(GrabTextPart part) {
+    if (part == grabTextsPerFrame) {
+        return 3;  // the grab's status, its failure, a changed address
+    }
+    // Banner, load, list status, count, ten entries, in use or open status, info status,
+    // too large, close status, close failure.
+    return 1 + 1 + 1 + 1 + qcamListCapacity + 1 + 1 + 1 + 1 + 1;
 }
 
 bool runGrabSequence(const GrabFrontEnd *frontEnd, CameraFrame *frame, GrabOutcome *outcome) {
@@ -114,11 +147,11 @@ bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, Ca
     MessageSink progress = request->progress != nullptr ? request->progress : sink;
     const uint32_t frameCount = request->frameCount > 0 ? request->frameCount : 1;
 
-    progress("%s", "tavik_grab\n");
+    progress("%s", bannerText);
 
     QCam_Err status = QCam_LoadDriver();
     if (status == qerrDriverAlreadyLoaded && frontEnd->acceptLoadedDriver) {
-        progress("%s", "QCamDriver already loaded...\n");
+        progress("%s", alreadyLoadedText);
     } else if (reportCameraStatus(sink, status) != 0) {
         return endWithFailure(frontEnd, grabStepLoad, status, outcome);
     }
@@ -130,15 +163,14 @@ bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, Ca
         return endWithFailure(frontEnd, grabStepList, status, outcome);
     }
 
-    progress("Found %d cameras.\n", static_cast<int>(cameraCount));
+    progress(cameraCountFormat, static_cast<int>(cameraCount));
     // A driver may claim more cameras than the list holds; only the entries it could fill are read.
     uint32_t listedCount = cameraCount < qcamListCapacity ? cameraCount : static_cast<uint32_t>(qcamListCapacity);
     outcome->cameraCount = cameraCount;
     outcome->listedCount = listedCount;
     for (uint32_t index = 0; index < listedCount; ++index) {
         const CameraListEntry &entry = cameras[index];
-        progress("Found camera (%d)\n cameraId: %d\n cameraType: %d\n uniqueId: %d\n isOpen: %d\n\n",
-                 static_cast<int>(index), entry.cameraId, entry.cameraType, entry.uniqueId, entry.isOpen);
+        progress(cameraEntryFormat, static_cast<int>(index), entry.cameraId, entry.cameraType, entry.uniqueId, entry.isOpen);
     }
 
     if (request->listOnly) {
@@ -155,7 +187,7 @@ bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, Ca
     }
     const CameraListEntry &chosen = cameras[position];
     if (chosen.isOpen != 0) {
-        sink("%s", "tavikmex_grab: Camera seems to be in use.");
+        sink("%s", inUseText);
         outcome->end = grabCameraInUse;
         return false;
     }
@@ -182,12 +214,11 @@ bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, Ca
                                                       : seriesBytes(framesInBuffer, imageSize, UINT32_MAX, &totalBytes);
     void *buffer = nullptr;
     if (!fits) {
-        sink("tavik_grab: %u frames of %u bytes are more than one buffer can hold.\n", static_cast<unsigned>(frameCount),
-             static_cast<unsigned>(imageSize));
+        sink(tooLargeFormat, static_cast<unsigned>(frameCount), static_cast<unsigned>(imageSize));
     } else if (request->allocSeriesZeroed != nullptr) {
-        buffer = request->allocSeriesZeroed(totalBytes);
+        buffer = request->allocSeriesZeroed(frontEnd->context, totalBytes);
     } else {
-        buffer = frontEnd->allocZeroed(static_cast<uint32_t>(totalBytes));
+        buffer = frontEnd->allocZeroed(frontEnd->context, static_cast<uint32_t>(totalBytes));
     }
     if (buffer == nullptr) {
         closeCameraReporting(frontEnd, handle);
@@ -218,7 +249,7 @@ bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, Ca
             request->grabStatuses[k] = grabStatus;
         }
         if (reportCameraStatus(sink, grabStatus) != 0) {
-            sink("%s", "tavik_grab: Failed to grab frame.\n");
+            sink("%s", grabFailedText);
             if (outcome->failedGrabs++ == 0) {
                 outcome->grabStatus = grabStatus;
             }
@@ -226,7 +257,7 @@ bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, Ca
         // The buffer is the front end's to read and release: a driver that rewrote the pointer must
         // not make it free or read memory it never allocated.
         if (frame->pBuffer != part) {
-            sink("%s", "tavik_grab: The driver changed the frame buffer address; the buffer it was given is kept.\n");
+            sink("%s", addressChangedText);
             frame->pBuffer = part;
         }
         if (request->afterFrame != nullptr && !request->afterFrame(request->afterFrameContext, k, frame, grabStatus)) {

@@ -4,16 +4,21 @@
 
 #include <stddef.h>
 
+#include "grab_failures.h"
 #include "message_sink.h"
 #include "qcam_driver.h"
 
 // What a front end hands the grab: where text goes, how the pixel buffer is allocated, what a
 // failure that ends the grab does, and whether a driver found already loaded is acceptable.
+// context is the front end's own and is handed, untouched, to allocZeroed, fail and the request's
+// allocSeriesZeroed, so that none of them needs a global to find the run it serves. The sinks take
+// none: they are printf-like.
 struct GrabFrontEnd {
     MessageSink sink;
-    void *(*allocZeroed)(uint32_t byteCount);  // exactly byteCount bytes, all zero; null when none
-    void (*fail)(const char *message);         // may return (console) or not (the plug-in's host error)
+    void *(*allocZeroed)(void *context, uint32_t byteCount);  // exactly byteCount bytes, all zero; null when none
+    void (*fail)(void *context, const char *message);         // may return (console) or not (the plug-in's host error)
     bool acceptLoadedDriver;
+    void *context;
 };
 
 // Which listed camera a run opens.
@@ -44,7 +49,7 @@ struct GrabRequest {
     // Zeroed memory for all frames of the run at once (frameCount x the image size, counted in
     // size_t and refused when it does not fit); null when none. Frame k's pixels start at
     // k x the image size. Null: the front end's allocZeroed, for a total that fits its 32 bits.
-    void *(*allocSeriesZeroed)(size_t byteCount);
+    void *(*allocSeriesZeroed)(void *context, size_t byteCount);  // context: GrabFrontEnd::context
 
     // Per-frame driver status of the grab, frameCount entries, or null. Frames a stopped series
     // never grabbed are left as they were.
@@ -67,22 +72,6 @@ struct GrabRequest {
     bool (*afterFrame)(void *context, uint32_t index, const CameraFrame *frame, QCam_Err status);
     void *afterFrameContext;
 };
-
-// The steps whose failure ends the grab. A front end that tells its failures apart (the plug-in's
-// error identifiers) goes by the step, never by the text, which may be reworded.
-enum GrabStep {
-    grabStepNone,  // no step failed
-    grabStepLoad,
-    grabStepList,
-    grabStepOpen,
-    grabStepInfo,
-    grabStepAllocation,
-    grabStepCount
-};
-
-// The message that a failure of step hands to fail: the one place these texts are written. Null for
-// grabStepNone and anything out of range.
-const char *grabFailureMessage(GrabStep step);
 
 // How a run ended, for front ends that want more than the yes/no of runGrabSequence.
 enum GrabEnd {
@@ -129,5 +118,13 @@ bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, Ca
 
 // A sink that prints nothing, for the progress of a quiet front end.
 int discardMessage(const char *format, ...);
+
+// The most the sequence prints through the sinks (what fail receives not counted): in bytes with
+// every number at its widest and every failure that can happen together, and in texts (one per
+// sink call). The part outside the frames, and the part of each frame. grab_texts.h sums them for
+// a request.
+enum GrabTextPart { grabTextsOutsideFrames, grabTextsPerFrame };
+size_t grabSequenceTextBytes(GrabTextPart part);
+size_t grabSequenceTextCount(GrabTextPart part);
 
 #endif

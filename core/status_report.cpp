@@ -1,6 +1,10 @@
 // The status reporter: the driver's message for each status code, printed through a message sink.
 #include "status_report.h"
 
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
 namespace {
 
 // Codes 9 and 10 have no name of their own and are reported like codes outside the table.
@@ -40,6 +44,8 @@ const char *const statusMessages[33] = {
     "QCam_Err: qerrRoiTooSmall\n",
 };
 
+constexpr char unrecognizedStatus[] = "QCam_Err: Unrecognized QCam_Err value - %d\n";
+
 }  // namespace
 
 int reportCameraStatus(MessageSink sink, QCam_Err status) {
@@ -50,7 +56,18 @@ int reportCameraStatus(MessageSink sink, QCam_Err status) {
     if (message != nullptr) {
         sink("%s", message);
     } else {
-        sink("QCam_Err: Unrecognized QCam_Err value - %d\n", static_cast<int>(status));
+        sink(unrecognizedStatus, static_cast<int>(status));
     }
     return 1;
+}
+
+size_t longestStatusReport(void) {
+    int widest = snprintf(nullptr, 0, unrecognizedStatus, static_cast<int>(INT32_MIN));
+    size_t longest = widest > 0 ? static_cast<size_t>(widest) : 0;
+    for (const char *message : statusMessages) {
+        if (message != nullptr && strlen(message) > longest) {
+            longest = strlen(message);
+        }
+    }
+    return longest;
 }

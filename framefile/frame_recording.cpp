@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "matrix_layout.h"
+#include "frame_layout.h"
 
 namespace {
 

@@ -54,7 +54,12 @@ function build_tavikmex_grab (driverDir, outDir)
   listed = strtrim (regexp (fileread (sourceList), '\r?\n', 'split'));
   listed = listed(~cellfun (@isempty, listed) & ~strncmp (listed, '#', 1));
   sources = cellfun (@(source) fullfile (top, source), listed, 'UniformOutput', false);
-  includes = {['-I' fullfile(top, 'core')], ['-I' here]};
+  % The version is written once, in the top CMakeLists.txt's project(... VERSION ...).
+  project = regexp (fileread (fullfile (top, 'CMakeLists.txt')), 'project\(tavik_grab VERSION ([0-9.]+)', 'tokens', 'once');
+  if isempty (project)
+    error ('build_tavikmex_grab: no project(tavik_grab VERSION ...) in %s', fullfile (top, 'CMakeLists.txt'));
+  end
+  includes = {['-I' fullfile(top, 'core')], ['-I' here], ['-DTAVIK_VERSION=' project{1}]};
   driver = {['-L' driverDir], '-lQCamDriver'};
   % A run path (RUNPATH, which the loader's path can still override) to the driver's folder.
   runPath = ['-Wl,--enable-new-dtags,-rpath,' driverDir];

@@ -16,7 +16,7 @@ struct CallState {
     // calls the plug-in keeps only this and, after a call the host ended, the pixel buffer.
     bool geometryKnown;
     MatrixGeometry remembered;
-    // The matrix made before the grab, from beginCall until it is returned or destroyed. A call that
+    // The matrix made before the grab, from beginSeriesCall until it is returned or destroyed. A call that
     // the host ended leaves it behind; the host has freed it, so the next call only forgets it.
     PreparedMatrix prepared;
     // Our pixel buffer from its allocation until it is released: a session of calls that the host
@@ -47,7 +47,6 @@ void releaseGrabBuffer() {
 void prepareFor(uint32_t frameCount) {
     releaseStrandedPixelBuffer();
     forgetPreparedMatrix();
-    clearPrintBuffer();
     if (!state.geometryKnown) {
         return;
     }
@@ -93,11 +92,6 @@ void releaseCopiedPixels(size_t byteCount) {
 
 void releaseStrandedPixelBuffer(void) {
     releasePixelBuffer(&state.held);
-}
-
-void beginCall(void) {
-    endSeriesRecords();
-    prepareFor(1);
 }
 
 void beginSeriesCall(uint32_t frameCount) {
@@ -182,6 +176,7 @@ void endSeriesCall(const SeriesFrames *given, bool imageLayout, mxArray **output
 
 void unloadPlugin(void) {
     endSeriesRecords();
+    releasePrintBuffer();
     releaseStrandedPixelBuffer();
     forgetPreparedMatrix();
     state.geometryKnown = false;

@@ -3,13 +3,14 @@
 
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
 
 namespace {
 
-const char acceptedNames[] = "'Camera', 'UniqueId', 'Frames', 'List', 'Layout', 'Quiet'";
+const char acceptedNames[] = "'Camera', 'UniqueId', 'Frames', 'List', 'Layout', 'Quiet', 'Version'";
 
-enum Name { nameCamera, nameUniqueId, nameFrames, nameList, nameLayout, nameQuiet, nameCount, nameUnknown };
-const char *const names[nameCount] = {"Camera", "UniqueId", "Frames", "List", "Layout", "Quiet"};
+enum Name { nameCamera, nameUniqueId, nameFrames, nameList, nameLayout, nameQuiet, nameVersion, nameCount, nameUnknown };
+const char *const names[nameCount] = {"Camera", "UniqueId", "Frames", "List", "Layout", "Quiet", "Version"};
 
 bool sameIgnoringCase(const char *text, const char *name) {
     for (; *text != '\0' && *name != '\0'; ++text, ++name) {
@@ -22,9 +23,31 @@ bool sameIgnoringCase(const char *text, const char *name) {
     return *text == '\0' && *name == '\0';
 }
 
-// The text of a char input, or false when it is none or longer than the room.
+// What a char input holds as a name or a word: one row of text that fits the room, or why not.
+enum TextForm { textRead, textNotChar, textTooLong, textRows, textNul };
+
+// The rows are counted first, since the host would read a char matrix column by column into one
+// plausible word; a NUL shows as a text shorter than the input's characters.
+TextForm readTextForm(const mxArray *input, char *text, size_t room) {
+    text[0] = '\0';
+    if (!mxIsChar(input)) {
+        return textNotChar;
+    }
+    if (mxGetM(input) > 1) {
+        return textRows;
+    }
+    if (mxGetString(input, text, room) != 0) {
+        return textTooLong;
+    }
+    if (strlen(text) < mxGetNumberOfElements(input)) {
+        return textNul;
+    }
+    return textRead;
+}
+
+// The text of a char input, or false when it is none, not one row, holds a NUL or is longer than the room.
 bool readText(const mxArray *input, char *text, size_t room) {
-    return mxIsChar(input) && mxGetString(input, text, room) == 0;
+    return readTextForm(input, text, room) == textRead;
 }
 
 // A real, finite, whole number given as one numeric element (logical values are not numbers here).
@@ -68,7 +91,8 @@ bool readGrabArguments(int inputCount, const mxArray *inputs[], GrabArguments *a
     for (int index = 0; index < inputCount; ++index) {
         char text[32];
         Name name = nameUnknown;
-        if (readText(inputs[index], text, sizeof text)) {
+        TextForm form = readTextForm(inputs[index], text, sizeof text);
+        if (form == textRead) {
             for (int candidate = 0; candidate < nameCount; ++candidate) {
                 if (sameIgnoringCase(text, names[candidate])) {
                     name = static_cast<Name>(candidate);
@@ -77,13 +101,29 @@ bool readGrabArguments(int inputCount, const mxArray *inputs[], GrabArguments *a
         }
         if (name == nameUnknown) {
             char message[grabArgumentErrorSize];
-            if (mxIsChar(inputs[index]) && mxGetString(inputs[index], text, sizeof text) == 0) {
+            if (form == textRead) {
                 snprintf(message, sizeof message, "Unknown argument name '%s'; the names are %s.", text, acceptedNames);
+            } else if (form == textRows) {
+                snprintf(message, sizeof message,
+                         "Argument %d is not a name: it has more than one row; the names are %s.", index + 1,
+                         acceptedNames);
+            } else if (form == textNul) {
+                snprintf(message, sizeof message,
+                         "Argument %d is not a name: it holds a NUL character; the names are %s.", index + 1,
+                         acceptedNames);
             } else {
                 snprintf(message, sizeof message, "Argument %d is not a name; the names are %s.", index + 1,
                          acceptedNames);
             }
             return refuse(error, errorSize, message);
+        }
+        if (name == nameVersion) {
+            // Alone, since it grabs nothing that another input could choose.
+            if (inputCount != 1) {
+                return refuse(error, errorSize, "'Version' stands alone: info = tavikmex_grab('Version').");
+            }
+            arguments->versionOnly = true;
+            continue;
         }
         if (name == nameList) {
             arguments->listOnly = true;  // a name alone: cameras = tavikmex_grab('List')

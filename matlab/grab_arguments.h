@@ -1,4 +1,4 @@
-// The plug-in's name-value inputs: which camera, how many frames, list only, the layout, quiet.
+// The plug-in's name-value inputs: which camera, how many frames, list only, the layout, quiet, version.
 #ifndef TAVIK_MATLAB_GRAB_ARGUMENTS_H
 #define TAVIK_MATLAB_GRAB_ARGUMENTS_H
 
@@ -14,6 +14,7 @@ struct GrabArguments {
     int64_t uniqueId;
     uint32_t frameCount;      // 1 unless 'Frames'
     bool listOnly;
+    bool versionOnly;         // 'Version', alone: the version and the driver, no camera opened
     bool imageLayout;         // 'Layout', 'image': H-by-W(-by-n), unsigned
     bool quiet;
 };

@@ -15,20 +15,8 @@ void raise(const char *identifier, const char *message) {
 }  // namespace
 
 const char *grabStepIdentifier(GrabStep step) {
-    switch (step) {
-    case grabStepLoad:
-        return "tavik_grab:loadFailed";
-    case grabStepList:
-        return "tavik_grab:listFailed";
-    case grabStepOpen:
-        return "tavik_grab:openFailed";
-    case grabStepInfo:
-        return "tavik_grab:infoFailed";
-    case grabStepAllocation:
-        return "tavik_grab:allocationFailed";
-    default:
-        return unlistedFailure;
-    }
+    const GrabFailure *failure = grabFailureOf(step);
+    return failure != nullptr ? failure->identifier : unlistedFailure;
 }
 
 void raiseStepFailure(GrabStep step, const char *message) {

@@ -4,8 +4,8 @@
 
 #include <string.h>
 
-#include "large_pages.h"
-#include "matrix_layout.h"
+#include "large_frame_memory.h"
+#include "frame_series.h"
 #include "optional_host_functions.h"
 
 static_assert(int{mxINT8_CLASS} == matrixClassInt8 && int{mxINT16_CLASS} == matrixClassInt16 &&
@@ -67,22 +67,19 @@ void discardPreparedMatrix(PreparedMatrix *prepared) {
 bool outputFrameMatrix(const CameraFrame *frame, uint32_t allocatedSize, PreparedMatrix *prepared,
                        mxArray **outputSlot, MatrixGeometry *returned) {
     *returned = MatrixGeometry{0, 0, mxUNKNOWN_CLASS, 0, 1};
-    MatrixClassChoice choice = chooseMatrixClass(frame->bits);
-    mxClassID classId = static_cast<mxClassID>(choice.classNumber);
-    if (!choice.supported) {
+    // A depth above 64 bits, or a negative or impossible geometry (a failed grab can leave one),
+    // must not reach the host as a huge size: the caller gets an empty matrix of the depth's class
+    // and the reason.
+    const FrameShape shape = frameShapeOf(frame, 1);
+    mxClassID classId = static_cast<mxClassID>(shape.choice.classNumber);
+    if (shape.verdict != frameShapeUsable) {
         *outputSlot = mxCreateNumericMatrix(0, 0, classId, mxREAL);
-        mexPrintf("tavik_grab: Unsupported bit depth: %d\n", static_cast<int>(frame->bits));
+        char text[frameTextSize];
+        frameShapeText(&shape, frame, text, sizeof text);
+        mexPrintf("%s\n", text);
         return true;
     }
-
-    size_t dataSize = 0;
-    if (!matrixDataSize(frame->width, frame->height, choice.elementSize, &dataSize)) {
-        // A negative or impossible geometry (a failed grab can leave one) must not reach the host
-        // as a huge size: the caller gets an empty matrix of the depth's class and the reason.
-        *outputSlot = mxCreateNumericMatrix(0, 0, classId, mxREAL);
-        mexPrintf("tavik_grab: Invalid frame size: %d x %d\n", frame->width, frame->height);
-        return true;
-    }
+    const size_t dataSize = shape.frameBytes;
 
     MatrixGeometry geometry{static_cast<mwSize>(frame->width), static_cast<mwSize>(frame->height), classId, dataSize, 1};
     size_t length = copyLength(frame->bufferSize, allocatedSize, dataSize);

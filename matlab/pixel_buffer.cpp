@@ -3,7 +3,7 @@
 
 #include <stdlib.h>
 
-#include "large_pages.h"
+#include "large_frame_memory.h"
 
 namespace {
 

@@ -1,42 +1,29 @@
-// A fixed buffer of texts, cut rather than overflowed, printed through the host in one go.
+// The plug-in's texts of a grab in the core's keeper, printed through the host in one go.
 #include "print_buffer.h"
 
 #include <stdarg.h>
-#include <stdio.h>
-#include <string.h>
 
+#include "grab_texts.h"
 #include "mex.h"
 
 namespace {
 
 const char cutLine[] = "tavik_grab: (output cut)\n";
 
-// The texts, then room for a line end and the cut line, and the terminating zero.
-struct PrintBuffer {
-    char text[printBufferBytes + 1 + sizeof cutLine];
-    size_t used;
-    bool cut;
-};
-PrintBuffer held = {{0}, 0, false};
+// The sink takes no context: the plug-in runs one grab at a time, and this is its keeper.
+GrabTexts held = {};
 
 }  // namespace
 
+bool reservePrintBuffer(uint32_t frameCount) {
+    return reserveGrabTexts(&held, frameCount);
+}
+
 int printIntoBuffer(const char *format, ...) {
-    size_t room = printBufferBytes - held.used;
     va_list arguments;
     va_start(arguments, format);
-    int length = vsnprintf(held.text + held.used, room + 1, format, arguments);
+    int length = keepGrabText(&held, grabTextReport, format, arguments);
     va_end(arguments);
-    if (length < 0) {
-        held.text[held.used] = '\0';
-        return length;
-    }
-    if (static_cast<size_t>(length) > room) {
-        held.used = printBufferBytes;
-        held.cut = true;
-    } else {
-        held.used += static_cast<size_t>(length);
-    }
     return length;
 }
 
@@ -44,19 +31,20 @@ void flushPrintBuffer(void) {
     if (held.used == 0 && !held.cut) {
         return;
     }
-    if (held.cut) {
-        if (held.used > 0 && held.text[held.used - 1] != '\n') {
-            held.text[held.used++] = '\n';
-        }
-        memcpy(held.text + held.used, cutLine, sizeof cutLine);
-    }
+    // Emptied before the host is called, yet not overwritten: the block stays held, and the texts
+    // (whole, each zero-terminated after the last) are read from it.
+    const bool cut = held.cut;
     held.used = 0;
+    held.entryCount = 0;
     held.cut = false;
-    mexPrintf("%s", held.text);
+    const char *text = held.text != nullptr ? held.text : "";
+    if (cut) {
+        mexPrintf("%s%s", text, cutLine);
+    } else {
+        mexPrintf("%s", text);
+    }
 }
 
-void clearPrintBuffer(void) {
-    held.used = 0;
-    held.cut = false;
-    held.text[0] = '\0';
+void releasePrintBuffer(void) {
+    releaseGrabTexts(&held);
 }

@@ -3,24 +3,11 @@
 
 #include <string.h>
 
-#include "large_pages.h"
-#include "matrix_layout.h"
+#include "large_frame_memory.h"
+#include "frame_series.h"
 #include "optional_host_functions.h"
 
 namespace {
-
-bool sameFrameGeometry(const CameraFrame &frame, const CameraFrame &reference) {
-    return frame.width == reference.width && frame.height == reference.height && frame.bits == reference.bits;
-}
-
-uint32_t referenceFrame(const SeriesFrames *series) {
-    for (uint32_t k = 0; k < series->frameCount; ++k) {
-        if (series->grabStatuses[k] == qerrSuccess) {
-            return k;
-        }
-    }
-    return 0;
-}
 
 // Pixel (x, y), at y x width + x in the driver's row-after-row bytes, goes to row y and column x of a
 // height-by-width matrix, whose columns lie one after another. Only the pixelCount leading pixels
@@ -81,23 +68,21 @@ mxArray *createToFill(const MatrixGeometry &geometry) {
 bool outputSeriesMatrix(const SeriesFrames *series, bool imageLayout, PreparedMatrix *prepared, mxArray **outputSlot,
                         MatrixGeometry *returned) {
     *returned = MatrixGeometry{0, 0, mxUNKNOWN_CLASS, 0, 1};
-    const CameraFrame &reference = series->frames[referenceFrame(series)];
-    MatrixClassChoice choice = chooseMatrixClass(reference.bits);
+    const uint32_t frameCount = series->frameCount;
+    const uint32_t referenceIndex = seriesReferenceFrame(series->grabStatuses, frameCount);
+    const CameraFrame &reference = series->frames[referenceIndex];
+    const FrameShape shape = frameShapeOf(&reference, frameCount);
+    const MatrixClassChoice choice = shape.choice;
     // Each unsigned class is numbered right after its signed one.
     mxClassID classId = static_cast<mxClassID>(choice.classNumber + (imageLayout ? 1 : 0));
-    if (!choice.supported) {
+    if (shape.verdict != frameShapeUsable) {
         *outputSlot = mxCreateNumericMatrix(0, 0, classId, mxREAL);
-        mexPrintf("tavik_grab: Unsupported bit depth: %d\n", static_cast<int>(reference.bits));
+        char text[frameTextSize];
+        frameShapeText(&shape, &reference, text, sizeof text);
+        mexPrintf("%s\n", text);
         return true;
     }
-    const uint32_t frameCount = series->frameCount;
-    size_t sliceSize = 0;
-    if (!matrixDataSize(reference.width, reference.height, choice.elementSize, &sliceSize) ||
-        (sliceSize != 0 && frameCount > SIZE_MAX / sliceSize)) {
-        *outputSlot = mxCreateNumericMatrix(0, 0, classId, mxREAL);
-        mexPrintf("tavik_grab: Invalid frame size: %d x %d\n", reference.width, reference.height);
-        return true;
-    }
+    const size_t sliceSize = shape.frameBytes;
     const size_t width = static_cast<size_t>(reference.width);
     const size_t height = static_cast<size_t>(reference.height);
     MatrixGeometry geometry{static_cast<mwSize>(imageLayout ? height : width),
@@ -134,14 +119,15 @@ bool outputSeriesMatrix(const SeriesFrames *series, bool imageLayout, PreparedMa
         const CameraFrame &frame = series->frames[k];
         unsigned char *slice = data + static_cast<size_t>(k) * sliceSize;
         const unsigned char *source = series->buffer + static_cast<size_t>(k) * series->allocatedSize;
-        if (series->grabStatuses[k] != qerrSuccess) {
-            // Its failure is printed already, and info(K) holds its record.
+        const SeriesFrameFate fate = seriesFrameFate(series->frames, series->grabStatuses, k, referenceIndex);
+        if (fate != seriesFrameKept) {
+            // A failed grab's failure is printed already, and info(K) holds its record.
             memset(slice, 0, sliceSize);
-            continue;
-        }
-        if (!sameFrameGeometry(frame, reference)) {
-            memset(slice, 0, sliceSize);
-            mexPrintf("tavik_grab: Frame %u differs from the first.\n", static_cast<unsigned>(k + 1));
+            if (fate == seriesFrameDiffers) {
+                char text[frameTextSize];
+                frameDiffersText(k, text, sizeof text);
+                mexPrintf("%s\n", text);
+            }
             continue;
         }
         size_t length = copyLength(frame.bufferSize, series->allocatedSize, sliceSize);

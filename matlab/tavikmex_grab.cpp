@@ -3,6 +3,7 @@
 
 #include "call_state.h"
 #include "camera_list.h"
+#include "driver_version.h"
 #include "frame_info.h"
 #include "grab_arguments.h"
 #include "grab_errors.h"
@@ -11,18 +12,26 @@
 
 namespace {
 
-// The outcome of the grab running now, where a failure's step is read.
-const GrabOutcome *runningGrab = nullptr;
-
 // Ends the call inside the host, after the texts held so far. The sequence has closed the camera by
-// then, and the buffer, if one was allocated, stays held for the next call or the unload.
-void failWithHostError(const char *message) {
+// then, and the buffer, if one was allocated, stays held for the next call or the unload. context
+// is the run's outcome, where the failure's step is read.
+void failWithHostError(void *context, const char *message) {
+    const GrabOutcome *outcome = static_cast<const GrabOutcome *>(context);
     endCall(nullptr, 0, nullptr);
-    if (runningGrab->end == grabNoSuchCamera) {
+    if (outcome->end == grabNoSuchCamera) {
         raiseNoSuchCamera(message);
         return;
     }
-    raiseStepFailure(runningGrab->failedStep, message);
+    raiseStepFailure(outcome->failedStep, message);
+}
+
+// The plug-in's buffers are its call state's, one call at a time: the context is not needed.
+void *allocateFrameFor(void *, uint32_t byteCount) {
+    return allocateFrameBuffer(byteCount);
+}
+
+void *allocateSeriesFor(void *, size_t byteCount) {
+    return allocateSeriesBuffer(byteCount);
 }
 
 // Copies what the inputs asked for into the run's request; the rest stays as zero-initialised,
@@ -37,9 +46,27 @@ GrabRequest requestFor(const GrabArguments &arguments, QCam_Err *grabStatuses, b
     request.listOnly = arguments.listOnly;
     // A list comes back as the output, so it is not printed as well.
     request.progress = arguments.quiet || arguments.listOnly ? discardMessage : nullptr;
-    request.allocSeriesZeroed = series ? allocateSeriesBuffer : nullptr;
+    request.allocSeriesZeroed = series ? allocateSeriesFor : nullptr;
     request.grabStatuses = grabStatuses;
     return request;
+}
+
+// 'Version': the driver is loaded (as a grab loads it) to say which one it is; no camera is opened.
+void outputVersion(mxArray **outputSlot) {
+    endSeriesRecords();
+    if (!reservePrintBuffer(1)) {
+        raiseStepFailure(grabStepAllocation, grabFailureMessage(grabStepAllocation));
+        return;
+    }
+    beginSeriesCall(0);
+    static DriverIdentity identity;
+    QCam_Err status = loadAndIdentifyDriver(printIntoBuffer, &identity);
+    endCall(nullptr, 0, nullptr);
+    if (status != qerrSuccess) {
+        raiseStepFailure(grabStepLoad, grabFailureMessage(grabStepLoad));
+        return;
+    }
+    outputDriverVersion(&identity, outputSlot);
 }
 
 }  // namespace
@@ -54,6 +81,10 @@ void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxAr
     char refusal[grabArgumentErrorSize];
     if (!readGrabArguments(inputCount, inputs, &arguments, refusal, sizeof refusal)) {
         raiseBadArgument(refusal);
+        return;
+    }
+    if (arguments.versionOnly) {
+        outputVersion(&outputs[0]);
         return;
     }
     // One frame in the default layout takes the path of the call without inputs, host calls and all.
@@ -71,26 +102,37 @@ void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxAr
             return;
         }
     }
+    // The grab's texts are kept in a block taken now, sized for everything this run can print.
+    if (!reservePrintBuffer(arguments.listOnly ? 1 : arguments.frameCount)) {
+        endSeriesRecords();
+        raiseStepFailure(grabStepAllocation, grabFailureMessage(grabStepAllocation));
+        return;
+    }
     beginSeriesCall(arguments.listOnly || arguments.imageLayout ? 0 : arguments.frameCount);
 
     // From the open to the close nothing of the host is called: any host call, printing included,
     // can end this call, and a camera left open stays locked for the whole session. The grab's
     // texts are held until endCall prints them.
+    GrabOutcome outcome{};
     GrabFrontEnd frontEnd{};
     frontEnd.sink = printIntoBuffer;
-    frontEnd.allocZeroed = allocateFrameBuffer;
+    frontEnd.allocZeroed = allocateFrameFor;
     frontEnd.fail = failWithHostError;
     frontEnd.acceptLoadedDriver = true;
+    frontEnd.context = &outcome;
     const GrabRequest request = requestFor(arguments, grabStatuses, series);
 
-    GrabOutcome outcome{};
-    runningGrab = &outcome;
     bool grabbed = runGrabRequest(&frontEnd, &request, frames, &outcome);
     if (!grabbed) {
         endCall(nullptr, 0, nullptr);
         endSeriesRecords();
         if (outcome.end == grabListed) {
             outputCameraList(&outcome, &outputs[0]);
+            if (outputCount >= 2) {
+                static DriverIdentity identity;
+                identifyLoadedDriver(&identity);
+                outputDriverVersion(&identity, &outputs[1]);
+            }
         } else if (outcome.end == grabNoCamera && outputCount > 0) {
             // After the text printed as ever, so that a caller who asked for an output learns why
             // there is none from an error of ours, not from the host's own anonymous one.

@@ -3,7 +3,7 @@
 
 #include <stdlib.h>
 
-#include "large_pages.h"
+#include "large_frame_memory.h"
 
 void *allocateFrameMemory(size_t byteCount) {
     // calloc(0) may answer null; an empty frame still gets a block of its own.

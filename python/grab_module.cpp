@@ -2,19 +2,25 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "driver_identity.h"
 #include "frame_array.h"
 #include "frame_memory.h"
 #include "grab_sequence.h"
+#include "tavik_version.h"
+#include "grab_texts.h"
 #ifdef TAVIK_HAVE_FRAMEFILE
 #include "frame_recording.h"
 #include "frame_saving.h"
@@ -27,59 +33,49 @@ namespace {
 // Python's logging levels for the two kinds of text.
 enum { logDebug = 10, logWarning = 30 };
 
-struct PendingMessage {
-    int level;
-    std::string text;
+// What one run gathers while the driver works, without the GIL: the failure that ended it and an
+// exception that Python raised between two frames, in memory taken before the driver is loaded.
+// The fail and the series' check find it through their context.
+struct PythonRun {
+    char failure[128];  // the longest message fail receives is "No camera with uniqueId" and 20 digits
+    PyObject *interruption[3];  // type, value, traceback as PyErr_Fetch leaves them; null when none
+    GrabTexts texts;            // the run's texts, once it is over (see keptTexts)
 };
 
-// What one run gathers while the driver works, without the GIL: the texts to log, the failure that
-// ended it, and an exception that Python raised between two frames. One run at a time (runLock), so
-// the sinks and fail, which take no context of their own, find it here.
-struct PythonRun {
-    bool progressWanted;
-    std::vector<PendingMessage> messages;
-    std::string failure;
-    std::unique_ptr<py::error_already_set> interruption;
-};
-PythonRun *currentRun = nullptr;
+// The keeper the sinks write into: they are printf-like and take no context. Touched only by the
+// run that holds runLock, which takes its block over before it lets the lock go.
+GrabTexts keptTexts = {};
 std::mutex runLock;
 
-// The sequence's texts carry their own line ends; a log record has none.
-void keepMessage(int level, const char *format, va_list arguments) {
-    try {
-        va_list again;
-        va_copy(again, arguments);
-        char small[256];
-        int length = vsnprintf(small, sizeof small, format, arguments);
-        std::string text;
-        if (length < 0) {
-            va_end(again);
-            return;
-        }
-        if (static_cast<size_t>(length) < sizeof small) {
-            text.assign(small, static_cast<size_t>(length));
-        } else {
-            text.resize(static_cast<size_t>(length) + 1);
-            vsnprintf(&text[0], text.size(), format, again);
-            text.resize(static_cast<size_t>(length));
-        }
-        va_end(again);
-        while (!text.empty() && text.back() == '\n') {
-            text.pop_back();
-        }
-        currentRun->messages.push_back(PendingMessage{level, std::move(text)});
-    } catch (...) {
-        // Out of memory for a text: the run goes on without it; the camera must still be closed.
+// Runs between entering runGrab's wait for runLock and leaving it: counted apart from the lock, so
+// that a process forked while one was under way can tell, although the lock it inherited is held.
+std::atomic<int> runsUnderWay{0};
+bool forkedDuringGrab = false;
+
+const char forkedMessage[] =
+    "tavik_grab: This process was forked while another thread was grabbing: the driver's state is not to be "
+    "trusted here; grab in the parent, or in a process started afresh.";
+
+// Set on the thread that runs a recording's callback or signal handlers: a grab, listing or driver
+// query asked from there would wait for good on runLock, which the recording holds.
+thread_local bool insideRecording = false;
+
+void refuseInsideRecording() {
+    if (insideRecording) {
+        throw std::runtime_error("tavik_grab: A recording's progress callback cannot grab: the recording holds the camera.");
+    }
+}
+
+void afterForkInChild() {
+    if (runsUnderWay.load() > 0) {
+        forkedDuringGrab = true;
     }
 }
 
 int progressSink(const char *format, ...) {
-    if (!currentRun->progressWanted) {
-        return 0;
-    }
     va_list arguments;
     va_start(arguments, format);
-    keepMessage(logDebug, format, arguments);
+    keepGrabText(&keptTexts, grabTextProgress, format, arguments);
     va_end(arguments);
     return 0;
 }
@@ -87,53 +83,64 @@ int progressSink(const char *format, ...) {
 int failureSink(const char *format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    keepMessage(logWarning, format, arguments);
+    keepGrabText(&keptTexts, grabTextReport, format, arguments);
     va_end(arguments);
     return 0;
 }
 
 // Returns, as the console's does: the sequence closes the camera and ends, and the text becomes the
 // exception raised once the run is over.
-void keepFailure(const char *message) {
-    try {
-        std::string text = message;
-        while (!text.empty() && text.back() == '\n') {
-            text.pop_back();
-        }
-        currentRun->failure = std::move(text);
-    } catch (...) {
+void keepFailure(void *context, const char *message) {
+    PythonRun *run = static_cast<PythonRun *>(context);
+    snprintf(run->failure, sizeof run->failure, "%s", message);
+    size_t length = strlen(run->failure);
+    while (length > 0 && run->failure[length - 1] == '\n') {
+        run->failure[--length] = '\0';
     }
 }
 
-void *allocateForRun(size_t byteCount) {
+void *allocateForRun(void *, size_t byteCount) {
     return allocateFrameMemory(byteCount);
 }
 
 // Between two frames of a series, with the camera open: only Python's signal handlers run here
 // (Ctrl-C among them); what they raise stops the series, and is raised once the camera is closed.
-// The texts wait until then, so that no logging handler runs while the camera is held.
+// The texts wait until then, so that no logging handler runs while the camera is held. Nothing is
+// allocated: the exception is only fetched.
 bool continueSeries(void *context, uint32_t) {
     PythonRun *run = static_cast<PythonRun *>(context);
     py::gil_scoped_acquire held;
     if (PyErr_CheckSignals() == 0) {
         return true;
     }
-    try {
-        run->interruption.reset(new py::error_already_set());
-    } catch (...) {
-        PyErr_Clear();
-    }
+    PyErr_Fetch(&run->interruption[0], &run->interruption[1], &run->interruption[2]);
     return false;
 }
 
-// Hands the texts gathered so far to emit(level, text); with the GIL held.
-void flushMessages(PythonRun *run, const py::object &emit) {
-    std::vector<PendingMessage> messages;
-    messages.swap(run->messages);
-    for (const PendingMessage &message : messages) {
-        emit(message.level, py::str(message.text));
+// Hands the run's texts to emit(level, text), each without its line ends; with the GIL held.
+void flushMessages(const GrabTexts *texts, const py::object &emit) {
+    for (size_t k = 0; k < texts->entryCount; ++k) {
+        const GrabTextEntry &entry = texts->entries[k];
+        size_t length = entry.length;
+        while (length > 0 && texts->text[entry.offset + length - 1] == '\n') {
+            --length;
+        }
+        emit(static_cast<int>(entry.kind == grabTextProgress ? logDebug : logWarning),
+             py::str(texts->text + entry.offset, length));
     }
 }
+
+void flushWarnings(const FrameWarnings &warnings, const py::object &emit) {
+    for (const std::string &warning : warnings) {
+        emit(static_cast<int>(logWarning), py::str(warning));
+    }
+}
+
+// Gives the run's texts back on every path out of runGrab, an exception's included.
+struct OwnedTexts {
+    GrabTexts *texts;
+    ~OwnedTexts() { releaseGrabTexts(texts); }
+};
 
 py::tuple cameraTuple(const CameraListEntry &entry) {
     return py::make_tuple(entry.cameraId, entry.cameraType, entry.uniqueId, entry.isOpen);
@@ -148,17 +155,8 @@ py::tuple frameTuple(const CameraFrame &frame, const CameraListEntry &camera, QC
 }
 
 const char *stepName(GrabStep step) {
-    switch (step) {
-    case grabStepLoad: return "load";
-    case grabStepList: return "list";
-    case grabStepOpen: return "open";
-    case grabStepInfo: return "info";
-    case grabStepAllocation: return "allocation";
-    case grabStepNone:
-    case grabStepCount:
-        break;
-    }
-    return nullptr;
+    const GrabFailure *failure = grabFailureOf(step);
+    return failure != nullptr ? failure->name : nullptr;
 }
 
 const char *endName(GrabEnd end) {
@@ -177,11 +175,38 @@ struct BlockRelease {
     void operator()(void *block) const { releaseFrameMemory(block); }
 };
 
+// A dictionary that says the run ended at step without the driver: nothing was loaded, or the
+// frames could not be given once the camera was closed.
+py::dict refusedAt(GrabStep step, const std::string &message) {
+    py::dict refused;
+    refused["end"] = "failure";
+    refused["step"] = stepName(step);
+    refused["status"] = py::none();
+    refused["message"] = message;
+    return refused;
+}
+
+std::string withoutLineEnd(const char *text) {
+    std::string line = text;
+    while (!line.empty() && line.back() == '\n') {
+        line.pop_back();
+    }
+    return line;
+}
+
 // One run of the sequence. The GIL is released while the driver works; the texts are logged through
 // emit(level, text) once the camera is closed. The dictionary tells the package what happened; the
-// package raises. position -1 is the first camera; unique_id None chooses by position.
+// package raises. position -1 is the first camera; unique_id None chooses by position. as_series:
+// the frames come as a (frames, height, width) array, whatever their number.
 py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, bool listOnly, bool progressWanted,
-                 const py::object &emit) {
+                 bool asSeries, const py::object &emit) {
+    refuseInsideRecording();
+    if (forkedDuringGrab) {
+        py::dict refused;
+        refused["end"] = "forked";
+        refused["message"] = forkedMessage;
+        return refused;
+    }
     GrabRequest request{};
     if (!uniqueId.is_none()) {
         request.choice = chooseUniqueId;
@@ -193,11 +218,12 @@ py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, b
     request.cameraNumberBase = 1;
     request.frameCount = frameCount > 0 ? frameCount : 1;
     request.listOnly = listOnly;
-    request.progress = progressSink;
+    request.progress = progressWanted ? progressSink : discardMessage;
     request.allocSeriesZeroed = allocateForRun;
     request.betweenFrames = continueSeries;
 
-    PythonRun run{progressWanted, {}, {}, {}};
+    PythonRun run{};
+    OwnedTexts ownedTexts{&run.texts};
     request.betweenFramesContext = &run;
     // The records are made before anything is loaded: a series too long for memory fails here.
     std::vector<CameraFrame> frames;
@@ -206,35 +232,45 @@ py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, b
         frames.resize(request.frameCount);
         grabStatuses.resize(request.frameCount);
     } catch (const std::bad_alloc &) {
-        py::dict refused;
-        refused["end"] = "failure";
-        refused["step"] = "allocation";
-        refused["status"] = py::none();
-        refused["message"] = "tavik_grab: No memory for the records of " + std::to_string(frameCount) + " frames.";
-        return refused;
+        return refusedAt(grabStepAllocation,
+                         "tavik_grab: No memory for the records of " + std::to_string(frameCount) + " frames.");
     }
     request.grabStatuses = grabStatuses.data();
 
     GrabOutcome outcome{};
     bool handedBack = false;
+    bool textsKept = false;
     {
         py::gil_scoped_release released;
-        std::lock_guard<std::mutex> serialised(runLock);
-        currentRun = &run;
-        GrabFrontEnd frontEnd{};
-        frontEnd.sink = failureSink;
-        frontEnd.allocZeroed = nullptr;  // every run asks allocSeriesZeroed
-        frontEnd.fail = keepFailure;
-        frontEnd.acceptLoadedDriver = true;
-        handedBack = runGrabRequest(&frontEnd, &request, frames.data(), &outcome);
-        currentRun = nullptr;
+        ++runsUnderWay;
+        {
+            std::lock_guard<std::mutex> serialised(runLock);
+            // The texts' block, before the driver is loaded: from the open to the close nothing is allocated.
+            textsKept = reserveGrabTexts(&keptTexts, request.frameCount);
+            if (textsKept) {
+                GrabFrontEnd frontEnd{};
+                frontEnd.sink = failureSink;
+                frontEnd.allocZeroed = nullptr;  // every run asks allocSeriesZeroed
+                frontEnd.fail = keepFailure;
+                frontEnd.acceptLoadedDriver = true;
+                frontEnd.context = &run;
+                handedBack = runGrabRequest(&frontEnd, &request, frames.data(), &outcome);
+                // The block is this run's now: the next run takes its own.
+                run.texts = keptTexts;
+                keptTexts = GrabTexts{};
+            }
+        }
+        --runsUnderWay;
+    }
+    if (!textsKept) {
+        return refusedAt(grabStepAllocation, withoutLineEnd(grabFailureMessage(grabStepAllocation)));
     }
 
     // From here the camera is closed: an exception may leave, and the block goes with it.
     std::unique_ptr<void, BlockRelease> block(handedBack ? outcome.buffer : nullptr);
-    if (run.interruption) {
-        flushMessages(&run, emit);
-        run.interruption->restore();
+    if (run.interruption[0] != nullptr) {
+        flushMessages(&run.texts, emit);
+        PyErr_Restore(run.interruption[0], run.interruption[1], run.interruption[2]);
         throw py::error_already_set();
     }
     // Only what the package reads for this end: a small frame's grab is timed in microseconds.
@@ -259,57 +295,147 @@ py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, b
     }
     if (handedBack) {
         uint32_t grabbed = outcome.framesGrabbed;
-        result["frames"] = frameArray(block.release(), outcome.allocatedSize, frames.data(), grabStatuses.data(), grabbed,
-                                      request.frameCount > 1, &warnings);
         py::list records;
         for (uint32_t k = 0; k < grabbed; ++k) {
             records.append(frameTuple(frames[k], outcome.openedCamera, grabStatuses[k], outcome.closeStatus));
         }
         result["records"] = records;
+        py::array array;
+        if (!frameArray(block.release(), outcome.allocatedSize, frames.data(), grabStatuses.data(), grabbed,
+                        asSeries || request.frameCount > 1, &warnings, &array)) {
+            // Memory holds no array of the frames: the allocation's failure, raised with the records.
+            result["end"] = "failure";
+            result["step"] = stepName(grabStepAllocation);
+            result["status"] = py::none();
+            result["message"] = withoutLineEnd(grabFailureMessage(grabStepAllocation));
+        } else {
+            result["frames"] = array;
+        }
     }
-    for (const std::string &warning : warnings) {
-        run.messages.push_back(PendingMessage{logWarning, warning});
+    flushMessages(&run.texts, emit);
+    flushWarnings(warnings, emit);
+    return result;
+}
+
+// Loads the driver, as a grab does, and says which it is: {"status", "message", "path", "name"}, the
+// driver's load failure logged through emit and named in message; path and name empty then.
+py::dict driverInfo(const py::object &emit) {
+    refuseInsideRecording();
+    py::dict result;
+    if (forkedDuringGrab) {
+        result["status"] = py::none();
+        result["message"] = forkedMessage;
+        result["path"] = "";
+        result["name"] = "";
+        return result;
     }
-    flushMessages(&run, emit);
+    DriverIdentity identity;  // on the stack: each call its own, whatever other threads run
+    GrabTexts texts{};
+    OwnedTexts ownedTexts{&texts};
+    QCam_Err status = qerrSuccess;
+    bool textsKept = false;
+    {
+        py::gil_scoped_release released;
+        ++runsUnderWay;
+        {
+            std::lock_guard<std::mutex> serialised(runLock);
+            textsKept = reserveGrabTexts(&keptTexts, 1);
+            if (textsKept) {
+                status = loadAndIdentifyDriver(failureSink, &identity);
+                texts = keptTexts;
+                keptTexts = GrabTexts{};
+            }
+        }
+        --runsUnderWay;
+    }
+    if (!textsKept) {
+        throw std::bad_alloc();
+    }
+    result["status"] = status;
+    result["message"] = status != qerrSuccess ? withoutLineEnd(grabFailureMessage(grabStepLoad)) : std::string();
+    result["path"] = py::str(identity.path);
+    result["name"] = py::str(identity.name);
+    flushMessages(&texts, emit);
     return result;
 }
 
 #ifdef TAVIK_HAVE_FRAMEFILE
-// A recording's state between its frames: the pages, and Python's callback.
+// A recording of any length keeps the texts of this many frames at most, so that its memory does not
+// grow with the series: the keeper is sized for them, the banner's and the close's texts always kept.
+constexpr uint32_t recordingTextFrames = 64;
+
+// A recording's state between its frames: the pages, Python's callback, and where the keeper stood
+// after the last frame's texts.
 struct PythonRecording {
     PythonRun *run;
     FrameRecording pages;
     PyObject *progress;  // borrowed from the caller's frame, which outlives the run; None: no callback
+    bool textsBounded;   // more frames than recordingTextFrames: later frames' texts may be let go
+    size_t textMark;
+    size_t entryMark;
+    uint32_t framesUntold;  // frames whose texts were let go
 };
 
-// After each grab: Ctrl-C and the callback (told the frames recorded, this one included) first, with the GIL (an exception of either stops the
-// series as Ctrl-C does, and is raised once the file is finished), then the page, without it.
+// After frame index's texts went into the keeper: they are let go when keeping them would leave less
+// room than another frame's and the close's texts take, so that the close's failure is never cut.
+void keepRoomForTheClose(PythonRecording *recording, uint32_t index) {
+    GrabTexts *texts = &keptTexts;
+    if (recording->textsBounded && index > 0) {
+        const size_t bytesNeeded =
+            grabSequenceTextBytes(grabTextsPerFrame) + grabSequenceTextBytes(grabTextsOutsideFrames);
+        const size_t entriesNeeded =
+            grabSequenceTextCount(grabTextsPerFrame) + grabSequenceTextCount(grabTextsOutsideFrames);
+        if (texts->capacity - texts->used < bytesNeeded || texts->entryCapacity - texts->entryCount < entriesNeeded) {
+            if (texts->entryCount != recording->entryMark) {
+                ++recording->framesUntold;
+            }
+            texts->used = recording->textMark;
+            texts->entryCount = recording->entryMark;
+            texts->text[texts->used] = '\0';
+        }
+    }
+    recording->textMark = texts->used;
+    recording->entryMark = texts->entryCount;
+}
+
+// After each grab: Ctrl-C and the callback (told the frames recorded, this one included) first, with
+// the GIL (an exception of either stops the series as Ctrl-C does, and is raised once the file is
+// finished; it is only fetched, nothing allocated), then the page, without it.
 bool recordPythonFrame(void *context, uint32_t index, const CameraFrame *frame, QCam_Err status) {
     PythonRecording *recording = static_cast<PythonRecording *>(context);
+    keepRoomForTheClose(recording, index);
     bool last = index + 1 == recording->pages.frameCount;
     bool stop = false;
     if (!last) {
         py::gil_scoped_acquire held;
+        insideRecording = true;
         stop = PyErr_CheckSignals() != 0;
         if (!stop && recording->progress != Py_None) {
             PyObject *answer = PyObject_CallFunction(recording->progress, "I", index + 1);
             stop = answer == nullptr;
             Py_XDECREF(answer);
         }
+        insideRecording = false;
         if (stop) {
-            try {
-                recording->run->interruption.reset(new py::error_already_set());
-            } catch (...) {
-                PyErr_Clear();
-            }
+            PyErr_Fetch(&recording->run->interruption[0], &recording->run->interruption[1],
+                        &recording->run->interruption[2]);
         }
     }
     return recordFrame(&recording->pages, index, frame, status, last || stop) && !stop;
 }
 
-// A series grabbed into one frame's buffer, each frame written to path as it comes.
+// A series grabbed into one frame's buffer, each frame written to path as it comes. As runGrab: the
+// GIL released while the driver works, the texts kept in one block taken before the load and logged
+// through emit once the camera is closed, no C++ allocation from the load to the close.
 py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount, const std::string &path,
                    bool overwrite, bool progressWanted, const py::object &emit, const py::object &progress) {
+    refuseInsideRecording();
+    if (forkedDuringGrab) {
+        py::dict refused;
+        refused["end"] = "forked";
+        refused["message"] = forkedMessage;
+        return refused;
+    }
     GrabRequest request{};
     if (!uniqueId.is_none()) {
         request.choice = chooseUniqueId;
@@ -320,38 +446,66 @@ py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount,
     }
     request.cameraNumberBase = 1;
     request.frameCount = frameCount > 0 ? frameCount : 1;
-    request.progress = progressSink;
+    request.progress = progressWanted ? progressSink : discardMessage;
     request.allocSeriesZeroed = allocateForRun;
     request.reuseOneFrameBuffer = true;
     request.afterFrame = recordPythonFrame;
 
-    PythonRun run{progressWanted, {}, {}, {}};
-    PythonRecording recording{&run, {}, progress.ptr()};
+    PythonRun run{};
+    OwnedTexts ownedTexts{&run.texts};
+    PythonRecording recording{};
+    recording.run = &run;
+    recording.progress = progress.ptr();
+    recording.textsBounded = request.frameCount > recordingTextFrames;
     request.afterFrameContext = &recording;
     CameraFrame frame{};
     GrabOutcome outcome{};
     startFrameRecording(&recording.pages, path.c_str(), overwrite, request.frameCount, &outcome);
     bool handedBack = false;
     bool saved = false;
+    bool textsKept = false;
     {
         py::gil_scoped_release released;
-        std::lock_guard<std::mutex> serialised(runLock);
-        currentRun = &run;
-        GrabFrontEnd frontEnd{};
-        frontEnd.sink = failureSink;
-        frontEnd.allocZeroed = nullptr;
-        frontEnd.fail = keepFailure;
-        frontEnd.acceptLoadedDriver = true;
-        handedBack = runGrabRequest(&frontEnd, &request, &frame, &outcome);
-        saved = finishFrameRecording(&recording.pages, outcome.closeStatus);
-        currentRun = nullptr;
+        ++runsUnderWay;
+        {
+            std::lock_guard<std::mutex> serialised(runLock);
+            textsKept = reserveGrabTexts(&keptTexts, recording.textsBounded ? recordingTextFrames : request.frameCount);
+            if (textsKept) {
+                GrabFrontEnd frontEnd{};
+                frontEnd.sink = failureSink;
+                frontEnd.allocZeroed = nullptr;  // the one frame's buffer comes from allocSeriesZeroed
+                frontEnd.fail = keepFailure;
+                frontEnd.acceptLoadedDriver = true;
+                frontEnd.context = &run;
+                handedBack = runGrabRequest(&frontEnd, &request, &frame, &outcome);
+                saved = finishFrameRecording(&recording.pages, outcome.closeStatus);
+                run.texts = keptTexts;
+                keptTexts = GrabTexts{};
+            }
+        }
+        --runsUnderWay;
     }
+    if (!textsKept) {
+        finishFrameRecording(&recording.pages, qerrSuccess);  // nothing was opened or written
+        releaseFrameRecording(&recording.pages);
+        return refusedAt(grabStepAllocation, withoutLineEnd(grabFailureMessage(grabStepAllocation)));
+    }
+
+    // From here the camera is closed: an exception may leave, and the buffer and texts go with it.
     std::unique_ptr<void, BlockRelease> block(handedBack ? outcome.buffer : nullptr);
+    struct PagesRelease {
+        FrameRecording *pages;
+        ~PagesRelease() { releaseFrameRecording(pages); }
+    } pagesRelease{&recording.pages};
+    if (run.interruption[0] != nullptr) {
+        flushMessages(&run.texts, emit);
+        PyErr_Restore(run.interruption[0], run.interruption[1], run.interruption[2]);
+        throw py::error_already_set();
+    }
     py::list failed;
     for (uint32_t k = 0; k < recording.pages.failedGrabs; ++k) {
         failed.append(recording.pages.failedIndices[k]);
     }
-    releaseFrameRecording(&recording.pages);
 
     py::dict result;
     result["end"] = endName(outcome.end);
@@ -369,11 +523,11 @@ py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount,
     result["failed_grabs"] = failed;
     result["close_status"] = outcome.closeStatus;
     result["save_error"] = handedBack && !saved ? py::object(py::str(recording.pages.message)) : py::object(py::none());
-    flushMessages(&run, emit);
-    // Ctrl-C, or the callback's exception: raised now, the camera closed and the file finished.
-    if (run.interruption) {
-        run.interruption->restore();
-        throw py::error_already_set();
+    flushMessages(&run.texts, emit);
+    if (recording.framesUntold > 0) {
+        emit(static_cast<int>(logWarning),
+             py::str("tavik_grab: The texts of " + std::to_string(recording.framesUntold) +
+                     " later frames were not kept; the summary's failed_grabs names every failed grab."));
     }
     return result;
 }
@@ -383,8 +537,13 @@ py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount,
 
 PYBIND11_MODULE(_tavik_grab, module) {
     module.doc() = "The grab sequence of tavik_grab for Python; use the package tavik_grab, not this module.";
+    // A child forked while another thread grabbed inherits runLock held by a thread it does not have:
+    // it must refuse to grab rather than wait for good.
+    pthread_atfork(nullptr, nullptr, afterForkInChild);
     module.def("run_grab", &runGrab, py::arg("position"), py::arg("unique_id"), py::arg("frames"), py::arg("list_only"),
-               py::arg("progress_wanted"), py::arg("emit"));
+               py::arg("progress_wanted"), py::arg("as_series"), py::arg("emit"));
+    module.def("driver_info", &driverInfo, py::arg("emit"));
+    module.attr("__version__") = TAVIK_VERSION_TEXT;
 #ifdef TAVIK_HAVE_FRAMEFILE
     module.def("run_record", &runRecord, py::arg("position"), py::arg("unique_id"), py::arg("frames"), py::arg("path"),
                py::arg("overwrite"), py::arg("progress_wanted"), py::arg("emit"), py::arg("progress"));

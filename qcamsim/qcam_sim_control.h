@@ -13,6 +13,11 @@ extern "C" {
 // the driver is not loaded, 3 for a malformed setting (and a line on standard error), else 0.
 QCAM_EXPORT QCam_Err QCAM_API QCamSim_Configure(const char *settings);
 
+// How many calls of operation ("load", "list", "open", "info", "grab" or "close") the driver saw
+// since the library was loaded or last configured, failed ones included, as fail=op:status:calls
+// counts them; 0 for any other name. So a test can tell that every open was closed.
+QCAM_EXPORT uint64_t QCAM_API QCamSim_CallCount(const char *operation);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,17 +1,20 @@
 // A simulated QCamDriver: the six driver operations over cameras described by QCAM_SIM.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <time.h>
 #endif
 
+#include "driver_extensions.h"
 #include "qcam_driver.h"
 #include "qcam_sim_control.h"
 #include "sim_config.h"
 #include "sim_frame_geometry.h"
 #include "sim_image.h"
+#include "tavik_version.h"
 
 namespace {
 
@@ -115,6 +118,22 @@ uint32_t positionOfCamera(int32_t cameraId) {
         }
     }
     return listed;
+}
+
+// A failing grab with tornbytes set: the leading bytes and the geometry are written, the rest of the
+// record and of the frame left as they were, as when a camera's packets stop coming mid-frame.
+void tearFrame(const SimConfig &config, QCam_Handle handle, CameraFrame *frame) {
+    uint32_t index;
+    if (config.tornBytes == 0 || !openCameraIndex(handle, &index) || frame == nullptr || frame->pBuffer == nullptr) {
+        return;
+    }
+    uint64_t bytes = simFrameBytes(config.width, config.height, config.bits);
+    bytes = bytes < config.tornBytes ? bytes : config.tornBytes;
+    bytes = bytes < frame->bufferSize ? bytes : frame->bufferSize;
+    memset(frame->pBuffer, 255, static_cast<size_t>(bytes));
+    frame->width = config.returnWidthSet ? config.returnWidth : config.width;
+    frame->height = config.returnHeightSet ? config.returnHeight : config.height;
+    frame->bits = config.bits;
 }
 
 }  // namespace
@@ -224,6 +243,7 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_GrabFrame(QCam_Handle handle, CameraFrame *fr
         exhaustTheHeap();
     }
     if (failingOperation(state.config, simGrab, &status)) {
+        tearFrame(state.config, handle, frame);
         return status;
     }
     if (!openCameraIndex(handle, &index) || frame == nullptr || frame->pBuffer == nullptr) {
@@ -293,6 +313,21 @@ QCAM_EXPORT QCam_Err QCAM_API QCamSim_Configure(const char *settings) {
         calls = 0;
     }
     return qerrSuccess;
+}
+
+// The word "simulated" tells every front end's user that no real camera is behind the frames.
+QCAM_EXPORT const char *QCAM_API TavikDriver_Name(void) {
+    return "tavik_grab simulated camera driver " TAVIK_VERSION_TEXT;
+}
+static_assert(sizeof(TavikDriverName{&TavikDriver_Name}) > 0, "TavikDriver_Name has the lookup's type");
+QCAM_EXPORT uint64_t QCAM_API QCamSim_CallCount(const char *operation) {
+    static const char *const names[simOperationCount] = {"load", "list", "open", "info", "grab", "close"};
+    for (int k = 0; k < simOperationCount; ++k) {
+        if (operation != nullptr && strcmp(operation, names[k]) == 0) {
+            return callsMade[k];
+        }
+    }
+    return 0;
 }
 
 }  // extern "C"

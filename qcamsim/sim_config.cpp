@@ -4,187 +4,213 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "settings_text.h"
 #include "sim_frame_geometry.h"
-#include "sim_refusal_text.h"
 
 namespace {
 
 const char *const operationNames[simOperationCount] = {"load", "list", "open", "info", "grab", "close"};
 
-struct Text {
-    const char *begin;
-    size_t length;
-};
+const char *const perCameraReason = "expected up to 10 whole numbers from -2147483648 to 2147483647, separated by commas";
+const char *const failReason = "expected operation:status[:calls[:after]], e.g. fail=grab:18";
 
-bool textIs(Text text, const char *word) {
-    return text.length == strlen(word) && memcmp(text.begin, word, text.length) == 0;
-}
-
-// Whole decimal numbers only: no sign unless allowed, no blanks, no other bases, no overflow.
-bool parseInteger(Text text, long long minimum, long long maximum, long long *value) {
-    size_t position = 0;
-    bool negative = false;
-    if (position < text.length && text.begin[position] == '-' && minimum < 0) {
-        negative = true;
-        ++position;
-    }
-    if (position == text.length) {
-        return false;
-    }
-    unsigned long long magnitude = 0;
-    for (; position < text.length; ++position) {
-        char c = text.begin[position];
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
-        if (magnitude > (1ULL << 33)) {
-            return false;
-        }
-    }
-    long long signedValue = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
-    if (signedValue < minimum || signedValue > maximum) {
-        return false;
-    }
-    *value = signedValue;
-    return true;
-}
-
-// Splits text at separator; false when no piece is left.
-bool nextPiece(Text *rest, char separator, Text *piece) {
-    if (rest->length == 0) {
-        return false;
-    }
-    const char *end = static_cast<const char *>(memchr(rest->begin, separator, rest->length));
-    size_t pieceLength = end ? static_cast<size_t>(end - rest->begin) : rest->length;
-    *piece = Text{rest->begin, pieceLength};
-    size_t consumed = end ? pieceLength + 1 : pieceLength;
-    *rest = Text{rest->begin + consumed, rest->length - consumed};
-    return true;
-}
-
-struct ParseError {
-    char *text;
-    size_t size;
-};
-
-bool refuse(ParseError error, Text setting, const char *reason) {
-    formatRefusal(error.text, error.size, setting.begin, setting.length, reason);
-    return false;
-}
-
-bool parseInUse(Text value, SimConfig *config, ParseError error, Text setting) {
-    Text piece;
-    while (nextPiece(&value, ',', &piece)) {
+// Empty: no camera in use.
+const char *readInUse(SimConfig *config, SettingsText value) {
+    SettingsItems items = settingsItems(value, ',');
+    SettingsText item;
+    while (settingsNextItem(&items, &item)) {
         long long index;
-        if (!parseInteger(piece, 0, qcamListCapacity - 1, &index)) {
-            return refuse(error, setting, "expected camera indices from 0 to 9, separated by commas");
+        if (!settingsWholeNumber(item, 0, qcamListCapacity - 1, &index)) {
+            return "expected camera indices from 0 to 9, separated by commas";
         }
         config->inUse[index] = true;
     }
-    return true;
+    return nullptr;
 }
 
 // A comma-separated value per list position, from the first; positions not given keep theirs.
-bool parsePerCamera(Text value, int32_t *values, ParseError error, Text setting) {
-    Text piece;
-    uint32_t position = 0;
+const char *readPerCamera(int32_t *values, SettingsText value) {
     if (value.length == 0) {
-        return refuse(error, setting, "expected up to 10 whole numbers from -2147483648 to 2147483647, separated by commas");
+        return perCameraReason;
     }
-    while (nextPiece(&value, ',', &piece)) {
+    SettingsItems items = settingsItems(value, ',');
+    SettingsText item;
+    uint32_t position = 0;
+    while (settingsNextItem(&items, &item)) {
         long long number;
-        if (position == qcamListCapacity || !parseInteger(piece, INT32_MIN, INT32_MAX, &number)) {
-            return refuse(error, setting,
-                          "expected up to 10 whole numbers from -2147483648 to 2147483647, separated by commas");
+        if (position == qcamListCapacity || !settingsWholeNumber(item, INT32_MIN, INT32_MAX, &number)) {
+            return perCameraReason;
         }
         values[position++] = static_cast<int32_t>(number);
     }
-    // "1," leaves an empty last piece, which nextPiece does not yield.
-    if (setting.begin[setting.length - 1] == ',') {
-        return refuse(error, setting, "expected up to 10 whole numbers from -2147483648 to 2147483647, separated by commas");
-    }
-    return true;
+    return nullptr;
 }
 
-bool parseFailures(Text value, SimConfig *config, ParseError error, Text setting) {
-    Text piece;
+const char *readFailures(SimConfig *config, SettingsText value) {
     if (value.length == 0) {
-        return refuse(error, setting, "expected operation:status[:calls[:after]], e.g. fail=grab:18");
+        return failReason;
     }
-    while (nextPiece(&value, ',', &piece)) {
-        const char *colon = static_cast<const char *>(memchr(piece.begin, ':', piece.length));
-        if (colon == nullptr) {
-            return refuse(error, setting, "expected operation:status[:calls[:after]], e.g. fail=grab:18");
+    SettingsItems items = settingsItems(value, ',');
+    SettingsText item;
+    while (settingsNextItem(&items, &item)) {
+        // operation:status[:calls[:after]]
+        SettingsItems fields = settingsItems(item, ':');
+        SettingsText name{nullptr, 0};
+        SettingsText statusText{nullptr, 0};
+        SettingsText timesText{nullptr, 0};
+        SettingsText afterText{nullptr, 0};
+        settingsNextItem(&fields, &name);
+        if (!settingsNextItem(&fields, &statusText)) {
+            return failReason;
         }
-        Text name{piece.begin, static_cast<size_t>(colon - piece.begin)};
-        Text statusText{colon + 1, piece.length - name.length - 1};
-        Text timesText{nullptr, 0};
-        Text afterText{nullptr, 0};
-        const char *secondColon = static_cast<const char *>(memchr(statusText.begin, ':', statusText.length));
-        if (secondColon != nullptr) {
-            timesText = Text{secondColon + 1, static_cast<size_t>(statusText.begin + statusText.length - secondColon - 1)};
-            statusText.length = static_cast<size_t>(secondColon - statusText.begin);
-            const char *thirdColon = static_cast<const char *>(memchr(timesText.begin, ':', timesText.length));
-            if (thirdColon != nullptr) {
-                afterText = Text{thirdColon + 1, static_cast<size_t>(timesText.begin + timesText.length - thirdColon - 1)};
-                timesText.length = static_cast<size_t>(thirdColon - timesText.begin);
-            }
+        settingsNextItem(&fields, &timesText);
+        if (settingsNextItem(&fields, &afterText) && fields.more) {
+            afterText.length = static_cast<size_t>(fields.rest.begin + fields.rest.length - afterText.begin);
         }
         int operation = -1;
         for (int candidate = 0; candidate < simOperationCount; ++candidate) {
-            if (textIs(name, operationNames[candidate])) {
+            if (settingsTextIs(name, operationNames[candidate])) {
                 operation = candidate;
             }
         }
         if (operation < 0) {
-            return refuse(error, setting, "the operation is one of load, list, open, info, grab, close");
+            return "the operation is one of load, list, open, info, grab, close";
         }
         long long status;
-        if (!parseInteger(statusText, INT32_MIN, INT32_MAX, &status)) {
-            return refuse(error, setting, "the status is a whole number from -2147483648 to 2147483647");
+        if (!settingsWholeNumber(statusText, INT32_MIN, INT32_MAX, &status)) {
+            return "the status is a whole number from -2147483648 to 2147483647";
         }
         long long times = 0;
-        if (timesText.begin != nullptr && !parseInteger(timesText, 1, UINT32_MAX, &times)) {
-            return refuse(error, setting, "the number of failing calls is a whole number from 1 to 4294967295");
+        if (timesText.begin != nullptr && !settingsWholeNumber(timesText, 1, UINT32_MAX, &times)) {
+            return "the number of failing calls is a whole number from 1 to 4294967295";
         }
         long long after = 0;
-        if (afterText.begin != nullptr && !parseInteger(afterText, 0, UINT32_MAX, &after)) {
-            return refuse(error, setting, "the number of calls that work first is a whole number from 0 to 4294967295");
+        if (afterText.begin != nullptr && !settingsWholeNumber(afterText, 0, UINT32_MAX, &after)) {
+            return "the number of calls that work first is a whole number from 0 to 4294967295";
         }
         config->failSet[operation] = true;
         config->failAfter[operation] = static_cast<uint32_t>(after);
         config->failStatus[operation] = static_cast<QCam_Err>(status);
         config->failTimes[operation] = static_cast<uint32_t>(times);
     }
-    return true;
+    return nullptr;
 }
 
-// The settings that take any signed 32-bit value. given, where there is one, records that the
-// setting was made, for a field the driver otherwise leaves as the grab made it.
-struct SignedSetting {
-    const char *key;
-    int32_t SimConfig::*value;
-    bool SimConfig::*given;
-};
-
-const SignedSetting signedSettings[] = {
-    {"width", &SimConfig::width, nullptr},
-    {"height", &SimConfig::height, nullptr},
-    {"format", &SimConfig::format, nullptr},
-    {"bayerpattern", &SimConfig::bayerPattern, nullptr},
-    {"errorcode", &SimConfig::errorCode, nullptr},
-    {"returnwidth", &SimConfig::returnWidth, &SimConfig::returnWidthSet},
-    {"returnheight", &SimConfig::returnHeight, &SimConfig::returnHeightSet},
-};
-
-const SignedSetting *findSignedSetting(Text key) {
-    for (const SignedSetting &candidate : signedSettings) {
-        if (textIs(key, candidate.key)) {
-            return &candidate;
-        }
+const char *readPattern(SimConfig *config, SettingsText value) {
+    if (settingsTextIs(value, "picture")) {
+        config->pattern = simPatternPicture;
+    } else if (settingsTextIs(value, "index")) {
+        config->pattern = simPatternIndex;
+    } else {
+        return "the pattern is picture or index";
     }
     return nullptr;
+}
+
+const char *const signedReason = "expected a whole number from -2147483648 to 2147483647";
+const char *const unsignedReason = "expected a whole number from 0 to 4294967295";
+const char *const delayReason = "expected milliseconds, a whole number from 0 to 3600000";
+
+// One key of QCAM_SIM: a whole number from minimum to maximum that store puts in place (refused with
+// reason), or a value of its own form that read takes (null when taken, else why it is refused).
+struct SimKey {
+    const char *name;
+    long long minimum;
+    long long maximum;
+    const char *reason;
+    void (*store)(SimConfig *config, long long number);
+    const char *(*read)(SimConfig *config, SettingsText value);
+};
+
+// In the order the refusal of an unknown key lists them.
+const SimKey simKeys[] = {
+    {"cameras", 0, UINT32_MAX, unsignedReason,
+     [](SimConfig *c, long long n) { c->cameraCount = static_cast<uint32_t>(n); }, nullptr},
+    {"cameraids", 0, 0, nullptr, nullptr, [](SimConfig *c, SettingsText v) { return readPerCamera(c->cameraIds, v); }},
+    {"uniqueids", 0, 0, nullptr, nullptr, [](SimConfig *c, SettingsText v) { return readPerCamera(c->uniqueIds, v); }},
+    {"inuse", 0, 0, nullptr, nullptr, readInUse},
+    {"width", INT32_MIN, INT32_MAX, signedReason, [](SimConfig *c, long long n) { c->width = static_cast<int32_t>(n); },
+     nullptr},
+    {"height", INT32_MIN, INT32_MAX, signedReason,
+     [](SimConfig *c, long long n) { c->height = static_cast<int32_t>(n); }, nullptr},
+    {"bits", 0, UINT16_MAX, "expected a whole number from 0 to 65535",
+     [](SimConfig *c, long long n) { c->bits = static_cast<uint16_t>(n); }, nullptr},
+    {"pattern", 0, 0, nullptr, nullptr, readPattern},
+    {"imagesize", 0, UINT32_MAX, unsignedReason,
+     [](SimConfig *c, long long n) { c->imageSize = static_cast<uint32_t>(n); }, nullptr},
+    {"format", INT32_MIN, INT32_MAX, signedReason,
+     [](SimConfig *c, long long n) { c->format = static_cast<int32_t>(n); }, nullptr},
+    {"bayerpattern", INT32_MIN, INT32_MAX, signedReason,
+     [](SimConfig *c, long long n) { c->bayerPattern = static_cast<int32_t>(n); }, nullptr},
+    {"errorcode", INT32_MIN, INT32_MAX, signedReason,
+     [](SimConfig *c, long long n) { c->errorCode = static_cast<int32_t>(n); }, nullptr},
+    {"returnsize", 0, UINT32_MAX, unsignedReason,
+     [](SimConfig *c, long long n) {
+         c->returnSizeSet = true;
+         c->returnSize = static_cast<uint32_t>(n);
+     },
+     nullptr},
+    {"returnwidth", INT32_MIN, INT32_MAX, signedReason,
+     [](SimConfig *c, long long n) {
+         c->returnWidthSet = true;
+         c->returnWidth = static_cast<int32_t>(n);
+     },
+     nullptr},
+    {"returnheight", INT32_MIN, INT32_MAX, signedReason,
+     [](SimConfig *c, long long n) {
+         c->returnHeightSet = true;
+         c->returnHeight = static_cast<int32_t>(n);
+     },
+     nullptr},
+    {"openms", 0, simLongestDelayMs, delayReason,
+     [](SimConfig *c, long long n) { c->delayMs[simOpen] = static_cast<uint32_t>(n); }, nullptr},
+    {"grabms", 0, simLongestDelayMs, delayReason,
+     [](SimConfig *c, long long n) { c->delayMs[simGrab] = static_cast<uint32_t>(n); }, nullptr},
+    {"closems", 0, simLongestDelayMs, delayReason,
+     [](SimConfig *c, long long n) { c->delayMs[simClose] = static_cast<uint32_t>(n); }, nullptr},
+    {"exhaustheap", 0, 1, "expected 0 or 1", [](SimConfig *c, long long n) { c->exhaustHeap = n == 1; }, nullptr},
+    {"tornbytes", 0, UINT32_MAX, unsignedReason,
+     [](SimConfig *c, long long n) { c->tornBytes = static_cast<uint32_t>(n); }, nullptr},
+    {"fail", 0, 0, nullptr, nullptr, readFailures},
+};
+const int simKeyCount = static_cast<int>(sizeof simKeys / sizeof simKeys[0]);
+static_assert(sizeof simKeys / sizeof simKeys[0] <= settingsMaxKeys, "the reader tells at most 32 keys apart");
+
+int findSimKey(SettingsText key) {
+    for (int k = 0; k < simKeyCount; ++k) {
+        if (settingsTextIs(key, simKeys[k].name)) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+const char *takeSimSetting(void *target, int key, SettingsText value) {
+    SimConfig *config = static_cast<SimConfig *>(target);
+    const SimKey &simKey = simKeys[key];
+    if (simKey.read != nullptr) {
+        return simKey.read(config, value);
+    }
+    long long number;
+    if (!settingsWholeNumber(value, simKey.minimum, simKey.maximum, &number)) {
+        return simKey.reason;
+    }
+    simKey.store(config, number);
+    return nullptr;
+}
+
+const SettingsKeys simSettingsKeys = {
+    findSimKey,
+    0,  // every key once
+    "unknown key; the keys are cameras, cameraids, uniqueids, inuse, width, height, bits, pattern, imagesize, format, "
+    "bayerpattern, errorcode, returnsize, returnwidth, returnheight, openms, grabms, closems, exhaustheap, tornbytes, "
+    "fail",
+    takeSimSetting,
+};
+
+bool given(uint32_t givenKeys, const char *name) {
+    int key = findSimKey(SettingsText{name, strlen(name)});
+    return key >= 0 && (givenKeys & (1u << key)) != 0;
 }
 
 // The frame formats a grab reports unless told otherwise: 8-bit or 16-bit monochrome by depth.
@@ -203,99 +229,15 @@ bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t
         config->cameraIds[position] = static_cast<int32_t>(position + 1);
         config->uniqueIds[position] = static_cast<int32_t>(simUniqueIdBase + position);
     }
-    bool imageSizeSet = false;
-    bool formatSet = false;
-    ParseError error{errorText, errorSize};
-
-    Text rest{text ? text : "", text ? strlen(text) : 0};
-    Text setting;
-    while (nextPiece(&rest, ';', &setting)) {
-        if (setting.length == 0) {
-            continue;
-        }
-        const char *equals = static_cast<const char *>(memchr(setting.begin, '=', setting.length));
-        if (equals == nullptr) {
-            return refuse(error, setting, "expected key=value");
-        }
-        Text key{setting.begin, static_cast<size_t>(equals - setting.begin)};
-        Text value{equals + 1, setting.length - key.length - 1};
-        long long number = 0;
-        const SignedSetting *signedSetting = findSignedSetting(key);
-        if (signedSetting != nullptr) {
-            if (!parseInteger(value, INT32_MIN, INT32_MAX, &number)) {
-                return refuse(error, setting, "expected a whole number from -2147483648 to 2147483647");
-            }
-            config->*signedSetting->value = static_cast<int32_t>(number);
-            if (signedSetting->given != nullptr) {
-                config->*signedSetting->given = true;
-            }
-            if (textIs(key, "format")) {
-                formatSet = true;  // otherwise it follows the depth, which may come later
-            }
-        } else if (textIs(key, "cameras")) {
-            if (!parseInteger(value, 0, UINT32_MAX, &number)) {
-                return refuse(error, setting, "expected a whole number from 0 to 4294967295");
-            }
-            config->cameraCount = static_cast<uint32_t>(number);
-        } else if (textIs(key, "cameraids") || textIs(key, "uniqueids")) {
-            if (!parsePerCamera(value, textIs(key, "cameraids") ? config->cameraIds : config->uniqueIds, error, setting)) {
-                return false;
-            }
-        } else if (textIs(key, "openms") || textIs(key, "grabms") || textIs(key, "closems")) {
-            if (!parseInteger(value, 0, simLongestDelayMs, &number)) {
-                return refuse(error, setting, "expected milliseconds, a whole number from 0 to 3600000");
-            }
-            SimOperation operation = textIs(key, "openms") ? simOpen : textIs(key, "grabms") ? simGrab : simClose;
-            config->delayMs[operation] = static_cast<uint32_t>(number);
-        } else if (textIs(key, "inuse")) {
-            if (!parseInUse(value, config, error, setting)) {
-                return false;
-            }
-        } else if (textIs(key, "bits")) {
-            if (!parseInteger(value, 0, UINT16_MAX, &number)) {
-                return refuse(error, setting, "expected a whole number from 0 to 65535");
-            }
-            config->bits = static_cast<uint16_t>(number);
-        } else if (textIs(key, "imagesize") || textIs(key, "returnsize")) {
-            if (!parseInteger(value, 0, UINT32_MAX, &number)) {
-                return refuse(error, setting, "expected a whole number from 0 to 4294967295");
-            }
-            if (textIs(key, "imagesize")) {
-                imageSizeSet = true;
-                config->imageSize = static_cast<uint32_t>(number);
-            } else {
-                config->returnSizeSet = true;
-                config->returnSize = static_cast<uint32_t>(number);
-            }
-        } else if (textIs(key, "pattern")) {
-            if (textIs(value, "picture")) {
-                config->pattern = simPatternPicture;
-            } else if (textIs(value, "index")) {
-                config->pattern = simPatternIndex;
-            } else {
-                return refuse(error, setting, "the pattern is picture or index");
-            }
-        } else if (textIs(key, "exhaustheap")) {
-            if (!parseInteger(value, 0, 1, &number)) {
-                return refuse(error, setting, "expected 0 or 1");
-            }
-            config->exhaustHeap = number == 1;
-        } else if (textIs(key, "fail")) {
-            if (!parseFailures(value, config, error, setting)) {
-                return false;
-            }
-        } else {
-            return refuse(error, setting,
-                          "unknown key; the keys are cameras, cameraids, uniqueids, inuse, width, height, bits, pattern, "
-                          "imagesize, format, bayerpattern, errorcode, returnsize, returnwidth, returnheight, openms, "
-                          "grabms, closems, exhaustheap, fail");
-        }
+    uint32_t givenKeys = 0;
+    if (!readSettingsText(text, simSettingsKeys, config, &givenKeys, errorText, errorSize)) {
+        return false;
     }
-
-    if (!formatSet) {
+    // The format follows the depth unless given, wherever in the text the depth came.
+    if (!given(givenKeys, "format")) {
         config->format = config->bits > 8 ? simFormatMono16 : simFormatMono8;
     }
-    if (!imageSizeSet) {
+    if (!given(givenKeys, "imagesize")) {
         uint64_t bytes = simFrameBytes(config->width, config->height, config->bits);
         if (bytes > UINT32_MAX) {
             snprintf(errorText, errorSize,

@@ -42,6 +42,9 @@ struct SimConfig {
     // A grab first takes every block the C heap still gives and holds them until the camera is
     // closed, as a driver that runs the heap out during the grab would.
     bool exhaustHeap;
+    // A grab told to fail first writes this many leading bytes of the frame (each 255, at most the
+    // frame and the buffer) and the record's geometry, as a driver that lost packets does; 0: none.
+    uint32_t tornBytes;
     bool failSet[simOperationCount]; // answer failStatus for that operation instead of working
     QCam_Err failStatus[simOperationCount];
     uint32_t failTimes[simOperationCount];  // only the first failTimes calls fail; 0: every call

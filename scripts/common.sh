@@ -9,12 +9,28 @@ octave_cli=(octave-cli --no-gui --norc --no-history)
 # for the frame files of the console and the Python package (--save, tavik_grab.save).
 base_packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev libtiff-dev libpng-dev)
 # The Python package: Debian's interpreter with its headers, NumPy, pybind11, pytest and Pillow; the
-# readers its tests check the frame files with (tifffile, and libtiff's tiffinfo).
-python_packages=(python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-pil python3-tifffile libtiff-tools)
+# readers its tests check the frame files with (tifffile, and libtiff's tiffinfo); and what pip and
+# python3 -m build need to build it offline in a virtual environment.
+python_packages=(python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-pil python3-tifffile libtiff-tools
+                 python3-setuptools python3-wheel python3-build python3-venv)
 python3_debian=/usr/bin/python3
-# The GenICam driver: Aravis (its pkg-config file names libusb) found through pkg-config, and the fake
-# GigE Vision camera.
-genicam_packages=(libaravis-dev aravis-tools libusb-1.0-0-dev pkgconf)
+# The GenICam driver: Aravis (its pkg-config file names libusb) found through pkg-config, the fake
+# GigE Vision camera, Aravis' own Python bindings for the test beside the package, and ip and nsenter
+# for the cameras' network namespace.
+genicam_packages=(libaravis-dev aravis-tools libusb-1.0-0-dev pkgconf gir1.2-aravis-0.8 python3-gi iproute2 util-linux)
+
+# with_camera_net NAME COMMAND...: COMMAND with the fake cameras' network namespace NAME made first
+# (where the run may) and removed after, as the tests' fixture does; the one way the scripts run the
+# fake camera.
+with_camera_net() {
+  local name="$1" status
+  shift
+  "$top/tests/genicam/camera_netns" "$name" make
+  "$top/tests/genicam/camera_netns" "$name" run "$@"
+  status=$?
+  "$top/tests/genicam/camera_netns" "$name" remove
+  return $status
+}
 
 # build_preset PRESET [DIR]: configures the build tree of CMakePresets.json's PRESET (in DIR instead of
 # the preset's own folder, when given) and builds it. Every preset makes warnings errors.
@@ -51,6 +67,10 @@ configure_and_build() {
 use_simulator_of() {
   export LD_LIBRARY_PATH="$1/simulator${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 }
+
+# valgrind memcheck as every check runs it: any error or leak (definite, indirect, possible) fails the run.
+valgrind_memcheck=(valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible
+                   --show-leak-kinds=definite,indirect,possible)
 
 # The Windows cross-builds of both widths, and wine to run them (wine64 for the 64-bit ones).
 windows_compilers=(g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64)

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <regex>
 
+#include "console_report.h"
 #include "run_process.h"
+#include "tavik_version.h"
 
 #ifndef TAVIK_GRAB_PATH
 #error "TAVIK_GRAB_PATH names the console program under test"
@@ -37,20 +39,17 @@ const std::string banner = "tavik_grab\n";
 const std::string defaultCamera =
     "Found 1 cameras.\nFound camera (0)\n cameraId: 1\n cameraType: 12\n uniqueId: 170000\n isOpen: 0\n\n";
 
-std::string report(const std::string &bufferSize, const std::string &rest) {
-    return "tavikmex_grab -\n origFrame.pBuffer: @<pointer>\n origFrame.bufferSize: " + bufferSize + " [bytes]\n" +
-           rest + "\n";
-}
+// The default camera's first frame.
+const std::string defaultReport = expectedConsoleReport({2895360, 3, 1392, 1040, 1447680, 12, 1, 0, 0, 50});
 
-const std::string defaultFields =
-    " origFrame.format: 3\n origFrame.width: 1392 [pixels]\n origFrame.height: 1040 [pixels]\n"
-    " origFrame.size: 1447680 [pixels]\n origFrame.bits: 12 [bits/pixel]\n origFrame.frameNumber: 1\n"
-    " origFrame.bayerPattern: 0\n origFrame.errorCode: 0\n origFrame.timeStamp: 50\n";
-// What a record that the driver never filled prints: the console starts from a zeroed record.
-const std::string untouchedFields =
-    " origFrame.format: 0\n origFrame.width: 0 [pixels]\n origFrame.height: 0 [pixels]\n"
-    " origFrame.size: 0 [pixels]\n origFrame.bits: 0 [bits/pixel]\n origFrame.frameNumber: 0\n"
-    " origFrame.bayerPattern: 0\n origFrame.errorCode: 0\n origFrame.timeStamp: 0\n";
+// What --version and --list say of the driver: the tests run on the simulated one, from a folder that
+// depends on the build (and on Windows is a Windows path), so the folder is masked.
+const std::string driverLines =
+    "driver: <folder>QCamDriver\n" "driver name: tavik_grab simulated camera driver " TAVIK_VERSION_TEXT "\n";
+std::string withDriverFolderMasked(const std::string &text) {
+    static const std::regex path("\ndriver: [^\n]*[/\\\\](lib)?QCamDriver\\.(so|dll)\n");
+    return std::regex_replace(text, path, "\ndriver: <folder>QCamDriver\n");
+}
 
 // The buffer's address differs from run to run; its form does not.
 std::string withPointerMasked(const std::string &text) {
@@ -58,10 +57,11 @@ std::string withPointerMasked(const std::string &text) {
     return std::regex_replace(text, pointer, "@<pointer>\n");
 }
 
-ProcessResult runConsole(const char *settings, std::vector<std::string> extraArguments = {}) {
+ProcessResult runConsole(const char *settings, std::vector<std::string> extraArguments = {},
+                         ChildStreams streams = {}) {
     std::vector<std::string> arguments{programUnderTest()};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-    ProcessResult result = runProcess(arguments, {{"QCAM_SIM", settings}});
+    ProcessResult result = runProcess(arguments, {{"QCAM_SIM", settings}}, streams);
     result.standardOutput = withUnixLineEnds(result.standardOutput);
     result.standardError = withUnixLineEnds(result.standardError);
     return result;
@@ -76,7 +76,7 @@ struct ConsoleCase {
 TEST(ConsoleProcess, EveryPathPrintsExactlyItsText) {
     const std::string loadFailed = "tavik_grab: Failed to load camera driver.\n";
     const ConsoleCase cases[] = {
-        {nullptr, banner + defaultCamera + report("2895360", defaultFields), 0},
+        {nullptr, banner + defaultCamera + defaultReport, 0},
         {"fail=load:9", banner + "QCam_Err: Unrecognized QCam_Err value - 9\n" + loadFailed, 1},
         {"fail=load:7", banner + "QCam_Err: qerrDriverAlreadyLoaded\n" + loadFailed, 1},
         {"fail=load:-2147483648", banner + "QCam_Err: Unrecognized QCam_Err value - -2147483648\n" + loadFailed, 1},
@@ -91,28 +91,25 @@ TEST(ConsoleProcess, EveryPathPrintsExactlyItsText) {
          1},
         {"fail=grab:15",
          banner + defaultCamera + "QCam_Err: qerrCameraFault\ntavik_grab: Failed to grab frame.\n" +
-             report("2895360", untouchedFields),
+             expectedConsoleReport(untouchedFrame(2895360)),
          3},
         {"fail=close:33",
          banner + defaultCamera + "QCam_Err: Unrecognized QCam_Err value - 33\ntavik_grab: Failed to close camera.\n" +
-             report("2895360", defaultFields),
+             defaultReport,
          3},
         {"imagesize=100",
          banner + defaultCamera + "QCam_Err: qerrBufferTooSmall\ntavik_grab: Failed to grab frame.\n" +
-             report("100", untouchedFields),
+             expectedConsoleReport(untouchedFrame(100)),
          3},
         // A frame past 2^64 bytes is too big for any buffer, not a small one after wrapping.
         {"width=2147483647;height=2147483647;bits=65535;imagesize=100",
          banner + defaultCamera + "QCam_Err: qerrBufferTooSmall\ntavik_grab: Failed to grab frame.\n" +
-             report("100", untouchedFields),
+             expectedConsoleReport(untouchedFrame(100)),
          3},
         // The record's own fields as the driver was told to fill them, a faulty geometry included.
         {"width=4;height=3;bits=8;format=-7;bayerpattern=2;errorcode=-2147483648;returnwidth=640;returnheight=-1",
          banner + defaultCamera +
-             report("12", " origFrame.format: -7\n origFrame.width: 640 [pixels]\n origFrame.height: -1 [pixels]\n"
-                          " origFrame.size: 12 [pixels]\n origFrame.bits: 8 [bits/pixel]\n"
-                          " origFrame.frameNumber: 1\n origFrame.bayerPattern: 2\n"
-                          " origFrame.errorCode: -2147483648\n origFrame.timeStamp: 50\n"),
+             expectedConsoleReport({12, -7, 640, -1, 12, 8, 1, 2, -2147483648LL, 50}),
          0},
         {"cameras=0", banner + "Found 0 cameras.\n", 2},
         {"inuse=0", banner + "Found 1 cameras.\nFound camera (0)\n cameraId: 1\n cameraType: 12\n uniqueId: 170000\n"
@@ -122,10 +119,7 @@ TEST(ConsoleProcess, EveryPathPrintsExactlyItsText) {
          banner + "Found 2 cameras.\n"
                   "Found camera (0)\n cameraId: 1\n cameraType: 12\n uniqueId: 170000\n isOpen: 0\n\n"
                   "Found camera (1)\n cameraId: 2\n cameraType: 12\n uniqueId: 170001\n isOpen: 1\n\n" +
-             report("12", " origFrame.format: 2\n origFrame.width: 4 [pixels]\n origFrame.height: 3 [pixels]\n"
-                          " origFrame.size: 12 [pixels]\n origFrame.bits: 8 [bits/pixel]\n"
-                          " origFrame.frameNumber: 1\n origFrame.bayerPattern: 0\n origFrame.errorCode: 0\n"
-                          " origFrame.timeStamp: 50\n"),
+             expectedConsoleReport({12, 2, 4, 3, 12, 8, 1, 0, 0, 50}),
          0},
     };
     for (const ConsoleCase &c : cases) {
@@ -145,11 +139,7 @@ std::string listed(int position, int isOpen) {
            "\n isOpen: " + std::to_string(isOpen) + "\n\n";
 }
 std::string smallFrame(int frameNumber) {
-    return report("12", " origFrame.format: 2\n origFrame.width: 4 [pixels]\n origFrame.height: 3 [pixels]\n"
-                        " origFrame.size: 12 [pixels]\n origFrame.bits: 8 [bits/pixel]\n"
-                        " origFrame.frameNumber: " + std::to_string(frameNumber) +
-                        "\n origFrame.bayerPattern: 0\n origFrame.errorCode: 0\n origFrame.timeStamp: " +
-                        std::to_string(50 * frameNumber) + "\n");
+    return expectedConsoleReport({12, 2, 4, 3, 12, 8, frameNumber, 0, 0, 50 * frameNumber});
 }
 const std::string firstTwoInUse = banner + "Found 3 cameras.\n" + listed(0, 1) + listed(1, 1) + listed(2, 0);
 
@@ -166,7 +156,7 @@ class ConsoleOptionsTest : public ::testing::TestWithParam<OptionCase> {};
 TEST_P(ConsoleOptionsTest, PrintsExactlyItsText) {
     const OptionCase &c = GetParam();
     ProcessResult result = runConsole(c.settings.c_str(), c.arguments);
-    EXPECT_EQ(withPointerMasked(result.standardOutput), c.output);
+    EXPECT_EQ(withDriverFolderMasked(withPointerMasked(result.standardOutput)), c.output);
     EXPECT_EQ(result.standardError, "");
     EXPECT_EQ(result.exitStatus, c.exitStatus);
 }
@@ -189,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         // record it left, and the frame numbers count every grab.
         OptionCase{"SeriesWithAFailedGrab", threeCameras + "fail=grab:18:1:1", {"--frames", "3", "--quiet"},
                    "QCam_Err: qerrBufferTooSmall\ntavik_grab: Failed to grab frame.\n" + smallFrame(1) +
-                       report("12", untouchedFields) + smallFrame(3),
+                       expectedConsoleReport(untouchedFrame(12)) + smallFrame(3),
                    3},
         OptionCase{"SeriesWhoseCloseFails", threeCameras + "fail=close:13", {"--frames=2", "--camera", "2", "--quiet"},
                    "QCam_Err: qerrHardwareFault\ntavik_grab: Failed to close camera.\n" + smallFrame(1) +
@@ -198,8 +188,15 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"SeriesOpensOnce", threeCameras + "fail=open:29:1:1", {"--frames", "2", "--quiet"},
                    smallFrame(1) + smallFrame(2), 0},
         OptionCase{"ListOnly", threeCameras + "inuse=1;fail=open:29", {"--list"},
-                   banner + "Found 3 cameras.\n" + listed(0, 0) + listed(1, 1) + listed(2, 0), 0},
-        OptionCase{"ListOfNoCamera", "cameras=0", {"--list"}, banner + "Found 0 cameras.\n", 0},
+                   banner + "Found 3 cameras.\n" + listed(0, 0) + listed(1, 1) + listed(2, 0) + driverLines, 0},
+        OptionCase{"ListOfNoCamera", "cameras=0", {"--list"}, banner + "Found 0 cameras.\n" + driverLines, 0},
+        OptionCase{"QuietList", threeCameras, {"--list", "--quiet"}, "", 0},
+        // The version first, then the driver loaded to say which it is; the options after it are not read.
+        OptionCase{"Version", "cameras=0", {"--version", "--camera", "x"},
+                   "tavik_grab " TAVIK_VERSION_TEXT "\n" + driverLines, 0},
+        OptionCase{"VersionWhoseLoadFails", "fail=load:4", {"--version"},
+                   "tavik_grab " TAVIK_VERSION_TEXT "\nQCam_Err: qerrNoUserDriver\ntavik_grab: Failed to load camera driver.\n",
+                   1},
         OptionCase{"ListFails", "fail=list:6", {"--list", "--quiet"},
                    "QCam_Err: qerrDriverConnection\ntavik_grab: Failed to list available cameras.\n", 1},
         OptionCase{"QuietGrab", threeCameras, {"--quiet"}, smallFrame(1), 0},
@@ -263,15 +260,84 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadArgumentCase> &info) { return std::string(info.param.name); });
 
 TEST(ConsoleProcess, HelpPrintsTheUsageAndLoadsNothing) {
-    for (std::vector<std::string> arguments : {std::vector<std::string>{"--help"}, {"--frames", "3", "--help", "-v"}}) {
+    for (std::vector<std::string> arguments :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"--frames", "3", "--help", "-v"}}) {
         ProcessResult result = runConsole("width=wide", arguments);
         EXPECT_EQ(result.standardOutput.rfind("Usage: tavik_grab [--camera K | --unique-id U] [--frames N] [--save FILE [--overwrite]] [--quiet]\n", 0),
                   0u);
-        for (const char *form : {"--camera K", "--unique-id U", "--frames N", "--save FILE", "--overwrite", "--list", "--quiet", "--help"}) {
+        for (const char *form : {"--camera K", "--unique-id U", "--frames N", "--save FILE", "--overwrite", "--list",
+                                 "--quiet", "--help", "-h", "--version"}) {
             EXPECT_NE(result.standardOutput.find(form), std::string::npos) << form;
         }
         EXPECT_EQ(result.standardError, "");
         EXPECT_EQ(result.exitStatus, 0);
+    }
+}
+
+// Standard descriptors closed or full from the start: a report that standard output did not take in
+// full is said on standard error and ends with status 4, whatever the run's own status; a closed
+// standard input or error changes nothing, and a run with nothing to print has nothing to lose.
+TEST(ConsoleProcess, StandardDescriptorsClosedOrFull) {
+    const ChildStream usual = ChildStream::usual, closed = ChildStream::closed, full = ChildStream::full;
+    const std::string notWritten = "tavik_grab: Could not write the report to standard output.\n";
+    const std::string grabbed = banner + defaultCamera + defaultReport;
+    struct StreamCase {
+        const char *what;
+        const char *settings;
+        std::vector<std::string> arguments;
+        ChildStreams streams;
+        std::string output;
+        std::string error;
+        int exitStatus;
+    };
+    const StreamCase cases[] = {
+        {"output closed", nullptr, {}, {usual, closed, usual}, "", notWritten, 4},
+        {"output full", nullptr, {}, {usual, full, usual}, "", notWritten, 4},
+        {"list to a full output", "cameras=3", {"--list"}, {usual, full, usual}, "", notWritten, 4},
+        {"help to a closed output", nullptr, {"--help"}, {usual, closed, usual}, "", notWritten, 4},
+        {"a series past the output's buffer", "width=4;height=3;bits=8", {"--frames", "40", "--quiet"},
+         {usual, full, usual}, "", notWritten, 4},
+        {"4 over 3: a failed grab", "fail=grab:15", {}, {usual, full, usual}, "", notWritten, 4},
+        {"4 over 1: a failed load", "fail=load:13", {}, {usual, closed, usual}, "", notWritten, 4},
+        {"output full, error closed", nullptr, {}, {usual, full, closed}, "", "", 4},
+        {"input closed", nullptr, {}, {closed, usual, usual}, grabbed, "", 0},
+        {"error closed", nullptr, {}, {usual, usual, closed}, grabbed, "", 0},
+        {"input and error closed, a failed grab", "fail=grab:15", {}, {closed, usual, closed},
+         banner + defaultCamera + "QCam_Err: qerrCameraFault\ntavik_grab: Failed to grab frame.\n" +
+             expectedConsoleReport(untouchedFrame(2895360)),
+         "", 3},
+        {"nothing to print: quiet and no camera", "cameras=0", {"--quiet"}, {usual, closed, usual}, "", "", 2},
+        {"nothing to print: a refused argument", nullptr, {"--frames", "0"}, {usual, closed, closed}, "", "", 2},
+    };
+    // valgrind will not start without its standard error.
+    const bool wrapped = getenv("TAVIK_TEST_WRAPPER") != nullptr;
+    for (const StreamCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (wrapped && c.streams.error == closed) {
+            continue;
+        }
+        ProcessResult result = runConsole(c.settings, c.arguments, c.streams);
+        EXPECT_EQ(withPointerMasked(result.standardOutput), c.output);
+        EXPECT_EQ(result.standardError, c.error);
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+    }
+}
+
+// The save's status gives way to 4 as the others do: a save refused before the load, whose line went
+// to a closed or full standard output, ends in 4, not 5.
+TEST(ConsoleProcess, StatusFourWinsOverTheSaveStatus) {
+    const std::vector<std::string> unwritable{"--save", "/no/such/folder/frame.tif"};
+    ProcessResult usual = runConsole(nullptr, unwritable);
+    if (usual.standardError.find("--save is not in this build") != std::string::npos) {
+        GTEST_SKIP() << "this console is built without the frame-file library";
+    }
+    ASSERT_EQ(usual.exitStatus, 5) << usual.standardOutput;
+    const ChildStream closed = ChildStream::closed, full = ChildStream::full, open = ChildStream::usual;
+    const std::string notWritten = "tavik_grab: Could not write the report to standard output.\n";
+    for (const ChildStreams &streams : {ChildStreams{open, closed, open}, ChildStreams{open, full, open}}) {
+        ProcessResult before = runConsole(nullptr, unwritable, streams);
+        EXPECT_EQ(before.standardError, notWritten);
+        EXPECT_EQ(before.exitStatus, 4);
     }
 }
 

@@ -19,6 +19,9 @@ Block liveBlocks[maxLive];
 
 void *handOut(size_t byteCount, bool mapped) {
     pixelMemoryCount.lastBytes = byteCount;
+    if (pixelMemoryCount.refuseAbove != 0 && byteCount > pixelMemoryCount.refuseAbove) {
+        return nullptr;
+    }
     for (Block &slot : liveBlocks) {
         if (slot.pointer == nullptr) {
             slot = Block{calloc(byteCount, 1), mapped};

@@ -15,6 +15,7 @@ struct PixelMemoryCount {
     bool refuseNext;     // the next heap allocation answers null, as an exhausted heap does
     bool refuseMapping;  // every mapping answers null, as a system without one does
     size_t releasedBelow;  // the most leading bytes of a mapping given back early (overwritten)
+    size_t refuseAbove;  // when not 0, larger requests of either kind answer null, as a small system does
 };
 
 extern PixelMemoryCount pixelMemoryCount;

@@ -11,10 +11,9 @@
 #include <string>
 
 #include "console_grab.h"
-#include "counting_pixel_memory.h"
+#include "console_report.h"
 #include "ending_failures.h"
-#include "scripted_driver.h"
-#include "stand_in_host.h"
+#include "gateway_fixture.h"
 
 namespace {
 
@@ -49,14 +48,7 @@ const char *endingIdentifier(Step step) {
 }
 
 std::string consoleReport(bool grabbed) {
-    return "tavikmex_grab -\n origFrame.pBuffer: @<pointer>\n origFrame.bufferSize: 12 [bytes]\n" +
-           std::string(grabbed ? " origFrame.format: 2\n origFrame.width: 4 [pixels]\n origFrame.height: 3 [pixels]\n"
-                                 " origFrame.size: 12 [pixels]\n origFrame.bits: 8 [bits/pixel]\n"
-                                 " origFrame.frameNumber: 9\n"
-                               : " origFrame.format: 0\n origFrame.width: 0 [pixels]\n origFrame.height: 0 [pixels]\n"
-                                 " origFrame.size: 0 [pixels]\n origFrame.bits: 0 [bits/pixel]\n"
-                                 " origFrame.frameNumber: 0\n") +
-           " origFrame.bayerPattern: 0\n origFrame.errorCode: 0\n origFrame.timeStamp: 0\n\n";
+    return expectedConsoleReport(grabbed ? ReportedFrame{12, 2, 4, 3, 12, 8, 9, 0, 0, 0} : untouchedFrame(12));
 }
 
 // The text before the step's own failure: what was listed, then the driver's message.
@@ -156,6 +148,35 @@ void checkConsole(Step step, QCam_Err status) {
     EXPECT_EQ(consoleStrayReleases, 0);
 }
 
+struct Fault {
+    Step step;
+    QCam_Err status;
+};
+
+void PrintTo(const Fault &fault, std::ostream *out) {
+    *out << stepNames[fault.step] << " fails with " << fault.status;
+}
+
+// Every step with every status; the allocation has no driver status, one refusal is its case.
+std::vector<Fault> faults(Step first, Step last) {
+    std::vector<Fault> all;
+    for (int step = first; step <= last; ++step) {
+        for (QCam_Err status : statuses) {
+            all.push_back(Fault{static_cast<Step>(step), status});
+            if (step == allocation) {
+                break;
+            }
+        }
+    }
+    return all;
+}
+
+std::string faultName(const testing::TestParamInfo<Fault> &info) {
+    std::string status = info.param.status < 0 ? "Minus" + std::to_string(-static_cast<long long>(info.param.status))
+                                               : std::to_string(info.param.status);
+    return std::string(stepNames[info.param.step]) + (info.param.step == allocation ? "Refused" : "FailsWith" + status);
+}
+
 // Any host call while the camera is open could end the call and leave it locked: Octave's printing
 // allocates, and ends the call when the heap is exhausted.
 int hostCallsWhileOpen;
@@ -176,24 +197,28 @@ double infoField(const mxArray *info, size_t index, const char *name) {
     return 0;
 }
 
+// The plug-in's half of the table, on the gateway suites' fixture: a fresh plug-in for every case,
+// and the output slots holding the fixture's sentinel until a call writes them.
+class FaultTable : public GatewayFixture, public ::testing::WithParamInterface<Fault> {
+protected:
+    void checkPlugIn(Step step, QCam_Err status, int outputCount, int frames = 0);
+    void checkPlugInHostEndsTheCall(Step step, QCam_Err status, int outputCount, int frames = 0);
+};
+
 // frames 0: the call without inputs; else tavikmex_grab('Frames', frames), a series between one open
 // and one close in one buffer.
-void checkPlugIn(Step step, QCam_Err status, int outputCount, int frames = 0) {
+void FaultTable::checkPlugIn(Step step, QCam_Err status, int outputCount, int frames) {
+    freshPlugin();
     scriptFault(step, status);
-    standInUnloadPlugin();
-    countPixelMemory();
     pixelMemoryCount.refuseNext = step == allocation;
     hostCallsWhileOpen = 0;
     standInObserveEvents(watchTheCamera);
-    int sentinel = 0;
-    mxArray *const untouched = reinterpret_cast<mxArray *>(&sentinel);
-    mxArray *outputs[2] = {untouched, untouched};
     mxArray *inputs[2] = {standInCreateString("Frames"), standInCreateDouble(frames)};
     bool returned = standInCallGateway(mexFunction, outputCount, outputs, frames > 0 ? 2 : 0,
                                        const_cast<const mxArray **>(inputs)) != 0;
     standInDestroyMatrix(inputs[0]);
     standInDestroyMatrix(inputs[1]);
-    const StandInRecord &record = *standInLastCall();
+    const StandInRecord &record = this->record();
     const size_t pages = frames > 0 ? static_cast<size_t>(frames) : 1;
 
     bool accepted = step == load && status == qerrDriverAlreadyLoaded;
@@ -228,7 +253,6 @@ void checkPlugIn(Step step, QCam_Err status, int outputCount, int frames = 0) {
         for (size_t k = 0; grabbed && k < pages; ++k) {
             EXPECT_EQ(static_cast<signed char>(standInMatrixData(outputs[0])[k * 12 + 11]), -56) << "frame " << k + 1;
         }
-        standInDestroyMatrix(outputs[0]);
         if (outputCount == 2) {
             ASSERT_NE(outputs[1], untouched);
             ASSERT_EQ(standInMatrixColumns(outputs[1]), pages);
@@ -236,7 +260,6 @@ void checkPlugIn(Step step, QCam_Err status, int outputCount, int frames = 0) {
                 EXPECT_EQ(infoField(outputs[1], k, "grabStatus"), step == grab ? status : 0) << "frame " << k + 1;
                 EXPECT_EQ(infoField(outputs[1], k, "closeStatus"), step == closing ? status : 0) << "frame " << k + 1;
             }
-            standInDestroyMatrix(outputs[1]);
         } else {
             EXPECT_EQ(outputs[1], untouched);
         }
@@ -261,15 +284,13 @@ void checkPlugIn(Step step, QCam_Err status, int outputCount, int frames = 0) {
 // matrices, the struct and its values), as Octave and MATLAB do when memory runs out: the camera is
 // closed by then, no output is assigned, and the one buffer held is freed by the unload. Every
 // allocation of the call that the host let run is one of the cases. frames as for checkPlugIn.
-void checkPlugInHostEndsTheCall(Step step, QCam_Err status, int outputCount, int frames = 0) {
+void FaultTable::checkPlugInHostEndsTheCall(Step step, QCam_Err status, int outputCount, int frames) {
     int endedCalls = 0;
     for (int granted = 0;; ++granted) {
         SCOPED_TRACE("the host runs out after " + std::to_string(granted) + " allocations");
+        freshPlugin();
         scriptFault(step, status);
-        standInUnloadPlugin();
-        countPixelMemory();
         pixelMemoryCount.refuseNext = step == allocation;
-        mxArray *outputs[2] = {nullptr, nullptr};
         standInRunOutAfter(granted);
         mxArray *inputs[2] = {standInCreateString("Frames"), standInCreateDouble(frames)};
         bool returned = standInCallGateway(mexFunction, outputCount, outputs, frames > 0 ? 2 : 0,
@@ -277,21 +298,19 @@ void checkPlugInHostEndsTheCall(Step step, QCam_Err status, int outputCount, int
         standInDestroyMatrix(inputs[0]);
         standInDestroyMatrix(inputs[1]);
         standInRunOutAfter(-1);
-        const StandInRecord &record = *standInLastCall();
+        const StandInRecord &record = this->record();
         EXPECT_EQ(closes(), opened() ? 1u : 0u);
         EXPECT_FALSE(driverRecord.cameraOpen);
         if (!record.ranOutOfMemory) {
             // The host had enough: the call ended as the table above says.
             EXPECT_EQ(endedCalls, record.allocationRequests);
-            standInDestroyMatrix(outputs[0]);
-            standInDestroyMatrix(outputs[1]);
             break;
         }
         ++endedCalls;
         EXPECT_FALSE(returned);
         EXPECT_EQ(record.raisedError, 0);
-        EXPECT_EQ(outputs[0], nullptr);
-        EXPECT_EQ(outputs[1], nullptr);
+        EXPECT_EQ(outputs[0], untouched);
+        EXPECT_EQ(outputs[1], untouched);
         EXPECT_LE(pixelMemoryCount.live, 1);
         EXPECT_EQ(record.allocations, 0);
         EXPECT_TRUE(standInUnloadPlugin());
@@ -302,36 +321,6 @@ void checkPlugInHostEndsTheCall(Step step, QCam_Err status, int outputCount, int
     EXPECT_GE(endedCalls, 1);  // at least the printing
 }
 
-struct Fault {
-    Step step;
-    QCam_Err status;
-};
-
-void PrintTo(const Fault &fault, std::ostream *out) {
-    *out << stepNames[fault.step] << " fails with " << fault.status;
-}
-
-// Every step with every status; the allocation has no driver status, one refusal is its case.
-std::vector<Fault> faults(Step first, Step last) {
-    std::vector<Fault> all;
-    for (int step = first; step <= last; ++step) {
-        for (QCam_Err status : statuses) {
-            all.push_back(Fault{static_cast<Step>(step), status});
-            if (step == allocation) {
-                break;
-            }
-        }
-    }
-    return all;
-}
-
-std::string faultName(const testing::TestParamInfo<Fault> &info) {
-    std::string status = info.param.status < 0 ? "Minus" + std::to_string(-static_cast<long long>(info.param.status))
-                                               : std::to_string(info.param.status);
-    return std::string(stepNames[info.param.step]) + (info.param.step == allocation ? "Refused" : "FailsWith" + status);
-}
-
-class FaultTable : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(FaultTable, Console) {
     checkConsole(GetParam().step, GetParam().status);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "capture_sink.h"
+#include "console_report.h"
 #include "frame_report.h"
 
 namespace {
@@ -36,18 +37,8 @@ TEST(PrintFrameReport, EveryFieldInOrderWithItsSignedness) {
     frame.timeStamp = INT32_MAX;
     capturedText.clear();
     printFrameReport(captureSink, &frame);
-    EXPECT_EQ(capturedText, "tavikmex_grab -\n"
-                            " origFrame.pBuffer: @0x" + std::string(2 * sizeof(void *) - 4, '0') + "1234\n"
-                            " origFrame.bufferSize: -1 [bytes]\n"
-                            " origFrame.format: 3\n"
-                            " origFrame.width: 1392 [pixels]\n"
-                            " origFrame.height: 1040 [pixels]\n"
-                            " origFrame.size: 1447680 [pixels]\n"
-                            " origFrame.bits: 12 [bits/pixel]\n"
-                            " origFrame.frameNumber: 65535\n"
-                            " origFrame.bayerPattern: -1\n"
-                            " origFrame.errorCode: -2147483648\n"
-                            " origFrame.timeStamp: 2147483647\n\n");
+    EXPECT_EQ(capturedText, expectedConsoleReport({-1, 3, 1392, 1040, 1447680, 12, 65535, -1, INT32_MIN, INT32_MAX},
+                                                  "0x" + std::string(2 * sizeof(void *) - 4, '0') + "1234"));
 
     frame.pBuffer = nullptr;
     frame.bits = 0xFFFF;

@@ -14,8 +14,9 @@
 #include "gateway_fixture.h"
 #include "ending_failures.h"
 #include "grab_errors.h"
-#include "large_pages.h"
+#include "large_frame_memory.h"
 #include "pixel_buffer.h"
+#include "grab_texts.h"
 #include "print_buffer.h"
 #include "scripted_driver.h"
 #include "stand_in_host.h"
@@ -186,7 +187,7 @@ TEST_P(EndingFailureTest, RaisesTheHostErrorHoldingNothing) {
     const EndingFailure &failure = GetParam();
     driverWrites(4, 3, 8, 12);
     if (failure.status != nullptr) {
-        driverScript.*failure.status = 13;
+        driverScript.*failure.status = qerrHardwareFault;
     } else {
         pixelMemoryCount.refuseNext = true;
     }
@@ -375,7 +376,7 @@ TEST_F(GatewayTest, PreparedMatrixNeverOutlivesItsCall) {
     ASSERT_TRUE(call());  // the geometry is remembered again only by a call that returns a frame
     standInDestroyMatrix(outputs[0]);
     outputs[0] = untouched;
-    driverScript.openStatus = 13;
+    driverScript.openStatus = qerrHardwareFault;
     EXPECT_FALSE(call());
     EXPECT_EQ(hostCalls(), "NGDE");
     expectNothingOfTheHostLeft();
@@ -418,7 +419,7 @@ TEST_F(GatewayTest, NoMatrixIsPreparedAfterAFrameOverTheRememberedSize) {
     expectBufferReleasedOnce();
 }
 
-// The longest text a grab prints (ten cameras listed with every number at its widest, then every
+// The longest text a one-frame grab prints (ten cameras listed with every number at its widest, then every
 // failure after the open and the moved buffer) reaches the host whole and in order after the close.
 TEST_F(GatewayTest, LongestGrabTextFitsThePrintBuffer) {
     const CameraListEntry widest{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, {}};
@@ -446,8 +447,9 @@ TEST_F(GatewayTest, LongestGrabTextFitsThePrintBuffer) {
     EXPECT_FALSE(driverRecord.cameraOpen);
 }
 
-// A text past the buffer's end is cut there, and one line says so; the buffer never overflows, and
-// what it held is printed once, as text (a '%' in it prints as itself).
+// The texts go into the block reserved for the call's frames, whole or not at all; what did not fit
+// (never within the bound) is followed by one line that says so, and what was kept is printed
+// once, as text (a '%' in it prints as itself).
 struct PrintCut {
     const char *name;
     std::vector<std::string> texts;
@@ -459,15 +461,16 @@ void PrintTo(const PrintCut &c, std::ostream *out) {
 }
 
 const std::string cutLine = "tavik_grab: (output cut)\n";
-const std::string fullLine = std::string(printBufferBytes - 1, 'x') + "\n";
+const size_t oneFrameBound = grabTextBytesBound(1);
+const std::string fullLine = std::string(oneFrameBound - 1, 'x') + "\n";
 
 class PrintBufferTest : public GatewayTest, public ::testing::WithParamInterface<PrintCut> {};
 
-TEST_P(PrintBufferTest, CutsAtItsEndWithALineThatSaysSo) {
+TEST_P(PrintBufferTest, KeepsWholeTextsAndSaysWhatWasLeftOut) {
     static const std::vector<std::string> *texts;
     texts = &GetParam().texts;
     MexGateway printing = [](int, mxArray *[], int, const mxArray *[]) {
-        clearPrintBuffer();
+        ASSERT_TRUE(reservePrintBuffer(1));
         for (const std::string &text : *texts) {
             printIntoBuffer("%s", text.c_str());
         }
@@ -485,9 +488,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PrintCut{"Nothing", {}, ""},
                       PrintCut{"PercentSigns", {"100% %s %n\n", "%d"}, "100% %s %n\n%d"},
                       PrintCut{"FillsItExactly", {fullLine}, fullLine},
-                      PrintCut{"CutInsideAText", {std::string(printBufferBytes - 2, 'x'), "abcd\n", "later\n"},
-                               std::string(printBufferBytes - 2, 'x') + "ab\n" + cutLine},
-                      PrintCut{"CutAfterALineEnd", {fullLine, "more\n"}, fullLine + cutLine}),
+                      PrintCut{"ATextPastTheEndIsLeftOutWhole",
+                               {std::string(oneFrameBound - 4, 'x'), "abcd\n", "ok\n"},
+                               std::string(oneFrameBound - 4, 'x') + "ok\n" + cutLine},
+                      PrintCut{"AfterALineEnd", {fullLine, "more\n"}, fullLine + cutLine}),
     [](const ::testing::TestParamInfo<PrintCut> &info) { return std::string(info.param.name); });
 
 // A zero-byte image is no failure: a buffer of its own, and the empty matrix of the frame's shape.

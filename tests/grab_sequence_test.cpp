@@ -17,9 +17,8 @@ std::vector<uint32_t> allocationRequests;
 bool allocatorGivesNothing = false;
 std::vector<std::string> failMessages;
 std::vector<GrabStep> stepsAtFail;
-const GrabOutcome *outcomeOfTheRun = nullptr;  // what fail reads the step from, as the plug-in does
 
-void *recordingAlloc(uint32_t byteCount) {
+void *recordingAlloc(void *, uint32_t byteCount) {
     allocationRequests.push_back(byteCount);
     if (allocatorGivesNothing) {
         return nullptr;
@@ -28,9 +27,10 @@ void *recordingAlloc(uint32_t byteCount) {
     return calloc(byteCount > 0 ? byteCount : 1, 1);
 }
 
-void failPrinting(const char *message) {
+// The front end's context is the run's outcome, where fail reads the step, as the plug-in does.
+void failPrinting(void *context, const char *message) {
     failMessages.push_back(message);
-    stepsAtFail.push_back(outcomeOfTheRun->failedStep);
+    stepsAtFail.push_back(static_cast<const GrabOutcome *>(context)->failedStep);
     captureSink("%s", message);
 }
 
@@ -38,9 +38,9 @@ void failPrinting(const char *message) {
 struct HostError {
     std::string message;
 };
-void failNotReturning(const char *message) {
+void failNotReturning(void *context, const char *message) {
     failMessages.push_back(message);
-    stepsAtFail.push_back(outcomeOfTheRun->failedStep);
+    stepsAtFail.push_back(static_cast<const GrabOutcome *>(context)->failedStep);
     throw HostError{message};
 }
 
@@ -55,13 +55,13 @@ protected:
         allocationRequests.clear();
         failMessages.clear();
         stepsAtFail.clear();
-        outcomeOfTheRun = &outcome;
         allocatorGivesNothing = false;
         driverScript.entries = {camera(5, 6, 7, 0)};
         frontEnd.sink = captureSink;
         frontEnd.allocZeroed = recordingAlloc;
         frontEnd.fail = failPrinting;
         frontEnd.acceptLoadedDriver = false;
+        frontEnd.context = &outcome;
     }
     void TearDown() override { free(frame.pBuffer); }
 
@@ -121,7 +121,7 @@ TEST_P(EndingFailureTest, EndsWithTheStepsMessage) {
     bool hostStyle = std::get<1>(GetParam());
     frontEnd.fail = hostStyle ? failNotReturning : failPrinting;
     if (failure.status != nullptr) {
-        driverScript.*failure.status = 13;
+        driverScript.*failure.status = qerrHardwareFault;
     } else {
         allocatorGivesNothing = true;
     }
@@ -164,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, EndingFailureTest,
 
 // A failed information query must not leave the camera locked; the close is reported too.
 TEST_F(GrabSequenceTest, FailedInfoQueryClosesTheCameraBeforeFailing) {
-    driverScript.infoStatus = 2;
-    driverScript.closeStatus = 16;
+    driverScript.infoStatus = qerrInvalidValue;
+    driverScript.closeStatus = qerrDriverFault;
     EXPECT_FALSE(run());
     EXPECT_EQ(driverRecord.calls, (Calls{"load", "list", "open", "info", "close"}));
     EXPECT_EQ(capturedText, std::string(banner) + oneFreeCamera +
@@ -220,14 +220,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<GrabOrCloseFailure> &info) { return std::string(info.param.name); });
 
 TEST_F(GrabSequenceTest, AlreadyLoadedDriverAcceptedByAFrontEndThatSaysSo) {
-    driverScript.loadStatus = 7;
+    driverScript.loadStatus = qerrDriverAlreadyLoaded;
     frontEnd.acceptLoadedDriver = true;
     EXPECT_TRUE(run());
     EXPECT_EQ(capturedText, std::string(banner) + "QCamDriver already loaded...\n" + oneFreeCamera);
 }
 
 TEST_F(GrabSequenceTest, AlreadyLoadedDriverIsALoadFailureOtherwise) {
-    driverScript.loadStatus = 7;
+    driverScript.loadStatus = qerrDriverAlreadyLoaded;
     frontEnd.acceptLoadedDriver = false;
     EXPECT_FALSE(run());
     EXPECT_EQ(capturedText, std::string(banner) +
@@ -316,7 +316,7 @@ protected:
     }
     void TearDown() override { free(outcome.buffer); }
 
-    static void *recordingSeriesAlloc(size_t byteCount) {
+    static void *recordingSeriesAlloc(void *, size_t byteCount) {
         seriesAllocations.push_back(byteCount);
         return allocatorGivesNothing ? nullptr : calloc(byteCount > 0 ? byteCount : 1, 1);
     }
@@ -634,17 +634,17 @@ TEST_P(QuietProgressTest, ShowsOnlyTheFailureTexts) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, QuietProgressTest,
     ::testing::Values(QuietCase{"GoodGrab", [] {}, ""},
-                      QuietCase{"AlreadyLoaded", [] { driverScript.loadStatus = 7; }, ""},
+                      QuietCase{"AlreadyLoaded", [] { driverScript.loadStatus = qerrDriverAlreadyLoaded; }, ""},
                       QuietCase{"GrabAndCloseFail",
                                 [] {
-                                    driverScript.grabStatus = 18;
-                                    driverScript.closeStatus = 28;
+                                    driverScript.grabStatus = qerrBufferTooSmall;
+                                    driverScript.closeStatus = qerrUnplugged;
                                 },
                                 "QCam_Err: qerrBufferTooSmall\ntavik_grab: Failed to grab frame.\n"
                                 "QCam_Err: qerrUnplugged\ntavik_grab: Failed to close camera.\n"},
                       QuietCase{"InUse", [] { driverScript.entries[0].isOpen = 1; },
                                 "tavikmex_grab: Camera seems to be in use."},
-                      QuietCase{"OpenFails", [] { driverScript.openStatus = 13; },
+                      QuietCase{"OpenFails", [] { driverScript.openStatus = qerrHardwareFault; },
                                 "QCam_Err: qerrHardwareFault\ntavik_grab: Failed to open camera.\n"}),
     [](const ::testing::TestParamInfo<QuietCase> &info) { return std::string(info.param.name); });
 

@@ -4,7 +4,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "large_pages.h"
+#include "large_frame_memory.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "matrix_layout.h"
+#include "frame_layout.h"
 
 namespace {
 

@@ -11,8 +11,18 @@
 
 namespace {
 
+// Puts what the stream asks for on fd: the usual file (the null device or the pipe), nothing, or /dev/full.
+void setUpDescriptor(int fd, ChildStream stream, int usual) {
+    if (stream == ChildStream::closed) {
+        close(fd);
+        return;
+    }
+    int file = stream == ChildStream::full ? open("/dev/full", O_WRONLY) : usual;
+    dup2(file, fd);
+}
+
 ProcessResult runOnce(std::vector<std::string> words,
-                      const std::vector<std::pair<std::string, const char *>> &environment) {
+                      const std::vector<std::pair<std::string, const char *>> &environment, ChildStreams streams) {
     ProcessResult result;
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
@@ -28,11 +38,15 @@ ProcessResult runOnce(std::vector<std::string> words,
             }
         }
         int devNull = open("/dev/null", O_RDONLY);
-        dup2(devNull, 0);
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        close(outPipe[0]);
-        close(errPipe[0]);
+        setUpDescriptor(0, streams.input, devNull);
+        setUpDescriptor(1, streams.output, outPipe[1]);
+        setUpDescriptor(2, streams.error, errPipe[1]);
+        // The program gets its standard descriptors alone, as from a shell.
+        for (int fd : {devNull, outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
+            if (fd > 2) {
+                close(fd);
+            }
+        }
         std::vector<char *> argv;
         for (std::string &word : words) {
             argv.push_back(&word[0]);
@@ -73,7 +87,7 @@ ProcessResult runOnce(std::vector<std::string> words,
 }  // namespace
 
 ProcessResult runProcess(const std::vector<std::string> &arguments,
-                         const std::vector<std::pair<std::string, const char *>> &environment) {
+                         const std::vector<std::pair<std::string, const char *>> &environment, ChildStreams streams) {
     std::vector<std::string> words;
     const char *wrapper = getenv("TAVIK_TEST_WRAPPER");
     if (wrapper != nullptr) {
@@ -83,13 +97,13 @@ ProcessResult runProcess(const std::vector<std::string> &arguments,
         }
     }
     words.insert(words.end(), arguments.begin(), arguments.end());
-    ProcessResult result = runOnce(words, environment);
+    ProcessResult result = runOnce(words, environment, streams);
     // Now and then wine fails to start a process at all: status 1, not a byte on either stream. The
     // programs tried here print before every exit, so that signature is the wrapper's, and one more
     // start tells it from a fault of ours, which would come back the same.
     if (wrapper != nullptr && result.exitStatus == 1 && result.standardOutput.empty() &&
         result.standardError.empty()) {
-        result = runOnce(words, environment);
+        result = runOnce(words, environment, streams);
     }
     return result;
 }

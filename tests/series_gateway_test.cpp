@@ -2,6 +2,7 @@
 // and one array (copy-free once its geometry is known), frames that differ or fail, the image layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -11,14 +12,18 @@
 #include "gateway_fixture.h"
 #include "scripted_driver.h"
 #include "stand_in_host.h"
+#include "tavik_version.h"
 
 namespace {
 
-// An input as a script writes it: a name, a number or a truth value.
+// An input as a script writes it: a name, a number or a truth value; or a char matrix of rows,
+// its characters column by column, as ["Cmr"; "aea"] or ["image" char(0) "junk"] make it.
 struct Input {
-    enum Kind { text, number, truth } kind;
+    enum Kind { text, number, truth, charMatrix } kind;
     const char *name;
     double value;
+    size_t rows = 1;
+    size_t columns = 0;
 };
 Input name(const char *text) {
     return Input{Input::text, text, 0};
@@ -28,6 +33,10 @@ Input number(double value) {
 }
 Input truth(bool value) {
     return Input{Input::truth, nullptr, value ? 1.0 : 0.0};
+}
+template <size_t size>
+Input chars(size_t rows, const char (&columnMajor)[size]) {
+    return Input{Input::charMatrix, columnMajor, 0, rows, (size - 1) / rows};
 }
 
 class SeriesGatewayTest : public GatewayFixture {
@@ -54,9 +63,11 @@ protected:
     bool call(std::vector<Input> given, int outputCount = 1) {
         std::vector<mxArray *> inputs;
         for (const Input &input : given) {
-            inputs.push_back(input.kind == Input::text     ? standInCreateString(input.name)
-                             : input.kind == Input::number ? standInCreateDouble(input.value)
-                                                           : standInCreateLogical(input.value != 0));
+            inputs.push_back(input.kind == Input::text         ? standInCreateString(input.name)
+                             : input.kind == Input::charMatrix ? standInCreateCharMatrix(input.rows, input.columns,
+                                                                                         input.name)
+                             : input.kind == Input::number     ? standInCreateDouble(input.value)
+                                                               : standInCreateLogical(input.value != 0));
         }
         bool returned = standInCallGateway(mexFunction, outputCount, outputs, static_cast<int>(inputs.size()),
                                            const_cast<const mxArray **>(inputs.data())) != 0;
@@ -103,9 +114,9 @@ const char cameraForms[] = "'Camera' takes a whole number K from 1 to 2147483647
 const char frameForms[] = "'Frames' takes a whole number from 1 to 2147483647.";
 const Refusal refusals[] = {
     {"UnknownName", {name("Exposure"), number(1)},
-     "Unknown argument name 'Exposure'; the names are 'Camera', 'UniqueId', 'Frames', 'List', 'Layout', 'Quiet'."},
+     "Unknown argument name 'Exposure'; the names are 'Camera', 'UniqueId', 'Frames', 'List', 'Layout', 'Quiet', 'Version'."},
     {"NotAName", {number(2)},
-     "Argument 1 is not a name; the names are 'Camera', 'UniqueId', 'Frames', 'List', 'Layout', 'Quiet'."},
+     "Argument 1 is not a name; the names are 'Camera', 'UniqueId', 'Frames', 'List', 'Layout', 'Quiet', 'Version'."},
     {"MissingValue", {name("Frames"), number(2), name("camera")}, "'Camera' needs a value after it."},
     {"CameraZero", {name("Camera"), number(0)}, cameraForms},
     {"CameraFraction", {name("Camera"), number(1.5)}, cameraForms},
@@ -121,6 +132,19 @@ const Refusal refusals[] = {
     {"UnknownLayout", {name("Layout"), name("sideways")},
      "'Layout' takes 'image' (H-by-W, unsigned) or 'matrix' (the default)."},
     {"QuietTwo", {name("Quiet"), number(2)}, "'Quiet' takes true or false."},
+    // Read column by column, the two rows would spell a name; what follows a NUL would go unread.
+    {"NameOfTwoRows", {chars(2, "Camera"), number(1)},
+     "Argument 1 is not a name: it has more than one row; the names are 'Camera', 'UniqueId', 'Frames', 'List', "
+     "'Layout', 'Quiet', 'Version'."},
+    {"NameWithANul", {name("Frames"), number(2), chars(1, "Quiet\0junk"), truth(true)},
+     "Argument 3 is not a name: it holds a NUL character; the names are 'Camera', 'UniqueId', 'Frames', 'List', "
+     "'Layout', 'Quiet', 'Version'."},
+    {"LayoutOfTwoRows", {name("Layout"), chars(2, "matrix")},
+     "'Layout' takes 'image' (H-by-W, unsigned) or 'matrix' (the default)."},
+    {"LayoutWithANul", {name("Layout"), chars(1, "image\0junk")},
+     "'Layout' takes 'image' (H-by-W, unsigned) or 'matrix' (the default)."},
+    {"VersionWithMore", {name("Version"), name("Quiet"), truth(true)},
+     "'Version' stands alone: info = tavikmex_grab('Version')."},
 };
 
 INSTANTIATE_TEST_SUITE_P(EachForm, RefusalTest, ::testing::ValuesIn(refusals),
@@ -226,6 +250,32 @@ TEST_F(SeriesGatewayTest, FramesThatDifferOrFailLeaveTheirSliceZero) {
     EXPECT_EQ(infoField(3, grabStatusField), 0);
 }
 
+// A series of 40 whose every grab fails at the widest status with a moved buffer, and whose close
+// fails too (7 KiB of text, far past a fixed buffer of 4 KiB; the stand-in host records 8 KiB): every
+// text reaches the host whole, once, after the close, the close's failure last (with one output it
+// is the caller's only sign of it).
+TEST_F(SeriesGatewayTest, EveryTextOfALongFailingSeriesIsPrinted) {
+    driverWrites(4, 3, 8, 12);
+    driverScript.grabStatus = INT32_MIN;
+    driverScript.closeStatus = INT32_MIN;
+    static unsigned char elsewhere[12];
+    driverScript.onGrab = [](CameraFrame *frame) { frame->pBuffer = elsewhere; };
+    ASSERT_TRUE(call({name("Frames"), number(40)}));
+    const std::string unrecognised = "QCam_Err: Unrecognized QCam_Err value - -2147483648\n";
+    std::string expected = "tavik_grab\nQCamDriver already loaded...\nFound 1 cameras.\n";
+    expected += "Found camera (0)\n cameraId: " + std::to_string(driverScript.entries[0].cameraId) +
+                "\n cameraType: " + std::to_string(driverScript.entries[0].cameraType) + "\n uniqueId: " +
+                std::to_string(driverScript.entries[0].uniqueId) + "\n isOpen: 0\n\n";
+    for (int k = 0; k < 40; ++k) {
+        expected += unrecognised + "tavik_grab: Failed to grab frame.\n" +
+                    "tavik_grab: The driver changed the frame buffer address; the buffer it was given is kept.\n";
+    }
+    expected += unrecognised + "tavik_grab: Failed to close camera.\n";
+    EXPECT_EQ(printed(), expected);
+    EXPECT_EQ(std::count(record().events, record().events + record().eventCount, 'P'), 1);
+    EXPECT_FALSE(driverRecord.cameraOpen);
+}
+
 // The image layout: height-by-width, unsigned, pixel (x, y) at row y + 1 and column x + 1; a short
 // buffer fills only the leading pixels of the image. No matrix is prepared for it.
 TEST_F(SeriesGatewayTest, ImageLayoutIsUprightAndUnsigned) {
@@ -283,6 +333,46 @@ TEST_F(SeriesGatewayTest, ListOpensNothingAndPrintsNothing) {
         }
     }
     EXPECT_EQ(record().strayMatrices, 0);
+}
+
+std::string textOf(const mxArray *text) {
+    EXPECT_EQ(standInMatrixClass(text), mxCHAR_CLASS);
+    return std::string(reinterpret_cast<const char *>(standInMatrixData(text)), standInMatrixBytes(text));
+}
+
+// 'Version', and the second output of 'List': the plug-in's version and the loaded driver's file and
+// name, the driver loaded and no camera opened. The scripted driver is linked into the test program
+// and gives itself no name.
+TEST_F(SeriesGatewayTest, VersionNamesThePluginAndTheLoadedDriver) {
+    for (bool fromList : {false, true}) {
+        SCOPED_TRACE(fromList ? "[cameras, driver] = tavikmex_grab('List')" : "tavikmex_grab('Version')");
+        driverRecord = DriverRecord{};
+        ASSERT_TRUE(call({name(fromList ? "list" : "VERSION")}, fromList ? 2 : 1));
+        const std::vector<std::string> expectedCalls =
+            fromList ? std::vector<std::string>{"load", "list"} : std::vector<std::string>{"load"};
+        EXPECT_EQ(driverRecord.calls, expectedCalls);
+        EXPECT_EQ(printed(), "");
+        const mxArray *version = outputs[fromList ? 1 : 0];
+        ASSERT_EQ(standInMatrixClass(version), mxSTRUCT_CLASS);
+        ASSERT_EQ(standInStructFieldCount(version), 3);
+        EXPECT_STREQ(standInStructFieldName(version, 0), "version");
+        EXPECT_STREQ(standInStructFieldName(version, 1), "driver");
+        EXPECT_STREQ(standInStructFieldName(version, 2), "driverName");
+        EXPECT_EQ(textOf(standInStructField(version, 0)), TAVIK_VERSION_TEXT);
+        EXPECT_NE(textOf(standInStructField(version, 1)).find("gateway_tests"), std::string::npos);
+        EXPECT_EQ(standInMatrixColumns(standInStructField(version, 2)), 0u);
+        EXPECT_EQ(record().strayMatrices, 0);
+        destroyOutputs();
+    }
+}
+
+TEST_F(SeriesGatewayTest, VersionWhoseLoadFailsRaisesLoadFailed) {
+    driverScript.loadStatus = qerrNoUserDriver;
+    EXPECT_FALSE(call({name("Version")}, 1));
+    EXPECT_EQ(driverRecord.calls, (std::vector<std::string>{"load"}));
+    EXPECT_EQ(printed(), "QCam_Err: qerrNoUserDriver\n");
+    EXPECT_STREQ(record().errorIdentifier, "tavik_grab:loadFailed");
+    EXPECT_EQ(outputs[0], untouched);
 }
 
 // The records of a series outlive a call that the host ended at the second output, and the next call

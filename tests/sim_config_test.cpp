@@ -42,7 +42,7 @@ TEST(SimConfig, DefaultsAreOneFreeTwelveBitCamera) {
 TEST(SimConfig, EveryKeySetsItsValue) {
     SimConfig config;
     ASSERT_TRUE(parse("cameras=12;inuse=0,9;width=4;height=3;bits=24;pattern=index;returnsize=99;fail=grab:18,close:-5;"
-                      "format=-7;bayerpattern=2;errorcode=-1;returnwidth=5;returnheight=-3;exhaustheap=1",
+                      "format=-7;bayerpattern=2;errorcode=-1;returnwidth=5;returnheight=-3;exhaustheap=1;tornbytes=7",
                       &config));
     EXPECT_EQ(config.pattern, simPatternIndex);
     EXPECT_EQ(config.cameraCount, 12u);
@@ -60,6 +60,7 @@ TEST(SimConfig, EveryKeySetsItsValue) {
     EXPECT_TRUE(config.returnHeightSet);
     EXPECT_EQ(config.returnHeight, -3);
     EXPECT_TRUE(config.exhaustHeap);
+    EXPECT_EQ(config.tornBytes, 7u);
     EXPECT_TRUE(config.failSet[simGrab]);
     EXPECT_EQ(config.failStatus[simGrab], 18);
     EXPECT_EQ(config.failStatus[simClose], -5);
@@ -154,8 +155,18 @@ TEST(SimConfig, MalformedSettingsAreRefusedWithTheirName) {
         {"bayerpattern=-2147483649", "-2147483648 to 2147483647"},
         {"pattern=stripes", "picture or index"},
         {"exhaustheap=2", "0 or 1"},
+        {"tornbytes=-1", "0 to 4294967295"},
         {"width=65536;height=65536;bits=16", "over 4294967295"},
         {"width=2147483647;height=2147483647;bits=65535", "over 4294967295"},
+        // A list's trailing comma, in every list alike.
+        {"inuse=0,", "setting 'inuse=0,': expected camera indices from 0 to 9"},
+        {"inuse=,0", "setting 'inuse=,0': expected camera indices from 0 to 9"},
+        {"fail=grab:18,", "setting 'fail=grab:18,': expected operation:status"},
+        {"cameraids=1,2,", "setting 'cameraids=1,2,': expected up to 10 whole numbers"},
+        // Every key once.
+        {"width=4;width=5", "setting 'width=5': the key is given twice"},
+        {"fail=grab:18;cameras=2;fail=open:6", "setting 'fail=open:6': the key is given twice"},
+        {"inuse=0;inuse=0", "setting 'inuse=0': the key is given twice"},
     };
     for (const Case &c : cases) {
         SimConfig config;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qcam_driver.h"
+#include "tavik_version.h"
 
 #ifndef TAVIK_DRIVER_PATH
 #error "TAVIK_DRIVER_PATH names the simulated driver library under test"
@@ -110,6 +111,35 @@ TEST(SimDriver, FailingCallsAreTheFirstOnesOfEachOperation) {
     }
 }
 
+// A failing grab with tornbytes writes that many leading bytes (255 each, no more than the frame and
+// the buffer) and the geometry, the rest as it was, and still answers its status; without a failure
+// tornbytes changes nothing. Every call is counted for QCamSim_CallCount, failed ones too.
+TEST(SimDriver, AFailedGrabTearsTheFrameAndCallsAreCounted) {
+    Driver driver;
+    if (!loadFreshDriver("width=4;height=2;bits=8;pattern=index;tornbytes=3;fail=grab:15:1", &driver)) {
+        return;
+    }
+    uint64_t (*callCount)(const char *) = nullptr;
+    ASSERT_TRUE(bind(driver.library, "QCamSim_CallCount", &callCount));
+    ASSERT_EQ(driver.loadDriver(), qerrSuccess);
+    ASSERT_EQ(call(&driver, "open"), qerrSuccess);
+    unsigned char pixels[8] = {0};
+    CameraFrame frame{};
+    frame.pBuffer = pixels;
+    frame.bufferSize = sizeof pixels;
+    EXPECT_EQ(driver.grabFrame(driver.handle, &frame), qerrCameraFault);
+    EXPECT_EQ(std::vector<unsigned char>(pixels, pixels + 8), (std::vector<unsigned char>{255, 255, 255, 0, 0, 0, 0, 0}));
+    EXPECT_EQ((std::vector<int>{frame.width, frame.height, frame.bits, frame.frameNumber}),
+              (std::vector<int>{4, 2, 8, 0}));
+    EXPECT_EQ(driver.grabFrame(driver.handle, &frame), qerrSuccess);
+    EXPECT_EQ(std::vector<unsigned char>(pixels, pixels + 8), (std::vector<unsigned char>{0, 1, 2, 3, 4, 5, 6, 7}));
+    ASSERT_EQ(call(&driver, "close"), qerrSuccess);
+    EXPECT_EQ((std::vector<uint64_t>{callCount("load"), callCount("open"), callCount("grab"), callCount("close"),
+                                     callCount("other")}),
+              (std::vector<uint64_t>{1, 1, 2, 1, 0}));
+    dlclose(driver.library);
+}
+
 // Cameras told apart: their ids and uniqueIds as set, the list position in the pixel just right of
 // the white square, and frame numbers and time stamps that count every grab of the process.
 TEST(SimDriver, CamerasAreToldApartByIdUniqueIdAndPicture) {
@@ -177,6 +207,21 @@ TEST(SimDriver, DelaysMakeOpenGrabAndCloseTakeAtLeastThatLong) {
     EXPECT_EQ(driver.closeCamera(handle), 0);
     EXPECT_GE(since(start), 20);
     dlclose(driver.library);
+}
+
+}  // namespace
+
+namespace {
+
+// The optional name, under the lookup's name, readable before the load: what every front end shows.
+TEST(SimDriver, NamesItselfSimulated) {
+    void *library = dlopen(TAVIK_DRIVER_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    const char *(*driverName)(void) = nullptr;
+    if (bind(library, "TavikDriver_Name", &driverName)) {
+        EXPECT_EQ(std::string(driverName()), "tavik_grab simulated camera driver " TAVIK_VERSION_TEXT);
+    }
+    dlclose(library);
 }
 
 }  // namespace

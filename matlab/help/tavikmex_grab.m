@@ -1,4 +1,11 @@
 %TAVIKMEX_GRAB Grab still frames from a camera of the QCamDriver camera list.
+%   The picture as it is seen, upright and unsigned:
+%       image = tavikmex_grab('Layout', 'image');   % HEIGHT-by-WIDTH, uint16
+%       mean(image(:))
+%   Ask for 'Layout', 'image' unless a script needs the default matrix
+%   below: that one is WIDTH-by-HEIGHT and signed, so a 16-bit pixel above
+%   32767 reads negative in it and MEAN(FRAME(:)) is wrong.
+%
 %   FRAME = TAVIKMEX_GRAB loads the camera driver (a driver already loaded
 %   in this session is fine), lists the attached cameras in the command
 %   window, opens the first camera of the list, grabs one frame, closes the
@@ -45,7 +52,17 @@
 %       array of doubles (cameraId, cameraType, uniqueId, isOpen; isOpen
 %       nonzero: in use). No camera is opened and nothing is printed but
 %       failures.
-%   A call without inputs is the first form above, with all its text.
+%   [CAMERAS, DRIVER] = TAVIKMEX_GRAB('List')  also DRIVER, the struct of
+%       'Version' for the driver that listed them.
+%   V = TAVIKMEX_GRAB('Version')  alone: a 1-by-1 struct of texts, version
+%       (this plug-in's), driver (the file of the driver library that was
+%       loaded) and driverName (the name the driver gives itself; '' when
+%       it gives none, as the vendor's). The simulated driver's name holds
+%       the word "simulated". The driver is loaded; no camera is opened.
+%   Forms that need two cameras ('Camera', 2; 'UniqueId', 170001) need
+%   them on the simulated driver too: setenv('QCAM_SIM', 'cameras=2'),
+%   then clear tavikmex_grab.
+%   A call without inputs is the default form below, with all its text.
 %
 %   A series of 10 frames from the camera with uniqueId 170001, upright:
 %       [frames, info] = tavikmex_grab('UniqueId', 170001, 'Frames', 10, ...
@@ -115,7 +132,8 @@
 %     - An input it does not accept (an unknown name, a missing value, K or
 %       N not a whole number from 1 to 2147483647, U not a whole number, a
 %       layout other than 'image' or 'matrix', 'Quiet' not true or false,
-%       'Camera' with 'UniqueId'): tavik_grab:badArgument with a one-line
+%       'Camera' with 'UniqueId', a name or a layout of more than one row
+%       or holding char(0)): tavik_grab:badArgument with a one-line
 %       message naming the input and its accepted forms, before the driver
 %       is loaded or any memory is taken.
 %     - The grab or the close fails: the messages are printed and FRAME is

@@ -6,17 +6,20 @@ with its record. ``tavik_grab.save(path, frame, info)`` keeps it as the camera g
 or PGM by the extension), ``tavik_grab.record(path, frames=N)`` writes a series to a TIFF file
 frame by frame as it is grabbed, and ``tavik_grab.list_cameras()`` lists the cameras and opens none. Every text of the
 grab goes to the logger ``tavik_grab`` (progress at DEBUG, the driver's failures at WARNING);
-a grab that cannot give frames raises a ``GrabError``.
+a grab that cannot give frames raises a ``GrabError``. ``tavik_grab.driver_info()`` says which
+driver library was loaded, and ``tavik_grab.__version__`` is the package's version.
 """
 
 import logging
 import operator
+import os
 import sys
+from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple, Union
 
 # The frames are NumPy arrays, and the extension needs NumPy loaded: without it, say so at the import
 # rather than at the first grab. A Python on the PATH before Debian's often lacks it.
 try:
-    import numpy  # noqa: F401
+    import numpy
 except ImportError as error:
     raise ImportError("tavik_grab needs NumPy, which %s does not have (Debian's /usr/bin/python3 has it "
                       "with python3-numpy)" % sys.executable) from error
@@ -34,17 +37,23 @@ from ._errors import (
     SaveError,
     STEP_ERRORS,
 )
-from ._records import Camera, FrameInfo, RecordSummary, frame_info
+from ._records import Camera, DriverInfo, FrameInfo, RecordSummary, frame_info
+from ._version import __version__
+
+# What grab returns: one frame and its record, or a series and one record per frame.
+Frames = Tuple[numpy.ndarray, Union[FrameInfo, List[FrameInfo]]]
 
 __all__ = [
     "grab",
     "list_cameras",
     "save",
     "record",
+    "driver_info",
     "FrameInfo",
     "RecordSummary",
     "SaveError",
     "Camera",
+    "DriverInfo",
     "GrabError",
     "LoadError",
     "ListError",
@@ -60,13 +69,13 @@ logger = logging.getLogger("tavik_grab")
 
 # The driver keeps one state for the whole process: the extension runs one grab or listing at a
 # time, behind its own lock, taken with the GIL released, so that the others wait without holding it.
-_extension = None
+_extension: Any = None
 
 _INT32_MAX = 2**31 - 1
 _INT64_MIN, _INT64_MAX = -(2**63), 2**63 - 1
 
 
-def _driver():
+def _driver() -> Any:
     """The extension module, which brings the driver library with it; loaded at the first use."""
     global _extension
     if _extension is None:
@@ -80,13 +89,15 @@ def _driver():
     return _extension
 
 
-def _whole_number(value, name):
-    if isinstance(value, bool) or not hasattr(value, "__index__"):
+def _whole_number(value: Any, name: str) -> int:
+    # A truth value is no count, NumPy's (numpy.bool_, which has __index__ in older releases) as little as Python's.
+    if isinstance(value, (bool, numpy.bool_)) or not hasattr(value, "__index__"):
         raise TypeError("tavik_grab: %s must be a whole number, not %s" % (name, type(value).__name__))
     return operator.index(value)
 
 
-def _checked_request(camera, unique_id, frames):
+def _checked_request(camera: Optional[int], unique_id: Optional[int],
+                     frames: int) -> Tuple[int, Optional[int], int]:
     """The request as the extension takes it; raises before anything is loaded."""
     if camera is None and unique_id is None and frames.__class__ is int and 1 <= frames <= _INT32_MAX:
         return -1, None, frames  # the usual call, checked without the general path's conversions
@@ -108,20 +119,24 @@ def _checked_request(camera, unique_id, frames):
     return position, unique_id, frames
 
 
-def _emit(level, text):
+def _emit(level: int, text: str) -> None:
     logger.log(level, text)
 
 
-def _run(position, unique_id, frames, list_only):
-    return _driver().run_grab(position, unique_id, frames, list_only, logger.isEnabledFor(logging.DEBUG), _emit)
+def _run(position: int, unique_id: Optional[int], frames: int, list_only: bool,
+         as_series: bool = False) -> Dict[str, Any]:
+    return _driver().run_grab(position, unique_id, frames, list_only, logger.isEnabledFor(logging.DEBUG),
+                              as_series, _emit)
 
 
-def _raise_for(result):
+def _raise_for(result: Dict[str, Any], info: Any = None) -> None:
     """Raises the exception of a run that gave no frames; the camera is closed by then."""
     end = result["end"]
     if end == "failure":
         error = STEP_ERRORS.get(result["step"], GrabError)
-        raise error(result["message"], result["step"], result["status"])
+        raise error(result["message"], result["step"], result["status"], info)
+    if end == "forked":
+        raise GrabError(result["message"], None)
     if end == "no_camera":
         raise NoCameraError("tavik_grab: No camera found.", "list")
     if end == "in_use":
@@ -130,29 +145,36 @@ def _raise_for(result):
         raise NoSuchCameraError(result["message"], "list")
 
 
-def grab(camera=None, unique_id=None, frames=1):
+def grab(camera: Optional[int] = None, unique_id: Optional[int] = None, frames: Optional[int] = None) -> Frames:
     """Grabs frames from one camera, opened once and closed once.
 
     camera: the camera's place in the driver's list, counting from 1 (default: the first listed);
     unique_id: the listed camera with this uniqueId instead; frames: how many frames, 1 or more.
 
-    Returns (frame, info): for one frame a (height, width) array and a FrameInfo; for frames > 1 a
-    (frames, height, width) array and a list of FrameInfo, one per frame. The dtype is uint8, uint16,
-    uint32 or uint64 by the bit depth. A failed grab or close raises nothing: its status is in the
-    FrameInfo and a warning is logged. Raises ValueError or TypeError for a bad argument, before
-    the driver is loaded, and a GrabError when no frame can be had.
+    Returns (frame, info): without frames, one (height, width) array and a FrameInfo; with frames
+    given, a (frames, height, width) stack and a list of FrameInfo, one per frame, for every number
+    of frames, 1 included. The dtype is uint8, uint16, uint32 or uint64 by the bit depth. A failed
+    grab or close raises nothing: its status is in the FrameInfo, its frame reads zero and a warning
+    is logged. Raises ValueError or TypeError for a bad argument, before the driver is loaded, and a
+    GrabError when no frame can be had (an AllocationError with the records as .info when no memory
+    holds the frames' array).
     """
-    position, unique_id, frames = _checked_request(camera, unique_id, frames)
-    result = _run(position, unique_id, frames, False)
+    as_series = frames is not None
+    position, unique_id, frames = _checked_request(camera, unique_id, frames if as_series else 1)
+    result = _run(position, unique_id, frames, False, as_series)
     if result["end"] != "frames":
-        _raise_for(result)
+        records = result.get("records")
+        info = None
+        if records is not None:
+            info = [frame_info(record) for record in records] if as_series else frame_info(records[0])
+        _raise_for(result, info)
     records = result["records"]
-    if frames == 1:
+    if not as_series:
         return result["frames"], frame_info(records[0])
     return result["frames"], [frame_info(record) for record in records]
 
 
-def list_cameras():
+def list_cameras() -> List[Camera]:
     """The cameras the driver lists, as Camera records; no camera is opened."""
     result = _run(-1, None, 1, True)
     _raise_for(result)
@@ -160,7 +182,21 @@ def list_cameras():
             for camera_id, camera_type, unique_id, is_open in result["cameras"]]
 
 
-def _saving():
+def driver_info() -> DriverInfo:
+    """The driver library that was loaded, as a DriverInfo: its file and the name it gives itself.
+
+    Loads the driver as a grab does (the library the system's loader finds, LD_LIBRARY_PATH first),
+    and opens no camera; raises LoadError when it cannot be loaded.
+    """
+    result = _driver().driver_info(_emit)
+    if result["status"] is None:  # forked while another thread was grabbing
+        raise GrabError(result["message"], None)
+    if result["status"] != 0:
+        raise LoadError(result["message"], "load", result["status"])
+    return DriverInfo(result["path"], result["name"])
+
+
+def _saving() -> Any:
     """The extension, when it was built with the frame-file library (Linux, libtiff and libpng)."""
     extension = _driver()
     if not hasattr(extension, "save_frames"):
@@ -168,7 +204,7 @@ def _saving():
     return extension
 
 
-def _check_path(path, frames, overwrite):
+def _check_path(path: str, frames: int, overwrite: bool) -> None:
     """Raises, before any camera is opened, what the file's name or place refuses."""
     refused = _saving().check_save(path, frames, bool(overwrite))
     if refused is None:
@@ -181,9 +217,7 @@ def _check_path(path, frames, overwrite):
     raise SaveError(message)
 
 
-def _file_path(path):
-    import os
-
+def _file_path(path: Union[str, bytes, "os.PathLike[Any]"]) -> str:
     path = os.fspath(path)
     if isinstance(path, bytes):
         path = os.fsdecode(path)
@@ -192,7 +226,9 @@ def _file_path(path):
     return path
 
 
-def save(path, frame_or_frames, info_or_infos, overwrite=False):
+def save(path: Union[str, bytes, "os.PathLike[Any]"],
+         frame_or_frames: Union[numpy.ndarray, Sequence[numpy.ndarray]],
+         info_or_infos: Union[FrameInfo, Sequence[FrameInfo]], overwrite: bool = False) -> None:
     """Writes frames as the camera gave them, by the file's extension.
 
     ``.tif``/``.tiff``: one page a frame, 8, 16 or 32 bits a sample unsigned (BigTIFF where the file
@@ -203,12 +239,10 @@ def save(path, frame_or_frames, info_or_infos, overwrite=False):
     extension, a series into PNG or PGM, arrays and infos that do not match), FileExistsError (the
     file exists and ``overwrite`` is false) or SaveError (the file cannot be written).
     """
-    import numpy as np
-
     path = _file_path(path)
-    if isinstance(frame_or_frames, np.ndarray) and frame_or_frames.ndim == 2:
+    if isinstance(frame_or_frames, numpy.ndarray) and frame_or_frames.ndim == 2:
         frames, infos = [frame_or_frames], [info_or_infos]
-    elif isinstance(frame_or_frames, np.ndarray) and frame_or_frames.ndim == 3:
+    elif isinstance(frame_or_frames, numpy.ndarray) and frame_or_frames.ndim == 3:
         frames, infos = list(frame_or_frames), info_or_infos
     else:
         frames, infos = list(frame_or_frames), info_or_infos
@@ -223,7 +257,7 @@ def save(path, frame_or_frames, info_or_infos, overwrite=False):
             raise TypeError("tavik_grab: save takes the FrameInfo that grab returned, not %s" % type(info).__name__)
     arrays = []
     for frame in frames:
-        array = np.ascontiguousarray(frame)
+        array = numpy.ascontiguousarray(frame)
         if array.ndim != 2 or array.dtype.kind != "u":
             raise ValueError("tavik_grab: a frame to save is a 2-D array of unsigned integers, not %s %s"
                              % (array.dtype, array.shape))
@@ -234,11 +268,13 @@ def save(path, frame_or_frames, info_or_infos, overwrite=False):
         raise SaveError(failure)
 
 
-def _info_fields(info):
+def _info_fields(info: FrameInfo) -> Tuple[int, ...]:
     return tuple(getattr(info, name) for name in FrameInfo.__dataclass_fields__)
 
 
-def record(path, frames, camera=None, unique_id=None, overwrite=False, progress=None):
+def record(path: Union[str, bytes, "os.PathLike[Any]"], frames: int, camera: Optional[int] = None,
+           unique_id: Optional[int] = None, overwrite: bool = False,
+           progress: Optional[Callable[[int], Any]] = None) -> RecordSummary:
     """Grabs a series straight into a TIFF file, each frame written as it is grabbed.
 
     The camera is opened once, every frame grabbed into one buffer zeroed again before each grab,

@@ -24,13 +24,16 @@ def _arguments(argv):
     choice = parser.add_mutually_exclusive_group()
     choice.add_argument("--camera", type=int, metavar="K", help="the K-th listed camera, counting from 1")
     choice.add_argument("--unique-id", type=int, metavar="U", help="the listed camera whose uniqueId is U")
-    parser.add_argument("--frames", type=int, default=1, metavar="N", help="grab N frames (default 1)")
+    parser.add_argument("--frames", type=int, metavar="N",
+                        help="grab N frames as one N-by-HEIGHT-by-WIDTH stack (default: one frame, HEIGHT-by-WIDTH)")
     parser.add_argument("--list", action="store_true", help="list the cameras only; nothing is opened")
     parser.add_argument("--save", metavar="FILE",
                         help="keep the frames as the camera gave them, by FILE's extension: .tif or .tiff (a "
                              "series recorded frame by frame, one page each), .png or .pgm (one frame)")
     parser.add_argument("--overwrite", action="store_true", help="replace FILE when it exists")
     parser.add_argument("--verbose", action="store_true", help="also show the grab's progress")
+    parser.add_argument("--version", action="store_true",
+                        help="print the version, then the loaded driver's file and name, as tavik_grab --version")
     return parser, parser.parse_args(argv)
 
 
@@ -49,6 +52,12 @@ def main(argv=None):
     logging.basicConfig(level=logging.DEBUG if arguments.verbose else logging.WARNING,
                         format="%(message)s", stream=sys.stderr)
     try:
+        if arguments.version:
+            print("tavik_grab %s" % tavik_grab.__version__, flush=True)
+            driver = tavik_grab.driver_info()
+            print("driver: %s" % (driver.path or "(unknown)"))
+            print("driver name: %s" % (driver.name or "(none)"))
+            return EXIT_GRABBED
         if arguments.list:
             cameras = tavik_grab.list_cameras()
             print("cameras: %d" % len(cameras))
@@ -59,7 +68,7 @@ def main(argv=None):
             return EXIT_GRABBED
         if arguments.overwrite and arguments.save is None:
             raise ValueError("tavik_grab: --overwrite goes with --save FILE")
-        if arguments.save is not None and arguments.frames > 1:
+        if arguments.save is not None and arguments.frames is not None and arguments.frames > 1:
             return _record(arguments)
         if arguments.save is not None:
             tavik_grab._check_path(arguments.save, 1, arguments.overwrite)

@@ -1,20 +1,31 @@
 """The exceptions of tavik_grab: one per step of the grab that can end it, and the camera ones."""
 
+from typing import Any, Dict, Optional, Tuple, Type
+
+from ._steps import STEPS
+
 
 class GrabError(RuntimeError):
     """A grab or a listing that ended without frames.
 
-    ``step`` names where it ended ('load', 'list', 'open', 'info' or 'allocation'), and ``status``
-    is the driver's status code there, or None where the driver gave none.
+    ``step`` names where it ended ('load', 'list', 'open', 'info' or 'allocation'; None for a
+    process forked during a grab), and ``status`` is the driver's status code there, or None where
+    the driver gave none. ``info`` is what the grab would have returned beside the frames when they
+    were grabbed but could not be given (an AllocationError after the close), else None.
     """
 
-    def __init__(self, message, step, status=None):
+    step: Optional[str]
+    status: Optional[int]
+    info: Any
+
+    def __init__(self, message: str, step: Optional[str], status: Optional[int] = None, info: Any = None) -> None:
         super().__init__(message)
         self.step = step
         self.status = status
+        self.info = info
 
-    def __reduce__(self):
-        return (type(self), (str(self), self.step, self.status))
+    def __reduce__(self) -> Tuple[type, Tuple[str, Optional[str], Optional[int], Any]]:
+        return (type(self), (str(self), self.step, self.status, self.info))
 
 
 class LoadError(GrabError):
@@ -34,7 +45,10 @@ class InfoError(GrabError):
 
 
 class AllocationError(GrabError, MemoryError):
-    """No memory for the frames' buffer; the camera was closed."""
+    """No memory for the frames' buffer, or for the array of frames grabbed; the camera was closed.
+
+    In the second case ``info`` holds the frames' FrameInfo, as grab would have returned it.
+    """
 
 
 class NoCameraError(GrabError):
@@ -49,14 +63,17 @@ class NoSuchCameraError(GrabError, LookupError):
     """No listed camera has the position or the uniqueId asked for."""
 
 
-# The exception for each step at which the sequence can fail.
-STEP_ERRORS = {
-    "load": LoadError,
-    "list": ListError,
-    "open": OpenError,
-    "info": InfoError,
-    "allocation": AllocationError,
-}
+# The exception for each step at which the sequence can fail, by the core's table of steps. A step
+# that the table gains before this module gains its class raises a GrabError of the table's name.
+def _step_error(name: str) -> Type[GrabError]:
+    error = globals().get(name)
+    if error is None:
+        error = type(name, (GrabError,), {"__doc__": "The grab's %s step failed." % name, "__module__": __name__})
+        globals()[name] = error
+    return error
+
+
+STEP_ERRORS: Dict[str, Type[GrabError]] = {step: _step_error(name) for step, (name, _message) in STEPS.items()}
 
 
 class SaveError(OSError):

@@ -1,6 +1,7 @@
-"""The records tavik_grab hands back: a frame's record with how its grab went, and a listed camera."""
+"""The records tavik_grab hands back: a frame's record with how its grab went, a listed camera, the driver."""
 
 from dataclasses import dataclass, fields
+from typing import Iterable, Tuple
 
 
 @dataclass(frozen=True)
@@ -38,10 +39,20 @@ class Camera:
     is_open: bool
 
 
+@dataclass(frozen=True)
+class DriverInfo:
+    """The driver library that was loaded: ``path``, its file ('' when the system cannot say), and
+    ``name``, the name the driver gives itself ('' when it gives none, as the vendor's does); the
+    simulated driver's name contains the word "simulated"."""
+
+    path: str
+    name: str
+
+
 _FRAME_INFO_FIELDS = tuple(field.name for field in fields(FrameInfo))
 
 
-def frame_info(values):
+def frame_info(values: Iterable[object]) -> FrameInfo:
     """The FrameInfo of the fields in their order, made without the dataclass's __init__.
 
     A frozen dataclass's __init__ sets its 14 fields one by one through object.__setattr__, which
@@ -60,5 +71,5 @@ class RecordSummary:
 
     path: str
     frames_written: int
-    failed_grabs: tuple
+    failed_grabs: Tuple[int, ...]
     close_status: int

@@ -186,6 +186,29 @@ def test_a_series_takes_the_geometry_of_its_first_good_frame(camera, caplog):
     assert "differs" not in " ".join(caplog.messages)
 
 
+@pytest.mark.parametrize("frames, failing", [(3, "fail=grab:15"), (3, "fail=grab:15:1:1"), (1, "fail=grab:15")])
+def test_a_failed_grab_that_wrote_part_of_its_frame_reads_zero(camera, frames, failing):
+    # The driver wrote the leading bytes and the geometry before failing, as one that lost packets does.
+    camera("width=4;height=3;bits=8;pattern=index;tornbytes=3;" + failing)
+    stack, infos = tavik_grab.grab(frames=frames)
+    assert stack.shape == (frames, 3, 4)
+    for frame, info in zip(stack, infos):
+        assert frame.tobytes() == (bytes(12) if info.grab_status else index_bytes(12))
+
+
+@pytest.mark.parametrize("settings, frames", [
+    ("bits=8", None), ("bits=16", None), ("bits=32", None), ("bits=8", 2),
+])
+def test_a_frame_no_memory_can_hold_raises_an_allocation_error_with_its_records(camera, settings, frames):
+    # The record claims 2147483647 x 2147483647 pixels: a byte count that exists, but no memory.
+    camera("width=4;height=2;returnwidth=2147483647;returnheight=2147483647;" + settings)
+    with pytest.raises(tavik_grab.AllocationError) as raised:
+        tavik_grab.grab(frames=frames)
+    assert isinstance(raised.value, MemoryError) and raised.value.step == "allocation"
+    infos = raised.value.info if frames is not None else [raised.value.info]
+    assert [(info.width, info.height, info.grab_status) for info in infos] == [(2147483647, 2147483647, 0)] * (frames or 1)
+
+
 def test_a_series_whose_parts_differ_from_the_frames_is_copied(camera):
     # Each frame's part of the buffer larger than the frame: packed into an array of its own.
     camera("width=4;height=2;bits=8;pattern=index;imagesize=12")
@@ -213,9 +236,26 @@ def test_a_bad_argument_is_refused_before_the_driver_is_loaded(arguments, error)
     assert completed.stdout.split() == [error.__name__, "False"], completed.stderr
 
 
-def test_numpy_integers_are_whole_numbers(camera):
+def test_numpy_integers_are_whole_numbers_and_numpy_bools_are_not(camera):
     camera("cameras=2")
-    assert tavik_grab.grab(camera=numpy.int64(2), frames=numpy.uint8(1))[1].camera_id == 2
+    assert tavik_grab.grab(camera=numpy.int64(2), frames=numpy.uint8(1))[1][0].camera_id == 2
+    for truth in (numpy.True_, numpy.bool_(False)):
+        with pytest.raises(TypeError):
+            tavik_grab.grab(camera=truth)
+        with pytest.raises(TypeError):
+            tavik_grab.grab(frames=truth)
+
+
+@pytest.mark.parametrize("frames", [None, 1, 2])
+def test_frames_given_is_a_stack_and_a_list_for_every_number(camera, frames):
+    camera("width=4;height=2;bits=8;pattern=index")
+    if frames is None:
+        frame, info = tavik_grab.grab()
+        assert frame.shape == (2, 4) and isinstance(info, tavik_grab.FrameInfo)
+        return
+    stack, infos = tavik_grab.grab(frames=frames)
+    assert stack.shape == (frames, 2, 4) and stack.tobytes() == index_bytes(8) * frames
+    assert isinstance(infos, list) and len(infos) == frames
 
 
 def test_two_threads_grab_one_after_the_other(camera):

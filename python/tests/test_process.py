@@ -121,3 +121,88 @@ def test_a_package_without_its_driver_raises_a_load_error(tmp_path):
          "except tavik_grab.LoadError as e:\n    print(e.step, e.status, 'libQCamDriver' in str(e))\n"],
         capture_output=True, text=True, env=environment, cwd=tmp_path, timeout=60)
     assert completed.stdout == "load None True\n", completed.stderr
+
+
+_ADDRESS_SPACE = (
+    "def capped(extra_mib):\n"
+    "    import resource\n"
+    "    status = open('/proc/self/status').read()\n"
+    "    mapped = int(status.split('VmSize:')[1].split()[0]) * 1024\n"
+    "    resource.setrlimit(resource.RLIMIT_AS, (mapped + extra_mib << 20, resource.RLIM_INFINITY))\n"
+)
+
+
+@pytest.mark.parametrize("in_thread", [False, True], ids=["main_thread", "worker_thread"])
+@pytest.mark.parametrize("extra_mib", [150, 250, 400])
+def test_a_driver_that_exhausts_the_heap_leaves_the_process_alive_and_the_camera_closed(extra_mib, in_thread):
+    if "libasan" in open("/proc/self/maps").read():
+        pytest.skip("an address-space cap leaves AddressSanitizer no room for its shadow memory")
+    completed = run_python(
+        "import ctypes, resource, threading, tavik_grab\n" + _ADDRESS_SPACE +
+        "tavik_grab.list_cameras()\n"
+        "driver = ctypes.CDLL('libQCamDriver.so')\n"
+        "driver.QCamSim_CallCount.restype = ctypes.c_uint64\n"
+        "driver.QCamSim_CallCount.argtypes = [ctypes.c_char_p]\n"
+        "driver.QCamSim_Configure(b'exhaustheap=1;fail=grab:15;width=4;height=3')\n"
+        "statuses = []\n"
+        "def grab():\n"
+        "    statuses.append(tavik_grab.grab()[1].grab_status)\n"
+        "capped(%d)\n"
+        "if %r:\n"
+        "    worker = threading.Thread(target=grab)\n"
+        "    worker.start()\n"
+        "    worker.join()\n"
+        "else:\n"
+        "    grab()\n"
+        "resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))\n"
+        "print(statuses, driver.QCamSim_CallCount(b'open'), driver.QCamSim_CallCount(b'close'))\n"
+        % (extra_mib, in_thread))
+    assert (completed.returncode, completed.stdout) == (0, "[15] 1 1\n"), completed.stderr
+
+
+# A child forked while another thread grabs inherits the run's lock held by a thread it does not
+# have: its grabs raise at once. One forked while no grab runs grabs as ever. The parent waits a
+# bounded time for the child, so that a hang fails the test instead of stopping it.
+_FORK = (
+    "import os, threading, time, tavik_grab\n"
+    "def child_grabs():\n"
+    "    try:\n"
+    "        print('child', tavik_grab.grab()[1].grab_status, flush=True)\n"
+    "    except tavik_grab.GrabError as error:\n"
+    "        print('child', type(error).__name__, error.step, str(error), flush=True)\n"
+    "    os._exit(0)\n"
+    "def fork_and_wait():\n"
+    "    pid = os.fork()\n"
+    "    if pid == 0:\n"
+    "        child_grabs()\n"
+    "    deadline = time.monotonic() + 20\n"
+    "    while time.monotonic() < deadline:\n"
+    "        if os.waitpid(pid, os.WNOHANG)[0] == pid:\n"
+    "            return\n"
+    "        time.sleep(0.01)\n"
+    "    os.kill(pid, 9)\n"
+    "    print('child hung', flush=True)\n"
+)
+
+
+def test_a_child_forked_during_a_grab_refuses_to_grab_and_never_hangs():
+    completed = run_python(
+        _FORK +
+        "grabber = threading.Thread(target=tavik_grab.grab)\n"
+        "grabber.start()\n"
+        "time.sleep(0.3)\n"
+        "fork_and_wait()\n"
+        "grabber.join()\n"
+        "print('parent', tavik_grab.grab()[1].grab_status)\n",
+        settings="grabms=1500;width=4;height=3")
+    assert completed.returncode == 0, completed.stderr
+    lines = completed.stdout.splitlines()
+    assert lines[0].startswith("child GrabError None tavik_grab: This process was forked while another thread was "
+                               "grabbing"), lines
+    assert lines[1:] == ["parent 0"]
+
+
+def test_a_child_forked_while_no_grab_runs_grabs():
+    completed = run_python(_FORK + "tavik_grab.grab()\nfork_and_wait()\nprint('parent', tavik_grab.grab()[1].grab_status)\n",
+                           settings="width=4;height=3")
+    assert (completed.returncode, completed.stdout) == (0, "child 0\nparent 0\n"), completed.stderr

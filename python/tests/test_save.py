@@ -1,6 +1,7 @@
 """Frames kept on disk, read back with other programs' readers: tifffile, tiffinfo, PIL."""
 
 import json
+import logging
 import os
 import shutil
 import signal
@@ -172,6 +173,46 @@ def test_a_series_that_may_pass_4_gib_is_bigtiff_and_a_callback_exception_stops_
     assert info.returncode == 0 and info.stdout.count("Image Width: 1392 Image Length: 1040") == 2, info.stderr
     with open(path, "rb") as raw:
         assert raw.read(4) in (b"II+\0", b"MM\0+")
+
+
+# A recording's texts stay within one frame-count-free block: past it, later frames' texts are let go
+# with one warning that counts them, and the close's failure is still logged.
+def test_a_long_recording_of_failed_grabs_keeps_bounded_texts_and_the_close_s(camera, tmp_path, caplog):
+    frames = 300
+    camera("width=4;height=3;bits=8;fail=grab:15:%d:1,close:7" % (frames - 1))  # all grabs but the first fail
+    with caplog.at_level(logging.WARNING, logger="tavik_grab"):
+        summary = tavik_grab.record(tmp_path / "failed.tif", frames=frames)
+    assert summary.frames_written == frames and summary.failed_grabs == tuple(range(1, frames))
+    assert summary.close_status == 7
+    messages = [record.getMessage() for record in caplog.records]
+    untold = [message for message in messages if "later frames were not kept" in message]
+    assert len(untold) == 1 and messages[-1] == untold[0]
+    told = messages.count("tavik_grab: Failed to grab frame.")
+    assert 64 <= told < frames - 1
+    assert untold[0] == ("tavik_grab: The texts of %d later frames were not kept; the summary's failed_grabs names "
+                         "every failed grab." % (frames - 1 - told))
+    assert "tavik_grab: Failed to close camera." in messages
+
+
+# The callback runs while the recording holds the camera and its lock: a grab from it is refused, not
+# left waiting for good, and the refusal stops the recording as the callback's exceptions do.
+def test_a_grab_from_a_recording_s_callback_is_refused(camera, tmp_path):
+    camera("width=4;height=3;bits=8")
+    path = tmp_path / "nested.tif"
+    calls = []
+
+    def progress(written):
+        calls.append(written)
+        for nested in (tavik_grab.grab, tavik_grab.list_cameras, tavik_grab.driver_info,
+                       lambda: tavik_grab.record(tmp_path / "inner.tif", frames=2)):
+            with pytest.raises(RuntimeError, match="progress callback cannot grab"):
+                nested()
+        tavik_grab.grab()
+
+    with pytest.raises(RuntimeError, match="progress callback cannot grab"):
+        tavik_grab.record(path, frames=5, progress=progress)
+    assert calls == [1]
+    assert len(pages(path)[1]) == 1 and not (tmp_path / "inner.tif").exists()
 
 
 def test_ctrl_c_stops_a_recording_between_frames_with_every_frame_in_the_file(tmp_path):

@@ -1,9 +1,16 @@
 // The GenICam driver itself against Aravis' fake GigE Vision camera on 127.0.0.1, one process per case.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
 #include <arv.h>
 
 #include "genicam_settings.h"
+#include "genicam_tables.h"
 #include "genicam_test_support.h"
 #include "qcam_driver.h"
 
@@ -91,7 +98,7 @@ TEST(GenicamDriver, FormatTheCameraLacksIsRefusedAtTheOpen) {
     EXPECT_EQ(list[0].isOpen, 0);
 }
 
-// The addressed camera first (unprobed, one entry however often it is named), then what the
+// The addressed camera first (answering or not, one entry however often it is named), then what the
 // in-process fake interface discovers; ids stay the same from one listing to the next.
 TEST(GenicamDriver, ListsTheAddressedCameraAndTheDiscoveredOnes) {
     loadWith("interfaces=Fake;address=127.0.0.1;address=127.0.0.1;address=127.0.0.2");
@@ -186,5 +193,49 @@ TEST(GenicamDriver, LeavesTheCamerasSettingsAsTheyWere) {
     EXPECT_EQ(after.acquisitionMode, before.acquisitionMode);
     EXPECT_EQ(after.pixelFormat, before.pixelFormat);
 }
+
+#ifdef TAVIK_HOLD_FAKE_CAMERA
+// Another process holds the camera's control: the listing says it is in use (asking the camera with a
+// request of its own, without taking control) and the open is refused as access denied, at once;
+// once the other process lets go, the camera is free and opens.
+TEST(GenicamDriver, CameraHeldElsewhereIsListedInUse) {
+    loadWith(fakeCamera);
+    char said[] = "/tmp/genicam_hold_XXXXXX";
+    int saidFd = mkstemp(said);
+    ASSERT_GE(saidFd, 0);
+    close(saidFd);
+    std::string command = std::string(TAVIK_HOLD_FAKE_CAMERA) + " 127.0.0.1 >" + said;
+    FILE *holder = popen(command.c_str(), "w");  // its input: the holder lets go when it ends
+    ASSERT_NE(holder, nullptr);
+    std::string output;
+    for (int wait = 0; wait < 100 && output.find("held") == std::string::npos; ++wait) {
+        usleep(50000);
+        std::ifstream file(said);
+        std::stringstream text;
+        text << file.rdbuf();
+        output = text.str();
+    }
+    EXPECT_NE(output.find("held"), std::string::npos) << "the holder did not take the camera";
+    CameraListEntry list[qcamListCapacity] = {};
+    uint32_t count = qcamListCapacity;
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(QCam_ListCameras(list, &count), qerrSuccess);
+    double listSeconds = secondsSince(start);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(list[0].isOpen, 1);
+    QCam_Handle handle = 0;
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(QCam_OpenCamera(list[0].cameraId, &handle), qerrAccessDenied);
+    double openSeconds = secondsSince(start);
+    printf("camera held elsewhere: list %.3f s, refused open %.3f s\n", listSeconds, openSeconds);
+    EXPECT_EQ(pclose(holder), 0);
+    unlink(said);
+    count = qcamListCapacity;
+    ASSERT_EQ(QCam_ListCameras(list, &count), qerrSuccess);
+    EXPECT_EQ(list[0].isOpen, 0);
+    ASSERT_EQ(QCam_OpenCamera(list[0].cameraId, &handle), qerrSuccess);
+    EXPECT_EQ(QCam_CloseCamera(handle), qerrSuccess);
+}
+#endif
 
 }  // namespace

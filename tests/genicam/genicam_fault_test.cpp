@@ -5,6 +5,10 @@
 #include <stdlib.h>
 
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <arv.h>
 
 #include "genicam_settings.h"
 #include "genicam_test_support.h"
@@ -98,6 +102,89 @@ TEST(GenicamDriverStoppedAfterAFrame, CameraStoppedBetweenTwoGrabs) {
     printf("stopped camera after a frame: grab %.2f s, close %.2f s\n", grabSeconds, closeSeconds);
     EXPECT_LT(grabSeconds, 4.0);
     EXPECT_LT(closeSeconds, 12.0);
+}
+
+// The fake camera stopped from another thread after this long, as a camera unplugged mid-grab.
+std::thread stopCameraAfter(double seconds) {
+    return std::thread([seconds] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        std::string command = std::string(TAVIK_FAKE_CAMERA_COMMAND) + " stop";
+        if (system(command.c_str()) != 0) {
+            fprintf(stderr, "the fake camera did not stop\n");
+        }
+    });
+}
+
+// A series of 60 with the camera gone after about 1 s: good frames, then qerrUnplugged for every
+// later one, each at once; the close gives back everything the open took. Times are printed only.
+TEST(GenicamKilled, DuringASeries) {
+    loadWith(std::string(fakeCamera) + ";pixelformat=Mono8");
+    Held before = heldNow();
+    QCam_Handle handle = openFirst();
+    auto start = std::chrono::steady_clock::now();
+    std::thread stopper = stopCameraAfter(1.0);
+    std::vector<QCam_Err> statuses;
+    std::vector<double> ends;
+    for (int k = 0; k < 60; ++k) {
+        statuses.push_back(grabInto(handle, fakeWidth * fakeHeight).status);
+        ends.push_back(secondsSince(start));
+    }
+    stopper.join();
+    auto closing = std::chrono::steady_clock::now();
+    EXPECT_EQ(QCam_CloseCamera(handle), qerrSuccess);
+    double closeSeconds = secondsSince(closing);
+    size_t good = 0;
+    while (good < statuses.size() && statuses[good] == qerrSuccess) {
+        ++good;
+    }
+    EXPECT_GE(good, 1u);
+    ASSERT_LT(good, statuses.size()) << "the camera never went away";
+    for (size_t k = good; k < statuses.size(); ++k) {
+        EXPECT_EQ(statuses[k], qerrUnplugged) << "frame " << k;
+    }
+    EXPECT_EQ(heldNow(), before);
+    printf("series of 60, stopped at 1 s: %zu good; the first failed grab ended at %.2f s, the last at %.2f s; "
+           "close %.2f s\n", good, ends[good], ends.back(), closeSeconds);
+}
+
+// The camera in software-trigger mode (set through a connection of the test's own before the load)
+// sends nothing until triggered: the grab is still waiting when the camera goes away.
+TEST(GenicamKilled, DuringOneGrab) {
+    {
+        GInetAddress *address = g_inet_address_new_from_string("127.0.0.1");
+        GError *error = nullptr;
+        ArvDevice *device = arv_gv_device_new(address, address, &error);
+        g_object_unref(address);
+        ASSERT_NE(device, nullptr) << error->message;
+        arv_device_set_string_feature_value(device, "TriggerSelector", "FrameStart", nullptr);
+        arv_device_set_string_feature_value(device, "TriggerSource", "Software", &error);
+        if (error == nullptr) {
+            arv_device_set_string_feature_value(device, "TriggerMode", "On", &error);
+        }
+        g_object_unref(device);
+        ASSERT_EQ(error, nullptr) << error->message;
+    }
+    loadWith(std::string(fakeCamera) + ";pixelformat=Mono8;timeout=5000");
+    Held before = heldNow();
+    QCam_Handle handle = openFirst();
+    std::thread stopper = stopCameraAfter(1.0);
+    auto start = std::chrono::steady_clock::now();
+    Grab grab = grabInto(handle, fakeWidth * fakeHeight);
+    double grabSeconds = secondsSince(start);
+    stopper.join();
+    EXPECT_EQ(grab.status, qerrUnplugged);
+    EXPECT_EQ(grab.frame.errorCode, -1);
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(grabInto(handle, fakeWidth * fakeHeight).status, qerrUnplugged);
+    uint32_t imageSize = 0;
+    EXPECT_EQ(QCam_GetInfo(handle, qcamInfoImageSize, &imageSize), qerrUnplugged);
+    double laterSeconds = secondsSince(start);
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(QCam_CloseCamera(handle), qerrSuccess);
+    double closeSeconds = secondsSince(start);
+    EXPECT_EQ(heldNow(), before);
+    printf("one grab (timeout 5 s), camera stopped at 1 s: the grab %.2f s, the next grab and info %.3f s, "
+           "close %.2f s\n", grabSeconds, laterSeconds, closeSeconds);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The GenICam driver's settings parser and its tables of pixel formats, Aravis' errors and unique ids.
+// The GenICam driver's settings parser: what each key sets and the refusal of every malformed form.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,6 +41,12 @@ TEST(GenicamSettings, EveryKeyRead) {
     for (bool enabled : settings.interfaceEnabled) {
         EXPECT_FALSE(enabled);
     }
+
+    // The addresses next to those that name no camera are cameras' own.
+    ASSERT_TRUE(parseGenicamSettings("address=0.0.0.1;address=223.255.255.255;address=240.0.0.1;address=255.255.255.254",
+                                     &settings, error, sizeof error))
+        << error;
+    EXPECT_EQ(settings.addressCount, 4u);
 }
 
 TEST(GenicamSettings, RefusalsSayWhichSettingAndWhy) {
@@ -66,8 +72,20 @@ TEST(GenicamSettings, RefusalsSayWhichSettingAndWhy) {
         {"pixelformat=", "setting 'pixelformat=': expected a pixel format name such as Mono8 or Mono16"},
         {"pixelformat=Mono 8", "setting 'pixelformat=Mono 8': expected a pixel format name such as Mono8 or Mono16"},
         {"camera=1", "setting 'camera=1': unknown key; the keys are address, interfaces, timeout, pixelformat"},
-        {"pixelformat=\n\x01\\", "setting 'pixelformat=\\x0a\\x01\\x5c': expected a pixel format name such as Mono8 or Mono16"},
+        {"pixelformat=\n\x01\\", "setting 'pixelformat=\\n\\x01\\\\': expected a pixel format name such as Mono8 or Mono16"},
         {"timeout=1;Timeout=2", "setting 'Timeout=2': unknown key; the keys are address, interfaces, timeout, pixelformat"},
+        // Well-formed addresses that name no camera.
+        {"address=0.0.0.0", "setting 'address=0.0.0.0': 0.0.0.0 names no camera: it stands for any address"},
+        {"address=255.255.255.255",
+         "setting 'address=255.255.255.255': 255.255.255.255 names no camera: it is the broadcast address"},
+        {"address=224.0.0.1", "setting 'address=224.0.0.1': a multicast address (224.0.0.0 to 239.255.255.255) names no camera"},
+        {"address=1.2.3.4;address=239.255.255.255",
+         "setting 'address=239.255.255.255': a multicast address (224.0.0.0 to 239.255.255.255) names no camera"},
+        // Every key but address once.
+        {"timeout=100;timeout=100", "setting 'timeout=100': the key is given twice"},
+        {"interfaces=none;address=1.2.3.4;interfaces=Fake", "setting 'interfaces=Fake': the key is given twice"},
+        {"pixelformat=Mono8;pixelformat=Mono16", "setting 'pixelformat=Mono16': the key is given twice"},
+        {"interfaces=,Fake", "setting 'interfaces=,Fake': expected none, or some of GigEVision, USB3Vision, Fake, separated by commas"},
     };
     for (const Case &c : cases) {
         GenicamSettings settings;
@@ -87,64 +105,6 @@ TEST(GenicamSettings, LongSettingIsCutToOneLine) {
     std::string refusal = error;
     EXPECT_EQ(refusal.find('\n'), std::string::npos);
     EXPECT_NE(refusal.find("MMM...': expected a pixel format name"), std::string::npos) << refusal;
-}
-
-TEST(GenicamPixelFormats, TheMonochromeFormatsOnly) {
-    struct Case {
-        uint32_t code;
-        uint16_t bits;
-        uint32_t bytes;
-    };
-    const Case cases[] = {
-        {0x01080001u, 8, 1},   // Mono8
-        {0x01100003u, 10, 2},  // Mono10
-        {0x01100005u, 12, 2},  // Mono12
-        {0x01100025u, 14, 2},  // Mono14
-        {0x01100007u, 16, 2},  // Mono16
-        {0x010C0004u, 0, 0},   // Mono10Packed: not unpacked words
-        {0x02180014u, 0, 0},   // RGB8
-        {0x01080009u, 0, 0},   // BayerRG8
-        {0u, 0, 0},
-    };
-    for (const Case &c : cases) {
-        PixelFormatInfo info = genicamPixelFormatInfo(c.code);
-        EXPECT_EQ(info.bits, c.bits) << std::hex << c.code;
-        EXPECT_EQ(info.bytesPerPixel, c.bytes) << std::hex << c.code;
-    }
-}
-
-TEST(GenicamStatuses, AravisErrorsMapped) {
-    // Aravis' ArvDeviceError values: 2 not connected, 4 transfer error, 5 timeout, 6 not found,
-    // 9 no stream channel, 17 access denied.
-    struct Case {
-        GenicamFailure step;
-        bool device;
-        int code;
-        int32_t status;
-    };
-    const Case cases[] = {
-        {genicamFailOpen, true, 5, 6},      {genicamFailOpen, true, 6, 6},   {genicamFailOpen, true, 17, 29},
-        {genicamFailOpen, false, 17, 6},    {genicamFailOpen, true, 9, 6},   {genicamFailControl, true, 5, 28},
-        {genicamFailControl, true, 2, 28},  {genicamFailControl, true, 4, 28}, {genicamFailControl, true, 17, 29},
-        {genicamFailControl, true, 9, 15},  {genicamFailControl, false, 5, 15}, {genicamFailControl, true, -1, 15},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(genicamStatusForError(c.step, c.device, c.code), c.status)
-            << "step " << c.step << ", device error " << c.device << ", code " << c.code;
-    }
-}
-
-TEST(GenicamUniqueIds, SerialNumberOrStableHash) {
-    EXPECT_EQ(genicamUniqueId("170042"), 170042);
-    EXPECT_EQ(genicamUniqueId("2147483647"), 2147483647);
-    // Not a whole number that fits: hashed, the same every time, never negative.
-    for (const char *serial : {"2147483648", "GV01", "", "-5", "12a"}) {
-        int32_t id = genicamUniqueId(serial);
-        EXPECT_GE(id, 0) << serial;
-        EXPECT_EQ(id, genicamUniqueId(serial)) << serial;
-    }
-    EXPECT_NE(genicamUniqueId("GV01"), genicamUniqueId("GV02"));
-    EXPECT_EQ(genicamUniqueId(nullptr), genicamUniqueId(""));
 }
 
 }  // namespace

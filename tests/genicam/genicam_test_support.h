@@ -3,6 +3,7 @@
 #define TAVIK_TESTS_GENICAM_TEST_SUPPORT_H
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -72,6 +73,35 @@ inline int patternMismatches(const Grab &grab) {
         }
     }
     return mismatches;
+}
+
+// What the process holds of the system: its open files (sockets included) and its threads. A camera's
+// connection, its heartbeat and its stream each hold some; a close that released them gives them back.
+struct Held {
+    int files;
+    int threads;
+    bool operator==(const Held &other) const { return files == other.files && threads == other.threads; }
+};
+
+inline int entriesOf(const char *folder) {
+    int count = 0;
+    DIR *dir = opendir(folder);
+    if (dir == nullptr) {
+        return -1;
+    }
+    while (readdir(dir) != nullptr) {
+        ++count;
+    }
+    closedir(dir);
+    return count;
+}
+
+inline Held heldNow() {
+    return Held{entriesOf("/proc/self/fd"), entriesOf("/proc/self/task")};
+}
+
+inline void PrintTo(const Held &held, std::ostream *out) {
+    *out << held.files << " files, " << held.threads << " threads";
 }
 
 inline uint16_t nextFrameNumber(uint16_t number) {

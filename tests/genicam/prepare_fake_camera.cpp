@@ -1,4 +1,4 @@
-// Slows the fake camera on 127.0.0.1 to 4 frames a second, from a connection of its own, for the tests.
+// Slows the fake camera at an address (127.0.0.1 unless named) to 4 frames a second, from a connection of its own, for the tests.
 // The fake camera streams until it is stopped, single-frame mode or not: at its own 25 frames a second
 // a grab slowed down (under valgrind) stops it after a second frame has counted a frame id, and frame
 // numbers one apart then fail for want of speed. At 4 a second the stop has 250 ms.
@@ -6,8 +6,13 @@
 
 #include <arv.h>
 
-int main() {
-    GInetAddress *address = g_inet_address_new_from_string("127.0.0.1");
+// usage: prepare_fake_camera [ADDRESS [PIXELFORMAT]]   the pixel format set too, when named
+int main(int argc, char **argv) {
+    GInetAddress *address = g_inet_address_new_from_string(argc > 1 ? argv[1] : "127.0.0.1");
+    if (address == nullptr) {
+        fprintf(stderr, "prepare_fake_camera: not an address: %s\n", argv[1]);
+        return 2;
+    }
     GError *error = nullptr;
     ArvDevice *device = arv_gv_device_new(address, address, &error);
     g_object_unref(address);
@@ -17,6 +22,9 @@ int main() {
     }
     if (camera != nullptr) {
         arv_camera_set_frame_rate(camera, 4.0, &error);
+        if (error == nullptr && argc > 2) {
+            arv_camera_set_pixel_format_from_string(camera, argv[2], &error);
+        }
         g_object_unref(camera);
     }
     if (error != nullptr) {

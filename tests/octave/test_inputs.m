@@ -103,6 +103,11 @@ refusals = {
   {"Camera", 1, "UniqueId", 501},     "'Camera' and 'UniqueId'"
   {"Layout", "upright"},              "'Layout' takes 'image'"
   {"Quiet", "yes"},                   "'Quiet' takes true or false"
+  ## Read column by column, two rows would spell a name; what follows a NUL would go unread.
+  {["Cmr"; "aea"], 2},                "Argument 1 is not a name: it has more than one row"
+  {["Quiet" char(0) "junk"], true},   "Argument 1 is not a name: it holds a NUL character"
+  {"Layout", ["mti"; "arx"]},         "'Layout' takes 'image'"
+  {"Layout", ["image" char(0) "junk"]}, "'Layout' takes 'image'"
 };
 setenv ("QCAM_SIM", "fail=load:13");
 clear tavikmex_grab;

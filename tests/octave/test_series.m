@@ -35,6 +35,25 @@ expect_equal (numel (strfind (printed, "QCam_Err: qerrCameraFault\ntavik_grab: F
               "the failed grab printed once");
 assert (isempty (strfind (printed, "differs")), "a failed grab is not a frame that differs: %s", printed);
 
+## Failed grabs that wrote part of their frame and its geometry first (as a driver that lost packets
+## does): every failed grab's slice reads zero, also when every grab failed and the first failed frame
+## sets the geometry.
+torn = {
+  "fail=grab:15",      [15 15 15]
+  "fail=grab:15:1",    [15 0 0]
+  "fail=grab:15:1:1",  [0 15 0]
+};
+for k = 1:rows (torn)
+  [settings, statuses] = torn{k, :};
+  setenv ("QCAM_SIM", [small ";tornbytes=5;" settings]);
+  clear tavikmex_grab;
+  evalc ("[f, info] = tavikmex_grab ('Frames', 3);");
+  expect_equal ([info.grabStatus], statuses, [settings ": statuses"]);
+  expected = cat (3, index, index, index);
+  expected(:, :, statuses != 0) = 0;
+  expect_equal (f, expected, [settings ": a torn frame reads zero"]);
+end
+
 ## A series from the second of three cameras, in the image layout: H-by-W-by-2 unsigned.
 setenv ("QCAM_SIM", "cameras=3;width=16;height=8;bits=12");
 clear tavikmex_grab;

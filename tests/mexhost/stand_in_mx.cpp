@@ -34,7 +34,14 @@ enum { maxTracked = 64 };
 void *liveBlocks[maxTracked];
 mxArray *callMatrices[maxTracked];
 
+// The host's class number for single, which mex.h leaves out as the plug-in makes no such matrix;
+// an input of any class may still be one.
+const mxClassID singleClass = static_cast<mxClassID>(7);
+
 size_t elementSizeOf(mxClassID classId) {
+    if (classId == singleClass) {
+        return 4;
+    }
     switch (classId) {
     case mxLOGICAL_CLASS:
     case mxCHAR_CLASS:
@@ -50,6 +57,19 @@ size_t elementSizeOf(mxClassID classId) {
     default:
         return 8;
     }
+}
+
+template <typename Element>
+double scalarOf(const unsigned char *data) {
+    Element value;
+    memcpy(&value, data, sizeof value);
+    return static_cast<double>(value);
+}
+
+// The classes whose elements are numbers, characters or truth values; the others hold no bytes here.
+bool holdsElements(mxClassID classId) {
+    return classId == mxLOGICAL_CLASS || classId == mxCHAR_CLASS ||
+           (classId >= mxDOUBLE_CLASS && classId <= mxUINT64_CLASS);
 }
 
 bool track(void **table, void *item) {
@@ -114,7 +134,7 @@ mxArray *createNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, boo
 }
 
 // An input: made outside any call, so neither counted nor freed by one.
-mxArray *newInput(mxClassID classId, size_t columns, const void *bytes, size_t byteCount) {
+mxArray *newInput(mxClassID classId, size_t rows, size_t columns, const void *bytes, size_t byteCount) {
     StandInMatrix *matrix = static_cast<StandInMatrix *>(malloc(sizeof(StandInMatrix)));
     unsigned char *data = static_cast<unsigned char *>(malloc(byteCount > 0 ? byteCount : 1));
     if (matrix == nullptr || data == nullptr) {
@@ -122,7 +142,7 @@ mxArray *newInput(mxClassID classId, size_t columns, const void *bytes, size_t b
         abort();
     }
     memcpy(data, bytes, byteCount);
-    *matrix = StandInMatrix{classId, 1, columns, 1, byteCount, data, 0, nullptr, nullptr};
+    *matrix = StandInMatrix{classId, rows, columns, 1, byteCount, data, 0, nullptr, nullptr};
     return matrix;
 }
 
@@ -290,7 +310,7 @@ bool mxIsChar(const mxArray *matrix) {
 }
 
 bool mxIsNumeric(const mxArray *matrix) {
-    return matrix->classId == mxDOUBLE_CLASS || (matrix->classId >= mxINT8_CLASS && matrix->classId <= mxUINT64_CLASS);
+    return matrix->classId >= mxDOUBLE_CLASS && matrix->classId <= mxUINT64_CLASS;  // single included
 }
 
 bool mxIsLogical(const mxArray *matrix) {
@@ -303,6 +323,10 @@ bool mxIsComplex(const mxArray *) {
 
 size_t mxGetNumberOfElements(const mxArray *matrix) {
     return matrix->rows * matrix->columns * matrix->pages;
+}
+
+size_t mxGetM(const mxArray *matrix) {
+    return matrix->rows;
 }
 
 double mxGetScalar(const mxArray *matrix) {
@@ -322,8 +346,21 @@ double mxGetScalar(const mxArray *matrix) {
         return data[0];
     case mxINT8_CLASS:
         return static_cast<signed char>(data[0]);
+    case mxINT16_CLASS:
+        return scalarOf<int16_t>(data);
+    case mxUINT16_CLASS:
+        return scalarOf<uint16_t>(data);
+    case mxINT32_CLASS:
+        return scalarOf<int32_t>(data);
+    case mxUINT32_CLASS:
+        return scalarOf<uint32_t>(data);
+    case mxINT64_CLASS:
+        return static_cast<double>(scalarOf<int64_t>(data));
+    case mxUINT64_CLASS:
+        return static_cast<double>(scalarOf<uint64_t>(data));
     default:
-        return 0;  // other classes are not made as inputs here
+        // single, or a struct, cell or function handle, which have no numeric element
+        return matrix->classId == singleClass ? scalarOf<float>(data) : 0;
     }
 }
 
@@ -343,16 +380,46 @@ int mxGetString(const mxArray *matrix, char *text, mwSize length) {
 }
 
 mxArray *standInCreateString(const char *text) {
-    return newInput(mxCHAR_CLASS, strlen(text), text, strlen(text));
+    return newInput(mxCHAR_CLASS, 1, strlen(text), text, strlen(text));
+}
+
+mxArray *standInCreateCharMatrix(size_t rows, size_t columns, const char *columnMajor) {
+    return newInput(mxCHAR_CLASS, rows, columns, columnMajor, rows * columns);
 }
 
 mxArray *standInCreateDouble(double value) {
-    return newInput(mxDOUBLE_CLASS, 1, &value, sizeof value);
+    return newInput(mxDOUBLE_CLASS, 1, 1, &value, sizeof value);
 }
 
 mxArray *standInCreateLogical(int value) {
     unsigned char byte = value != 0 ? 1 : 0;
-    return newInput(mxLOGICAL_CLASS, 1, &byte, 1);
+    return newInput(mxLOGICAL_CLASS, 1, 1, &byte, 1);
+}
+
+size_t standInArrayBytes(mxClassID classId, size_t rows, size_t columns, size_t pages) {
+    if (!holdsElements(classId) || rows == 0 || columns == 0 || pages == 0) {
+        return 0;
+    }
+    size_t bytes = elementSizeOf(classId);
+    const size_t dimensions[] = {rows, columns, pages};
+    for (size_t dimension : dimensions) {
+        if (dimension != 0 && bytes > SIZE_MAX / dimension) {
+            return SIZE_MAX;
+        }
+        bytes *= dimension;
+    }
+    return bytes;
+}
+
+mxArray *standInCreateArray(mxClassID classId, size_t rows, size_t columns, size_t pages, const void *data) {
+    size_t bytes = standInArrayBytes(classId, rows, columns, pages);
+    if (bytes == SIZE_MAX) {
+        fprintf(stderr, "stand-in host: an input too large to hold\n");
+        abort();
+    }
+    mxArray *input = newInput(classId, rows, columns, data, bytes);
+    input->pages = pages;
+    return input;
 }
 
 mxArray *mxCreateDoubleScalar(double value) {
@@ -361,6 +428,15 @@ mxArray *mxCreateDoubleScalar(double value) {
     mxArray *scalar = newCallMatrix(mxDOUBLE_CLASS, 1, 1, sizeof value);
     memcpy(scalar->data, &value, sizeof value);
     return scalar;
+}
+
+mxArray *mxCreateString(const char *text) {
+    standInAddEvent('W');
+    size_t length = strlen(text);
+    standInAskForMemory(length);
+    mxArray *string = newCallMatrix(mxCHAR_CLASS, length > 0 ? 1 : 0, length, length);
+    memcpy(string->data, text, length);
+    return string;
 }
 
 mxArray *mxCreateStructMatrix(mwSize rows, mwSize columns, int fieldCount, const char **fieldNames) {

@@ -1,6 +1,6 @@
-// The pure rules of the output matrix: class by bit depth, data size, and how many bytes to copy.
-#ifndef TAVIK_MATLAB_MATRIX_LAYOUT_H
-#define TAVIK_MATLAB_MATRIX_LAYOUT_H
+// The pure rules of a frame's layout: element size and class by bit depth, data size, and how many bytes to copy.
+#ifndef TAVIK_CORE_FRAME_LAYOUT_H
+#define TAVIK_CORE_FRAME_LAYOUT_H
 
 #include <stddef.h>
 #include <stdint.h>

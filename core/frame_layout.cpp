@@ -1,5 +1,5 @@
-// Class choice, overflow-free data size and the bounded copy length of the output matrix.
-#include "matrix_layout.h"
+// Class choice, overflow-free data size and the bounded copy length of a frame.
+#include "frame_layout.h"
 
 MatrixClassChoice chooseMatrixClass(uint32_t bits) {
     if (bits <= 8) {

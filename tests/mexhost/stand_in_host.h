@@ -14,7 +14,7 @@ typedef void (*MexGateway)(int, mxArray *[], int, const mxArray *[]);
 
 // The host's events in order: 'P' printed, 'E' error raised by the plug-in, 'O' the host ran out of
 // memory and ended the call, 'C' mxCalloc, 'A' mxMalloc, 'M' zeroed matrix created, 'N' uninitialised
-// matrix created, 'S' struct created, 'V' double scalar (value) created, 'T' a value set into a
+// matrix created, 'S' struct created, 'V' double scalar (value) created, 'W' char array (words) created, 'T' a value set into a
 // struct's field, 'G' mxGetPr, 'D' mxDestroyArray, 'F' mxFree of a live block, 'X' mxFree of
 // anything else, 'U' the plug-in's exit function run at its unload.
 // A call starts a fresh record; an unload adds to the last one.
@@ -68,10 +68,19 @@ STAND_IN_MX_API double standInScalarValue(const mxArray *matrix);
 STAND_IN_MX_API void standInDestroyMatrix(mxArray *matrix);
 
 // Inputs for a call, made outside it and owned by the caller until standInDestroyMatrix: a 1-by-N
-// char array, a double scalar, a logical scalar.
+// char array, a rows-by-columns one from its characters column by column (NULs included), a double
+// scalar, a logical scalar.
 STAND_IN_MX_API mxArray *standInCreateString(const char *text);
+STAND_IN_MX_API mxArray *standInCreateCharMatrix(size_t rows, size_t columns, const char *columnMajor);
 STAND_IN_MX_API mxArray *standInCreateDouble(double value);
 STAND_IN_MX_API mxArray *standInCreateLogical(int value);
+// Any class and shape (rows-by-columns-by-pages), for the fuzzer: the elements' bytes are copied from
+// data, as many as the class's element size times the element count; a struct, cell or other class
+// without numeric elements holds none. Text is one byte a character, NULs and several rows included.
+STAND_IN_MX_API mxArray *standInCreateArray(mxClassID classId, size_t rows, size_t columns, size_t pages,
+                                            const void *data);
+// The bytes standInCreateArray copies for such an array; SIZE_MAX when they cannot be counted.
+STAND_IN_MX_API size_t standInArrayBytes(mxClassID classId, size_t rows, size_t columns, size_t pages);
 
 // The host runs out of memory after this many more allocations (matrices, structs, scalars, mxCalloc, mxMalloc, and
 // the text of each mexPrintf): at the next one it ends the call, as Octave and MATLAB do, instead of answering.

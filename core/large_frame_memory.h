@@ -1,6 +1,6 @@
 // Memory for large frames straight from the system, in huge pages where the system offers them.
-#ifndef TAVIK_MATLAB_LARGE_PAGES_H
-#define TAVIK_MATLAB_LARGE_PAGES_H
+#ifndef TAVIK_CORE_LARGE_FRAME_MEMORY_H
+#define TAVIK_CORE_LARGE_FRAME_MEMORY_H
 
 #include <stddef.h>
 

@@ -91,12 +91,15 @@ STAND_IN_MX_API bool mxIsNumeric(const mxArray *matrix);
 STAND_IN_MX_API bool mxIsLogical(const mxArray *matrix);
 STAND_IN_MX_API bool mxIsComplex(const mxArray *matrix);
 STAND_IN_MX_API size_t mxGetNumberOfElements(const mxArray *matrix);
+STAND_IN_MX_API size_t mxGetM(const mxArray *matrix);  // the rows
 STAND_IN_MX_API double mxGetScalar(const mxArray *matrix);
 // The characters of a char array and a terminating zero, at most length bytes in all; 1 when it is
 // no char array or does not fit, 0 otherwise.
 STAND_IN_MX_API int mxGetString(const mxArray *matrix, char *text, mwSize length);
 STAND_IN_MX_API void mxDestroyArray(mxArray *matrix);
 STAND_IN_MX_API mxArray *mxCreateDoubleScalar(double value);
+// A 1-by-N char array of the text's N characters (0-by-0 for an empty text, as MATLAB makes it).
+STAND_IN_MX_API mxArray *mxCreateString(const char *text);
 STAND_IN_MX_API mxArray *mxCreateStructMatrix(mwSize rows, mwSize columns, int fieldCount, const char **fieldNames);
 // The value becomes the struct's: it is no longer the call's to free, and goes with the struct.
 STAND_IN_MX_API void mxSetFieldByNumber(mxArray *structMatrix, mwIndex index, int fieldNumber, mxArray *value);

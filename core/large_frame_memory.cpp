@@ -1,5 +1,5 @@
 // Huge-page mappings and advice: anonymous mappings with madvise on Linux, VirtualAlloc on Windows.
-#include "large_pages.h"
+#include "large_frame_memory.h"
 
 #include <stdint.h>
 

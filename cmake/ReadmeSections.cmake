@@ -1,0 +1,30 @@
+# readme_section(NAME PROGRAM OUT): the part of README.md between "<!-- bundle NAME -->" and
+# "<!-- /bundle NAME -->" as plain text for the bundles' README.txt, so that both say the same: code
+# fences and Markdown's marks go, the exit status table becomes two columns, build/bin/tavik_grab
+# becomes PROGRAM, and every line is indented by two spaces.
+set(TAVIK_README ${CMAKE_SOURCE_DIR}/README.md)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TAVIK_README})
+
+function(readme_section name program out)
+  file(READ ${TAVIK_README} readme)
+  set(begin_marker "<!-- bundle ${name} -->\n")
+  string(FIND "${readme}" "${begin_marker}" begin)
+  string(FIND "${readme}" "<!-- /bundle ${name} -->" end)
+  if(begin EQUAL -1 OR end LESS begin)
+    message(FATAL_ERROR "README.md lacks the section marked <!-- bundle ${name} --> ... <!-- /bundle ${name} -->")
+  endif()
+  string(LENGTH "${begin_marker}" marker_length)
+  math(EXPR begin "${begin} + ${marker_length}")
+  math(EXPR length "${end} - ${begin}")
+  string(SUBSTRING "${readme}" ${begin} ${length} text)
+  string(REGEX REPLACE "```[a-z]*\n" "" text "${text}")
+  string(REGEX REPLACE "\\| status \\| meaning \\|\n\\|---\\|---\\|\n" "" text "${text}")
+  string(REGEX REPLACE "\\| ([0-9]+) \\| ([^\n]*) \\|\n" "\\1  \\2\n" text "${text}")
+  string(REPLACE "`" "" text "${text}")
+  string(REPLACE "**" "" text "${text}")
+  string(REPLACE "build/bin/tavik_grab" "${program}" text "${text}")
+  string(REGEX REPLACE "\n+$" "" text "${text}")
+  string(REPLACE "\n" "\n  " text "${text}")
+  string(REPLACE "\n  \n" "\n\n" text "${text}")
+  set(${out} "  ${text}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,52 @@
+// The GenICam driver's state for the process: its settings and the table of the cameras it has listed.
+#ifndef TAVIK_GENICAM_STATE_H
+#define TAVIK_GENICAM_STATE_H
+
+#include <stdint.h>
+
+#include <arv.h>
+
+#include "genicam_settings.h"
+#include "genicam_tables.h"
+#include "qcam_driver.h"
+
+enum {
+    genicamMaxCameras = 32,  // cameras the driver can name in one process
+    genicamCameraKeySize = 128
+};
+
+// A camera the driver has listed: its place in the table is its cameraId (index + 1), and, while it
+// is open, its handle, so that ids stay the same for the process however often the list is asked.
+struct CameraRecord {
+    char key[genicamCameraKeySize];  // what makes two listings the same camera
+    char deviceId[genicamCameraKeySize];
+    char address[genicamAddressTextSize];
+    bool byAddress;
+    int interfaceIndex;  // the GenicamInterface that found it, when not named by address
+    int32_t cameraType;
+    int32_t uniqueId;
+    bool heldElsewhere;  // at the latest listing, another program held its control channel
+    ArvCamera *camera;  // non-null while open
+    ArvStream *stream;  // kept from a grab whose frame came back whole, for the next grab; or null
+    // The camera gone, for this open: set by a control request it left unanswered or by our own check.
+    bool gone;
+    int controlLost;    // set from Aravis' heartbeat thread (its control-lost signal): read atomically
+    gulong lostHandler;
+};
+
+// The camera of this open answers no more: true once Aravis or the driver has found it gone.
+bool genicamCameraGone(CameraRecord *record);
+
+struct DriverState {
+    bool loaded;
+    GenicamSettings settings;
+    uint32_t cameraCount;
+    CameraRecord cameras[genicamMaxCameras];
+};
+
+extern DriverState genicamState;
+
+// Aravis' error as the driver answers it, for a failure at this step.
+int32_t genicamStatusOf(GenicamFailure step, const GError *error);
+
+#endif
