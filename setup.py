@@ -91,6 +91,8 @@ class CMakeBuild(build_ext):
         target = Path(self.get_ext_fullpath(extension.name))
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(built[0], target)
+        # The core's table of failing steps as _errors.py reads it, written by the same build.
+        shutil.copyfile(built[0].parent / "_steps.py", target.parent / "_steps.py")
 
 
 setup(

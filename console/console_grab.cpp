@@ -3,6 +3,7 @@
 
 #include <stdio.h>
 
+#include "console_save.h"
 #include "console_version.h"
 #include "frame_report.h"
 #include "grab_sequence.h"
@@ -24,6 +25,16 @@ void printFailure(void *, const char *message) {
 
 }  // namespace
 
+int consoleExitStatus(int grabExitStatus, bool saveFailed, bool interrupted) {
+    if (saveFailed) {
+        return exitSaveFailed;
+    }
+    if (interrupted) {
+        return exitInterrupted;
+    }
+    return grabExitStatus;
+}
+
 int runConsoleGrab(const ConsoleHeap *heap) {
     return runConsoleGrabWith(heap, nullptr);
 }
@@ -36,9 +47,24 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
     frontEnd.acceptLoadedDriver = false;
     frontEnd.context = const_cast<ConsoleHeap *>(heap);
 
+    // What cannot be saved is refused before the driver is loaded.
+    int refusal = checkConsoleSave(options);
+    if (refusal != consoleSaveProceed) {
+        return refusal;
+    }
+    const bool saving = options != nullptr && options->savePath != nullptr;
+    const bool recording = saving && options->frameCount > 1;
+
     GrabRequest request{};
+    GrabOutcome outcome{};
+    ConsoleRecording *pages = nullptr;
     CameraFrame oneFrame{};
     CameraFrame *frames = &oneFrame;
+    if (recording) {
+        // Each frame is reported and written as it comes, in the memory of one frame and one record.
+        request.allocSeriesZeroed = allocSeriesFromHeap;
+        pages = startConsoleRecording(options, &request, &outcome, frontEnd.sink);
+    }
     if (options != nullptr) {
         request.choice = options->choice;
         request.cameraPosition = options->cameraPosition;
@@ -49,7 +75,7 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
         request.progress = options->quiet ? discardMessage : nullptr;
         request.settings = options->settings;
         // A series takes its records and its one buffer from the heap; one frame stays as it always was.
-        if (options->frameCount > 1 && !options->listOnly) {
+        if (options->frameCount > 1 && !options->listOnly && !recording) {
             request.allocSeriesZeroed = allocSeriesFromHeap;
             frames = static_cast<CameraFrame *>(heap->allocZeroed(options->frameCount, sizeof(CameraFrame)));
             if (frames == nullptr) {
@@ -60,16 +86,34 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
         }
     }
 
-    GrabOutcome outcome{};
     bool handedBack = runGrabRequest(&frontEnd, &request, frames, &outcome);
     int exitStatus = exitNoUsableCamera;
     if (handedBack) {
-        for (uint32_t k = 0; k < outcome.framesGrabbed; ++k) {
-            printFrameReport(frontEnd.sink, &frames[k]);
+        bool saveFailed = false;
+        bool interrupted = false;
+        if (recording) {
+            saveFailed = !finishConsoleRecording(pages, outcome.closeStatus, &interrupted);
+        } else {
+            for (uint32_t k = 0; k < outcome.framesGrabbed; ++k) {
+                printFrameReport(frontEnd.sink, &frames[k]);
+            }
+            if (saving) {
+                saveFailed = !saveConsoleFrame(options, &frames[0], &outcome, outcome.grabStatus);
+            }
         }
         heap->release(outcome.buffer);
         bool grabbedCleanly = outcome.failedGrabs == 0 && outcome.closeStatus == qerrSuccess;
-        exitStatus = grabbedCleanly ? exitFrameGrabbed : exitGrabOrCloseFailed;
+        exitStatus = consoleExitStatus(grabbedCleanly ? exitFrameGrabbed : exitGrabOrCloseFailed, saveFailed, interrupted);
+        if (saving && !saveFailed && !options->quiet) {
+            printf("tavik_grab: Saved %u frame%s to '%s'.\n", static_cast<unsigned>(outcome.framesGrabbed),
+                   outcome.framesGrabbed == 1 ? "" : "s", options->savePath);
+        }
+        if (interrupted) {
+            printf("tavik_grab: Interrupted after %u frames.\n", static_cast<unsigned>(outcome.framesGrabbed));
+        }
+    } else if (recording) {
+        bool interrupted = false;
+        finishConsoleRecording(pages, qerrSuccess, &interrupted);  // nothing was grabbed: only the handler is put back
     } else if (outcome.end == grabListed) {
         // After the list: which driver gave it, since a simulator lists cameras as readily as a real one.
         if (!options->quiet) {

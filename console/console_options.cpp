@@ -5,7 +5,8 @@
 #include <string.h>
 
 const char consoleUsage[] =
-    "Usage: tavik_grab [--camera K | --unique-id U] [--frames N] [--set NAME=VALUE]... [--quiet]\n"
+    "Usage: tavik_grab [--camera K | --unique-id U] [--frames N] [--set NAME=VALUE]...\n"
+    "                  [--save FILE [--overwrite]] [--quiet]\n"
     "       tavik_grab --list [--quiet]\n"
     "       tavik_grab --help | -h | --version\n"
     "Grabs from a camera through QCamDriver and prints every field of each frame record.\n"
@@ -18,6 +19,9 @@ const char consoleUsage[] =
     "                  before the image-size query, once for all frames; repeatable, applied in the order\n"
     "                  given. The settings stay on the camera after the grab. A driver that cannot apply\n"
     "                  settings refuses them before any camera is opened\n"
+    "  --save FILE     keep the frames as the camera gave them, by FILE's extension: .tif or .tiff (one\n"
+    "                  page a frame, each written as it is grabbed), .png or .pgm (one frame)\n"
+    "  --overwrite     replace FILE when it exists (else it is kept and nothing is grabbed)\n"
     "  --list          list the cameras only, then the driver's file and name; no camera is opened\n"
     "  --quiet         no banner and no camera list: only failures (and the frame reports)\n"
     "  --help, -h      this text\n"
@@ -26,7 +30,8 @@ const char consoleUsage[] =
     "(refused, or a driver that cannot apply them), the image-size query or an allocation failed, 2 no\n"
     "camera, the chosen camera in use or not in the list, or a bad argument, 3 reported but a grab or the\n"
     "close failed, 4 the report could not be written to standard output (closed or full), whatever else\n"
-    "happened.\n";
+    "happened, 5 the frames could not be saved to FILE, 130 a recording stopped by Ctrl-C (FILE holds the\n"
+    "frames grabbed until then).\n";
 
 namespace {
 
@@ -88,8 +93,12 @@ ConsoleParse parseConsoleOptions(int argc, const char *const *argv, ConsoleOptio
             options->quiet = true;
             continue;
         }
+        if (strcmp(argument, "--overwrite") == 0) {
+            options->overwrite = true;
+            continue;
+        }
         // The options with a value take it as the next argument or after "=".
-        const char *names[] = {"--camera", "--unique-id", "--frames", "--set"};
+        const char *names[] = {"--camera", "--unique-id", "--frames", "--set", "--save"};
         const char *name = nullptr;
         const char *value = nullptr;
         for (const char *candidate : names) {
@@ -111,6 +120,14 @@ ConsoleParse parseConsoleOptions(int argc, const char *const *argv, ConsoleOptio
             value = argv[++index];
         }
         long long number = 0;
+        if (strcmp(name, "--save") == 0) {
+            if (options->savePath != nullptr || *value == '\0') {
+                snprintf(error, errorSize, "%s", options->savePath != nullptr ? "--save is given twice" : "--save needs a file name");
+                return consoleBadArgument;
+            }
+            options->savePath = value;
+            continue;
+        }
         if (strcmp(name, "--set") == 0) {
             const char *equals = strchr(value, '=');
             char reason[settingsErrorSize];
@@ -162,6 +179,14 @@ ConsoleParse parseConsoleOptions(int argc, const char *const *argv, ConsoleOptio
     }
     if (cameraGiven && uniqueIdGiven) {
         snprintf(error, errorSize, "%s", "--camera and --unique-id each choose the camera: give one of them");
+        return consoleBadArgument;
+    }
+    if (options->overwrite && options->savePath == nullptr) {
+        snprintf(error, errorSize, "%s", "--overwrite goes with --save FILE");
+        return consoleBadArgument;
+    }
+    if (options->listOnly && options->savePath != nullptr) {
+        snprintf(error, errorSize, "%s", "--list grabs nothing to save: give --save without --list");
         return consoleBadArgument;
     }
     return consoleRun;

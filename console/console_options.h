@@ -1,5 +1,5 @@
-// The console tester's command line: which camera, how many frames, the camera's settings, list only, quiet, help,
-// version.
+// The console tester's command line: which camera, how many frames, the camera's settings, list only, quiet,
+// save, help, version.
 #ifndef TAVIK_CONSOLE_CONSOLE_OPTIONS_H
 #define TAVIK_CONSOLE_CONSOLE_OPTIONS_H
 
@@ -17,6 +17,8 @@ struct ConsoleOptions {
     bool listOnly;
     bool quiet;
     char settings[settingsTextSize];  // the --set pairs in their order, separated by spaces; empty: none
+    const char *savePath;     // --save FILE: argv's own text; null without
+    bool overwrite;           // --overwrite: an existing FILE is replaced
 };
 
 enum ConsoleParse {

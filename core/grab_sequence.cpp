@@ -283,9 +283,10 @@ bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, Ca
     }
 
     // One block for the whole series, so that a front end has one buffer to hold and release.
+    const uint32_t framesInBuffer = request->reuseOneFrameBuffer ? 1 : frameCount;
     size_t totalBytes = 0;
-    bool fits = request->allocSeriesZeroed != nullptr ? seriesBytes(frameCount, imageSize, SIZE_MAX, &totalBytes)
-                                                      : seriesBytes(frameCount, imageSize, UINT32_MAX, &totalBytes);
+    bool fits = request->allocSeriesZeroed != nullptr ? seriesBytes(framesInBuffer, imageSize, SIZE_MAX, &totalBytes)
+                                                      : seriesBytes(framesInBuffer, imageSize, UINT32_MAX, &totalBytes);
     void *buffer = nullptr;
     if (!fits) {
         sink(tooLargeFormat, static_cast<unsigned>(frameCount), static_cast<unsigned>(imageSize));
@@ -301,13 +302,21 @@ bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, Ca
     outcome->allocatedSize = imageSize;
     outcome->buffer = buffer;
     outcome->bufferBytes = totalBytes;
-    for (uint32_t k = 0; k < frameCount; ++k) {
+    for (uint32_t k = 0; k < framesInBuffer; ++k) {
         frames[k].pBuffer = static_cast<unsigned char *>(buffer) + static_cast<size_t>(k) * imageSize;
         frames[k].bufferSize = imageSize;
     }
 
     for (uint32_t k = 0; k < frameCount; ++k) {
-        CameraFrame *frame = &frames[k];
+        CameraFrame *frame = request->reuseOneFrameBuffer ? &frames[0] : &frames[k];
+        // Every grab starts from what the first one had: zero pixels and a record the driver has
+        // not filled, so that a failed grab hands on nothing of the frame before it.
+        if (request->reuseOneFrameBuffer && k > 0) {
+            memset(buffer, 0, imageSize);
+            *frame = CameraFrame{};
+            frame->pBuffer = buffer;
+            frame->bufferSize = imageSize;
+        }
         void *part = frame->pBuffer;
         QCam_Err grabStatus = QCam_GrabFrame(handle, frame);
         ++outcome->framesGrabbed;
@@ -325,6 +334,10 @@ bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, Ca
         if (frame->pBuffer != part) {
             sink("%s", addressChangedText);
             frame->pBuffer = part;
+        }
+        if (request->afterFrame != nullptr && !request->afterFrame(request->afterFrameContext, k, frame, grabStatus)) {
+            outcome->stopped = k + 1 < frameCount;
+            break;
         }
         if (k + 1 < frameCount && request->betweenFrames != nullptr &&
             !request->betweenFrames(request->betweenFramesContext, k + 1)) {

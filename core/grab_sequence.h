@@ -65,6 +65,18 @@ struct GrabRequest {
     // changes the frame's size is seen. Null, empty or only spaces: none, and the driver is never asked.
     // A driver without TavikDriver_ApplySettings refuses a request with settings before any open.
     const char *settings;
+
+    // Recording: every frame is grabbed into the same one-frame buffer, zeroed again (and its one
+    // record reset to pBuffer and bufferSize) before each grab, so that a series of any length
+    // takes the memory of one frame; frames then holds one record, and only afterFrame sees each
+    // frame. The allocation is that of one frame (allocSeriesZeroed when given, else allocZeroed).
+    bool reuseOneFrameBuffer;
+
+    // Called after each grab, the last included, with the frame's index from 0, its record (pixels
+    // in frame->pBuffer) and its grab status; false stops the series there, the camera then closed
+    // as after the last frame. Called before betweenFrames. Null: never stops.
+    bool (*afterFrame)(void *context, uint32_t index, const CameraFrame *frame, QCam_Err status);
+    void *afterFrameContext;
 };
 
 // How a run ended, for front ends that want more than the yes/no of runGrabSequence.
@@ -95,16 +107,16 @@ struct GrabOutcome {
 
     uint32_t framesGrabbed;  // grabs made; fewer than asked only when betweenFrames stopped the series
     uint32_t failedGrabs;
-    bool stopped;            // betweenFrames asked to stop before the last frame
+    bool stopped;            // betweenFrames or afterFrame asked to stop before the last frame
     void *buffer;            // the one block every frame's pixels are in; the caller owns and frees it
-    size_t bufferBytes;      // its size: frames x allocatedSize
+    size_t bufferBytes;      // its size: frames x allocatedSize (allocatedSize when reuseOneFrameBuffer)
 };
 
 // Runs one grab. True: frame holds the record as the driver left it, pBuffer is the zeroed buffer
 // from allocZeroed and the caller now owns it. False: nothing was allocated and nothing is left to do.
 bool runGrabSequence(const GrabFrontEnd *frontEnd, CameraFrame *frame, GrabOutcome *outcome = nullptr);
 
-// Runs the request. frames holds frameCount records (at least one) from the caller's own memory,
+// Runs the request. frames holds frameCount records (one when reuseOneFrameBuffer) from the caller's own memory,
 // provided before the camera is opened; frame k gets pBuffer and bufferSize for its own part of the
 // buffer and is grabbed with its own QCam_GrabFrame. True: the frames are handed back and the caller
 // owns outcome->buffer (frames[0].pBuffer), released as its allocator's memory. False: nothing was

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@
 #include "grab_sequence.h"
 #include "tavik_version.h"
 #include "grab_texts.h"
+#ifdef TAVIK_HAVE_FRAMEFILE
+#include "frame_recording.h"
+#include "frame_saving.h"
+#endif
 
 namespace py = pybind11;
 
@@ -50,6 +55,16 @@ bool forkedDuringGrab = false;
 const char forkedMessage[] =
     "tavik_grab: This process was forked while another thread was grabbing: the driver's state is not to be "
     "trusted here; grab in the parent, or in a process started afresh.";
+
+// Set on the thread that runs a recording's callback or signal handlers: a grab, listing or driver
+// query asked from there would wait for good on runLock, which the recording holds.
+thread_local bool insideRecording = false;
+
+void refuseInsideRecording() {
+    if (insideRecording) {
+        throw std::runtime_error("tavik_grab: A recording's progress callback cannot grab: the recording holds the camera.");
+    }
+}
 
 void afterForkInChild() {
     if (runsUnderWay.load() > 0) {
@@ -187,6 +202,7 @@ std::string withoutLineEnd(const char *text) {
 // package built and checked, or None.
 py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, bool listOnly, bool progressWanted,
                  bool asSeries, const py::object &settings, const py::object &emit) {
+    refuseInsideRecording();
     if (forkedDuringGrab) {
         py::dict refused;
         refused["end"] = "forked";
@@ -309,6 +325,7 @@ py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, b
 // Loads the driver, as a grab does, and says which it is: {"status", "message", "path", "name"}, the
 // driver's load failure logged through emit and named in message; path and name empty then.
 py::dict driverInfo(const py::object &emit) {
+    refuseInsideRecording();
     py::dict result;
     if (forkedDuringGrab) {
         result["status"] = py::none();
@@ -347,6 +364,180 @@ py::dict driverInfo(const py::object &emit) {
     return result;
 }
 
+#ifdef TAVIK_HAVE_FRAMEFILE
+// A recording of any length keeps the texts of this many frames at most, so that its memory does not
+// grow with the series: the keeper is sized for them, the banner's and the close's texts always kept.
+constexpr uint32_t recordingTextFrames = 64;
+
+// A recording's state between its frames: the pages, Python's callback, and where the keeper stood
+// after the last frame's texts.
+struct PythonRecording {
+    PythonRun *run;
+    FrameRecording pages;
+    PyObject *progress;  // borrowed from the caller's frame, which outlives the run; None: no callback
+    bool textsBounded;   // more frames than recordingTextFrames: later frames' texts may be let go
+    size_t textMark;
+    size_t entryMark;
+    uint32_t framesUntold;  // frames whose texts were let go
+};
+
+// After frame index's texts went into the keeper: they are let go when keeping them would leave less
+// room than another frame's and the close's texts take, so that the close's failure is never cut.
+void keepRoomForTheClose(PythonRecording *recording, uint32_t index) {
+    GrabTexts *texts = &keptTexts;
+    if (recording->textsBounded && index > 0) {
+        const size_t bytesNeeded =
+            grabSequenceTextBytes(grabTextsPerFrame) + grabSequenceTextBytes(grabTextsOutsideFrames);
+        const size_t entriesNeeded =
+            grabSequenceTextCount(grabTextsPerFrame) + grabSequenceTextCount(grabTextsOutsideFrames);
+        if (texts->capacity - texts->used < bytesNeeded || texts->entryCapacity - texts->entryCount < entriesNeeded) {
+            if (texts->entryCount != recording->entryMark) {
+                ++recording->framesUntold;
+            }
+            texts->used = recording->textMark;
+            texts->entryCount = recording->entryMark;
+            texts->text[texts->used] = '\0';
+        }
+    }
+    recording->textMark = texts->used;
+    recording->entryMark = texts->entryCount;
+}
+
+// After each grab: Ctrl-C and the callback (told the frames recorded, this one included) first, with
+// the GIL (an exception of either stops the series as Ctrl-C does, and is raised once the file is
+// finished; it is only fetched, nothing allocated), then the page, without it.
+bool recordPythonFrame(void *context, uint32_t index, const CameraFrame *frame, QCam_Err status) {
+    PythonRecording *recording = static_cast<PythonRecording *>(context);
+    keepRoomForTheClose(recording, index);
+    bool last = index + 1 == recording->pages.frameCount;
+    bool stop = false;
+    if (!last) {
+        py::gil_scoped_acquire held;
+        insideRecording = true;
+        stop = PyErr_CheckSignals() != 0;
+        if (!stop && recording->progress != Py_None) {
+            PyObject *answer = PyObject_CallFunction(recording->progress, "I", index + 1);
+            stop = answer == nullptr;
+            Py_XDECREF(answer);
+        }
+        insideRecording = false;
+        if (stop) {
+            PyErr_Fetch(&recording->run->interruption[0], &recording->run->interruption[1],
+                        &recording->run->interruption[2]);
+        }
+    }
+    return recordFrame(&recording->pages, index, frame, status, last || stop) && !stop;
+}
+
+// A series grabbed into one frame's buffer, each frame written to path as it comes. As runGrab: the
+// GIL released while the driver works, the texts kept in one block taken before the load and logged
+// through emit once the camera is closed, no C++ allocation from the load to the close.
+py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount, const std::string &path,
+                   bool overwrite, bool progressWanted, const py::object &emit, const py::object &progress) {
+    refuseInsideRecording();
+    if (forkedDuringGrab) {
+        py::dict refused;
+        refused["end"] = "forked";
+        refused["message"] = forkedMessage;
+        return refused;
+    }
+    GrabRequest request{};
+    if (!uniqueId.is_none()) {
+        request.choice = chooseUniqueId;
+        request.uniqueId = uniqueId.cast<int64_t>();
+    } else if (position >= 0) {
+        request.choice = chooseListPosition;
+        request.cameraPosition = static_cast<uint32_t>(position);
+    }
+    request.cameraNumberBase = 1;
+    request.frameCount = frameCount > 0 ? frameCount : 1;
+    request.progress = progressWanted ? progressSink : discardMessage;
+    request.allocSeriesZeroed = allocateForRun;
+    request.reuseOneFrameBuffer = true;
+    request.afterFrame = recordPythonFrame;
+
+    PythonRun run{};
+    OwnedTexts ownedTexts{&run.texts};
+    PythonRecording recording{};
+    recording.run = &run;
+    recording.progress = progress.ptr();
+    recording.textsBounded = request.frameCount > recordingTextFrames;
+    request.afterFrameContext = &recording;
+    CameraFrame frame{};
+    GrabOutcome outcome{};
+    startFrameRecording(&recording.pages, path.c_str(), overwrite, request.frameCount, &outcome);
+    bool handedBack = false;
+    bool saved = false;
+    bool textsKept = false;
+    {
+        py::gil_scoped_release released;
+        ++runsUnderWay;
+        {
+            std::lock_guard<std::mutex> serialised(runLock);
+            textsKept = reserveGrabTexts(&keptTexts, recording.textsBounded ? recordingTextFrames : request.frameCount);
+            if (textsKept) {
+                GrabFrontEnd frontEnd{};
+                frontEnd.sink = failureSink;
+                frontEnd.allocZeroed = nullptr;  // the one frame's buffer comes from allocSeriesZeroed
+                frontEnd.fail = keepFailure;
+                frontEnd.acceptLoadedDriver = true;
+                frontEnd.context = &run;
+                handedBack = runGrabRequest(&frontEnd, &request, &frame, &outcome);
+                saved = finishFrameRecording(&recording.pages, outcome.closeStatus);
+                run.texts = keptTexts;
+                keptTexts = GrabTexts{};
+            }
+        }
+        --runsUnderWay;
+    }
+    if (!textsKept) {
+        finishFrameRecording(&recording.pages, qerrSuccess);  // nothing was opened or written
+        releaseFrameRecording(&recording.pages);
+        return refusedAt(grabStepAllocation, withoutLineEnd(grabFailureMessage(grabStepAllocation)));
+    }
+
+    // From here the camera is closed: an exception may leave, and the buffer and texts go with it.
+    std::unique_ptr<void, BlockRelease> block(handedBack ? outcome.buffer : nullptr);
+    struct PagesRelease {
+        FrameRecording *pages;
+        ~PagesRelease() { releaseFrameRecording(pages); }
+    } pagesRelease{&recording.pages};
+    if (run.interruption[0] != nullptr) {
+        flushMessages(&run.texts, emit);
+        PyErr_Restore(run.interruption[0], run.interruption[1], run.interruption[2]);
+        throw py::error_already_set();
+    }
+    py::list failed;
+    for (uint32_t k = 0; k < recording.pages.failedGrabs; ++k) {
+        failed.append(recording.pages.failedIndices[k]);
+    }
+
+    py::dict result;
+    result["end"] = endName(outcome.end);
+    if (outcome.end == grabEndedByFailure) {
+        const char *step = stepName(outcome.failedStep);
+        result["step"] = step != nullptr ? py::object(py::str(step)) : py::object(py::none());
+        bool driverStatus = outcome.failedStep != grabStepAllocation;
+        result["status"] = driverStatus ? py::object(py::int_(outcome.failedStatus)) : py::object(py::none());
+    }
+    if (!handedBack) {
+        result["message"] = py::str(run.failure);
+    }
+    result["frames_grabbed"] = outcome.framesGrabbed;
+    result["frames_written"] = recording.pages.pagesWritten;
+    result["failed_grabs"] = failed;
+    result["close_status"] = outcome.closeStatus;
+    result["save_error"] = handedBack && !saved ? py::object(py::str(recording.pages.message)) : py::object(py::none());
+    flushMessages(&run.texts, emit);
+    if (recording.framesUntold > 0) {
+        emit(static_cast<int>(logWarning),
+             py::str("tavik_grab: The texts of " + std::to_string(recording.framesUntold) +
+                     " later frames were not kept; the summary's failed_grabs names every failed grab."));
+    }
+    return result;
+}
+#endif
+
 }  // namespace
 
 PYBIND11_MODULE(_tavik_grab, module) {
@@ -358,4 +549,10 @@ PYBIND11_MODULE(_tavik_grab, module) {
                py::arg("progress_wanted"), py::arg("as_series"), py::arg("settings"), py::arg("emit"));
     module.def("driver_info", &driverInfo, py::arg("emit"));
     module.attr("__version__") = TAVIK_VERSION_TEXT;
+#ifdef TAVIK_HAVE_FRAMEFILE
+    module.def("run_record", &runRecord, py::arg("position"), py::arg("unique_id"), py::arg("frames"), py::arg("path"),
+               py::arg("overwrite"), py::arg("progress_wanted"), py::arg("emit"), py::arg("progress"));
+    module.def("check_save", &checkSave, py::arg("path"), py::arg("frames"), py::arg("overwrite"));
+    module.def("save_frames", &saveFrames, py::arg("path"), py::arg("frames"), py::arg("infos"), py::arg("overwrite"));
+#endif
 }

@@ -280,19 +280,25 @@ INSTANTIATE_TEST_SUITE_P(
                         "--set: the value of setting 'DeviceUserID' has a space, '=' or a control character, which "
                         "the settings text cannot carry"},
         BadArgumentCase{"SetTooLong", {"--set", "A=" + std::string(4094, 'x')},
-                        "--set: the settings are longer than 4095 characters"}),
+                        "--set: the settings are longer than 4095 characters"},
+        BadArgumentCase{"SaveTwice", {"--save", "a.tif", "--save=b.tif"}, "--save is given twice"},
+        BadArgumentCase{"SaveEmpty", {"--save="}, "--save needs a file name"},
+        BadArgumentCase{"OverwriteAlone", {"--overwrite"}, "--overwrite goes with --save FILE"},
+        BadArgumentCase{"SaveWithList", {"--list", "--save", "a.tif"},
+                        "--list grabs nothing to save: give --save without --list"}),
     [](const ::testing::TestParamInfo<BadArgumentCase> &info) { return std::string(info.param.name); });
 
 TEST(ConsoleProcess, HelpPrintsTheUsageAndLoadsNothing) {
     for (std::vector<std::string> arguments :
          {std::vector<std::string>{"--help"}, {"-h"}, {"--frames", "3", "--help", "-v"}}) {
         ProcessResult result = runConsole("width=wide", arguments);
-        EXPECT_EQ(result.standardOutput.rfind(
-                      "Usage: tavik_grab [--camera K | --unique-id U] [--frames N] [--set NAME=VALUE]... [--quiet]\n", 0),
+        EXPECT_EQ(result.standardOutput.rfind("Usage: tavik_grab [--camera K | --unique-id U] [--frames N] [--set NAME=VALUE]...\n"
+                                              "                  [--save FILE [--overwrite]] [--quiet]\n",
+                                              0),
                   0u);
         EXPECT_NE(result.standardOutput.find("The settings stay on the camera after the grab."), std::string::npos);
-        for (const char *form : {"--camera K", "--unique-id U", "--frames N", "--set NAME=VALUE", "--list", "--quiet",
-                                 "--help", "-h", "--version"}) {
+        for (const char *form : {"--camera K", "--unique-id U", "--frames N", "--set NAME=VALUE", "--save FILE",
+                                 "--overwrite", "--list", "--quiet", "--help", "-h", "--version"}) {
             EXPECT_NE(result.standardOutput.find(form), std::string::npos) << form;
         }
         EXPECT_EQ(result.standardError, "");
@@ -363,6 +369,24 @@ TEST(ConsoleProcess, StandardDescriptorsClosedOrFull) {
         EXPECT_EQ(withPointerMasked(result.standardOutput), c.output);
         EXPECT_EQ(result.standardError, c.error);
         EXPECT_EQ(result.exitStatus, c.exitStatus);
+    }
+}
+
+// The save's status gives way to 4 as the others do: a save refused before the load, whose line went
+// to a closed or full standard output, ends in 4, not 5.
+TEST(ConsoleProcess, StatusFourWinsOverTheSaveStatus) {
+    const std::vector<std::string> unwritable{"--save", "/no/such/folder/frame.tif"};
+    ProcessResult usual = runConsole(nullptr, unwritable);
+    if (usual.standardError.find("--save is not in this build") != std::string::npos) {
+        GTEST_SKIP() << "this console is built without the frame-file library";
+    }
+    ASSERT_EQ(usual.exitStatus, 5) << usual.standardOutput;
+    const ChildStream closed = ChildStream::closed, full = ChildStream::full, open = ChildStream::usual;
+    const std::string notWritten = "tavik_grab: Could not write the report to standard output.\n";
+    for (const ChildStreams &streams : {ChildStreams{open, closed, open}, ChildStreams{open, full, open}}) {
+        ProcessResult before = runConsole(nullptr, unwritable, streams);
+        EXPECT_EQ(before.standardError, notWritten);
+        EXPECT_EQ(before.exitStatus, 4);
     }
 }
 

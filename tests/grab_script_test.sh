@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # scripts/grab as a user calls it, against the build tree it is given (never rebuilding it): its
-# usage, a picture path relative to the caller's folder, and an empty frame.
+# usage, a picture path relative to the caller's folder, the raw .tif frame, and an empty frame.
 # usage: grab_script_test.sh SCRIPTS/GRAB BUILD-DIR
 set -uo pipefail
 grab="$1"
@@ -42,6 +42,14 @@ run "width=64;height=48" pictures/frame.png
 [[ "$output" == *"picture: $work/caller/pictures/frame.png" ]] || fail "relative path: picture line: $output"
 [ "$(head -c 4 "$work/caller/pictures/frame.png" 2>/dev/null | od -An -tx1 | tr -d ' ')" = 89504e47 ] ||
   fail "relative path: no PNG picture in the caller's folder"
+
+# A .tif picture is the raw frame, saved by the console tester, again relative to the caller.
+run "width=64;height=48" pictures/raw.tif
+[ "$status" -eq 0 ] || fail "raw frame: exit status $status: $output"
+[[ "$output" == *" origFrame.width: 64 [pixels]"* ]] || fail "raw frame: no frame report: $output"
+[[ "$output" == *"picture: $work/caller/pictures/raw.tif" ]] || fail "raw frame: picture line: $output"
+[ "$(head -c 4 "$work/caller/pictures/raw.tif" 2>/dev/null | od -An -tx1 | tr -d ' ')" = 49492a00 ] ||
+  fail "raw frame: no TIFF in the caller's folder"
 
 # An empty frame is reported as such, with status 2 and no picture.
 for case in "bits=65|frame: empty, int32, 0-by-0" "width=0;height=3|frame: empty, int16, 0-by-3" \

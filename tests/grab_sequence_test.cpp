@@ -1,6 +1,7 @@
 // The grab sequence against a scripted driver: every step, message, order and ownership rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -479,6 +480,76 @@ TEST_F(GrabRequestTest, StopIsNeverAskedAfterTheLastFrame) {
     EXPECT_TRUE(never.seen.empty());
     EXPECT_FALSE(outcome.stopped);
 }
+
+// Recording: one frame's buffer and one record, both as fresh before every grab as before the
+// first, each frame seen by afterFrame as it was grabbed; afterFrame's false stops the series.
+struct SeenFrame {
+    uint32_t index;
+    QCam_Err status;
+    std::vector<unsigned char> pixels;
+    uint16_t frameNumber;
+};
+struct Recording {
+    uint32_t stopAt;  // afterFrame answers false at this index
+    std::vector<SeenFrame> seen;
+    std::vector<bool> freshAtGrab;  // buffer all zero and record unfilled when the grab began
+};
+Recording *currentRecording = nullptr;
+bool keepFrame(void *context, uint32_t index, const CameraFrame *frame, QCam_Err status) {
+    Recording *recording = static_cast<Recording *>(context);
+    const unsigned char *bytes = static_cast<const unsigned char *>(frame->pBuffer);
+    recording->seen.push_back(SeenFrame{index, status, std::vector<unsigned char>(bytes, bytes + 4), frame->frameNumber});
+    return index != recording->stopAt;
+}
+
+class RecordingTest : public GrabRequestTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(RecordingTest, GrabsEveryFrameIntoOneZeroedBufferAndHandsEachOn) {
+    const uint32_t stopAt = GetParam();  // 9: never stops
+    Recording recording{stopAt, {}, {}};
+    currentRecording = &recording;
+    request.frameCount = 4;
+    request.allocSeriesZeroed = recordingSeriesAlloc;
+    request.reuseOneFrameBuffer = true;
+    request.afterFrame = keepFrame;
+    request.afterFrameContext = &recording;
+    driverScript.grabStatusSeries = {0, 18, 0, 0};
+    // A failed grab writes nothing; the others fill their frame with their grab number.
+    driverScript.onGrab = [](CameraFrame *f) {
+        const unsigned char *bytes = static_cast<const unsigned char *>(f->pBuffer);
+        currentRecording->freshAtGrab.push_back(f->bufferSize == 4 && f->frameNumber == 0 && f->width == 0 &&
+                                                std::all_of(bytes, bytes + 4, [](unsigned char b) { return b == 0; }));
+        unsigned char mark = static_cast<unsigned char>(driverRecord.buffersAtGrab.size());
+        f->width = 2;
+        if (mark != 2) {
+            std::memset(f->pBuffer, mark, f->bufferSize);
+            f->frameNumber = mark;
+        }
+    };
+    ASSERT_TRUE(runRequest());
+    const uint32_t grabbed = stopAt < 4 ? stopAt + 1 : 4;
+    EXPECT_EQ(seriesAllocations, (std::vector<size_t>{4}));
+    EXPECT_EQ(outcome.bufferBytes, 4u);
+    EXPECT_EQ(driverRecord.buffersAtGrab, std::vector<const void *>(grabbed, outcome.buffer));
+    EXPECT_EQ(frames[1].pBuffer, nullptr) << "a recording uses one record";
+    EXPECT_EQ(recording.freshAtGrab, std::vector<bool>(grabbed, true));
+    ASSERT_EQ(recording.seen.size(), grabbed);
+    for (uint32_t k = 0; k < grabbed; ++k) {
+        const SeenFrame &seen = recording.seen[k];
+        unsigned char mark = k == 1 ? 0 : static_cast<unsigned char>(k + 1);
+        EXPECT_EQ(seen.index, k);
+        EXPECT_EQ(seen.status, k == 1 ? 18 : 0);
+        EXPECT_EQ(seen.pixels, std::vector<unsigned char>(4, mark)) << "frame " << k;
+        EXPECT_EQ(seen.frameNumber, mark);
+    }
+    EXPECT_EQ(outcome.framesGrabbed, grabbed);
+    EXPECT_EQ(outcome.failedGrabs, grabbed > 1 ? 1u : 0u);
+    EXPECT_EQ(outcome.stopped, stopAt < 3);
+    EXPECT_EQ(driverRecord.calls.back(), "close");
+    EXPECT_FALSE(driverRecord.cameraOpen);
+}
+
+INSTANTIATE_TEST_SUITE_P(StopAt, RecordingTest, ::testing::Values(9u, 0u, 2u, 3u));
 
 // A series whose buffer cannot be had is refused after the size is known, with the camera closed.
 struct AllocationCase {

@@ -2,7 +2,9 @@
 
 ``frame, info = tavik_grab.grab()`` lists the cameras, opens the first, grabs one frame, closes
 the camera and returns the frame as a (height, width) array of the unsigned type of its depth,
-with its record. ``tavik_grab.list_cameras()`` lists the cameras and opens none. Every text of the
+with its record. ``tavik_grab.save(path, frame, info)`` keeps it as the camera gave it (TIFF, PNG
+or PGM by the extension), ``tavik_grab.record(path, frames=N)`` writes a series to a TIFF file
+frame by frame as it is grabbed, and ``tavik_grab.list_cameras()`` lists the cameras and opens none. Every text of the
 grab goes to the logger ``tavik_grab`` (progress at DEBUG, the driver's failures at WARNING);
 a grab that cannot give frames raises a ``GrabError``. ``tavik_grab.driver_info()`` says which
 driver library was loaded, and ``tavik_grab.__version__`` is the package's version.
@@ -12,9 +14,10 @@ import logging
 import math
 import numbers
 import operator
+import os
 import re
 import sys
-from typing import Any, Dict, List, Optional, Tuple, Union
+from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple, Union
 
 # The frames are NumPy arrays, and the extension needs NumPy loaded: without it, say so at the import
 # rather than at the first grab. A Python on the PATH before Debian's often lacks it.
@@ -36,9 +39,10 @@ from ._errors import (
     OpenError,
     SettingsError,
     SettingsNotSupportedError,
+    SaveError,
     STEP_ERRORS,
 )
-from ._records import Camera, DriverInfo, FrameInfo, frame_info
+from ._records import Camera, DriverInfo, FrameInfo, RecordSummary, frame_info
 from ._version import __version__
 
 # What grab returns: one frame and its record, or a series and one record per frame.
@@ -47,8 +51,12 @@ Frames = Tuple[numpy.ndarray, Union[FrameInfo, List[FrameInfo]]]
 __all__ = [
     "grab",
     "list_cameras",
+    "save",
+    "record",
     "driver_info",
     "FrameInfo",
+    "RecordSummary",
+    "SaveError",
     "Camera",
     "DriverInfo",
     "GrabError",
@@ -257,3 +265,107 @@ def driver_info() -> DriverInfo:
     if result["status"] != 0:
         raise LoadError(result["message"], "load", result["status"])
     return DriverInfo(result["path"], result["name"])
+
+
+def _saving() -> Any:
+    """The extension, when it was built with the frame-file library (Linux, libtiff and libpng)."""
+    extension = _driver()
+    if not hasattr(extension, "save_frames"):
+        raise SaveError("tavik_grab: saving is not in this build (it is built where libtiff and libpng are found)")
+    return extension
+
+
+def _check_path(path: str, frames: int, overwrite: bool) -> None:
+    """Raises, before any camera is opened, what the file's name or place refuses."""
+    refused = _saving().check_save(path, frames, bool(overwrite))
+    if refused is None:
+        return
+    kind, message = refused
+    if kind == "refused":
+        raise ValueError(message)
+    if kind == "exists":
+        raise FileExistsError(message)
+    raise SaveError(message)
+
+
+def _file_path(path: Union[str, bytes, "os.PathLike[Any]"]) -> str:
+    path = os.fspath(path)
+    if isinstance(path, bytes):
+        path = os.fsdecode(path)
+    if not isinstance(path, str) or not path:
+        raise TypeError("tavik_grab: path must be a file name")
+    return path
+
+
+def save(path: Union[str, bytes, "os.PathLike[Any]"],
+         frame_or_frames: Union[numpy.ndarray, Sequence[numpy.ndarray]],
+         info_or_infos: Union[FrameInfo, Sequence[FrameInfo]], overwrite: bool = False) -> None:
+    """Writes frames as the camera gave them, by the file's extension.
+
+    ``.tif``/``.tiff``: one page a frame, 8, 16 or 32 bits a sample unsigned (BigTIFF where the file
+    may pass 4 GiB), each page's FrameInfo kept as JSON in its description; ``.png`` and ``.pgm``:
+    one frame of 8 or 16 bits. Takes what ``grab`` returns: a (height, width) array and its
+    FrameInfo, or a (frames, height, width) array (or a list of 2-D arrays) and a list of FrameInfo.
+    The file is written as PATH.part and renamed when complete. Raises ValueError (an unknown
+    extension, a series into PNG or PGM, arrays and infos that do not match), FileExistsError (the
+    file exists and ``overwrite`` is false) or SaveError (the file cannot be written).
+    """
+    path = _file_path(path)
+    if isinstance(frame_or_frames, numpy.ndarray) and frame_or_frames.ndim == 2:
+        frames, infos = [frame_or_frames], [info_or_infos]
+    elif isinstance(frame_or_frames, numpy.ndarray) and frame_or_frames.ndim == 3:
+        frames, infos = list(frame_or_frames), info_or_infos
+    else:
+        frames, infos = list(frame_or_frames), info_or_infos
+    if isinstance(infos, FrameInfo):
+        infos = [infos]
+    infos = list(infos)
+    if len(frames) != len(infos) or not frames:
+        raise ValueError("tavik_grab: save takes one FrameInfo per frame, at least one frame; %d frames, %d infos"
+                         % (len(frames), len(infos)))
+    for info in infos:
+        if not isinstance(info, FrameInfo):
+            raise TypeError("tavik_grab: save takes the FrameInfo that grab returned, not %s" % type(info).__name__)
+    arrays = []
+    for frame in frames:
+        array = numpy.ascontiguousarray(frame)
+        if array.ndim != 2 or array.dtype.kind != "u":
+            raise ValueError("tavik_grab: a frame to save is a 2-D array of unsigned integers, not %s %s"
+                             % (array.dtype, array.shape))
+        arrays.append(array)
+    _check_path(path, len(arrays), overwrite)
+    failure = _saving().save_frames(path, arrays, [_info_fields(info) for info in infos], bool(overwrite))
+    if failure is not None:
+        raise SaveError(failure)
+
+
+def _info_fields(info: FrameInfo) -> Tuple[int, ...]:
+    return tuple(getattr(info, name) for name in FrameInfo.__dataclass_fields__)
+
+
+def record(path: Union[str, bytes, "os.PathLike[Any]"], frames: int, camera: Optional[int] = None,
+           unique_id: Optional[int] = None, overwrite: bool = False,
+           progress: Optional[Callable[[int], Any]] = None) -> RecordSummary:
+    """Grabs a series straight into a TIFF file, each frame written as it is grabbed.
+
+    The camera is opened once, every frame grabbed into one buffer zeroed again before each grab,
+    and no list of records is kept, so the memory is that of a frame or two whatever ``frames``
+    is. A frame whose grab failed is written as its zero frame, with its status in its page's
+    description. ``progress``, when given, is called between frames with the number of frames
+    recorded so far; an exception from it stops the recording as Ctrl-C does: the camera is closed, the file
+    finished with every frame grabbed until then, and the exception raised. Returns a
+    RecordSummary. Raises as ``save`` does for the file (before anything is opened where it can)
+    and as ``grab`` does for the camera.
+    """
+    path = _file_path(path)
+    position, unique_id, frames = _checked_request(camera, unique_id, frames)
+    if progress is not None and not callable(progress):
+        raise TypeError("tavik_grab: progress must be callable")
+    _check_path(path, frames, overwrite)
+    result = _saving().run_record(position, unique_id, frames, path, bool(overwrite),
+                                  logger.isEnabledFor(logging.DEBUG), _emit, progress)
+    if result["end"] != "frames":
+        _raise_for(result)
+    if result["save_error"] is not None:
+        raise SaveError(result["save_error"])
+    return RecordSummary(path, result["frames_written"], tuple(result["failed_grabs"]), result["close_status"])

@@ -1,4 +1,4 @@
-"""python3 -m tavik_grab: grab from a command prompt and print a one-line summary of the frame."""
+"""python3 -m tavik_grab: grab from a command prompt, print a one-line summary of the frame, and save it."""
 
 import argparse
 import logging
@@ -10,6 +10,7 @@ import tavik_grab
 # empty frame, as scripts/grab gives.
 EXIT_GRABBED, EXIT_FAILED, EXIT_NO_CAMERA, EXIT_GRAB_OR_CLOSE_FAILED = 0, 1, 2, 3
 EXIT_EMPTY = 2
+EXIT_SAVE_FAILED = 5
 
 
 def _arguments(argv):
@@ -18,34 +19,32 @@ def _arguments(argv):
         description="Grab frames through tavik_grab and print 'frame: DTYPE, SHAPE, minimum MIN, "
                     "maximum MAX'. The grab's texts go to standard error.",
         epilog="Exit status: 0 grabbed; 1 the grab failed; 2 no camera, the camera in use or not "
-               "listed, an empty frame, or a bad argument; 3 grabbed, but a grab or the close failed.")
+               "listed, an empty frame, or a bad argument; 3 grabbed, but a grab or the close failed; "
+               "5 the frames could not be saved.")
     choice = parser.add_mutually_exclusive_group()
     choice.add_argument("--camera", type=int, metavar="K", help="the K-th listed camera, counting from 1")
     choice.add_argument("--unique-id", type=int, metavar="U", help="the listed camera whose uniqueId is U")
     parser.add_argument("--frames", type=int, metavar="N",
                         help="grab N frames as one N-by-HEIGHT-by-WIDTH stack (default: one frame, HEIGHT-by-WIDTH)")
     parser.add_argument("--list", action="store_true", help="list the cameras only; nothing is opened")
-    parser.add_argument("--save", metavar="PICTURE",
-                        help="save the (first) frame as a PNG picture, scaled to its maximum (needs Pillow)")
+    parser.add_argument("--save", metavar="FILE",
+                        help="keep the frames as the camera gave them, by FILE's extension: .tif or .tiff (a "
+                             "series recorded frame by frame, one page each), .png or .pgm (one frame)")
+    parser.add_argument("--overwrite", action="store_true", help="replace FILE when it exists")
     parser.add_argument("--verbose", action="store_true", help="also show the grab's progress")
     parser.add_argument("--version", action="store_true",
                         help="print the version, then the loaded driver's file and name, as tavik_grab --version")
     return parser, parser.parse_args(argv)
 
 
-def _save_picture(frame, path):
-    try:
-        from PIL import Image
-    except ImportError:
-        print("picture: not saved, Pillow is not installed (Debian: python3-pil)", file=sys.stderr)
-        return False
-    import numpy
-
-    top = max(int(frame.max()), 1)
-    scaled = (frame.astype(numpy.float64) * (255.0 / top)).round().astype(numpy.uint8)
-    Image.fromarray(scaled).save(path, format="PNG")
-    print("picture: %s" % path)
-    return True
+def _record(arguments):
+    """A series to a file, frame by frame; the exit status."""
+    summary = tavik_grab.record(arguments.save, frames=arguments.frames, camera=arguments.camera,
+                                unique_id=arguments.unique_id, overwrite=arguments.overwrite)
+    print("recorded: %d frames to %s, %d failed grabs" % (summary.frames_written, summary.path,
+                                                           len(summary.failed_grabs)))
+    failed = summary.failed_grabs or summary.close_status != 0
+    return EXIT_GRAB_OR_CLOSE_FAILED if failed else EXIT_GRABBED
 
 
 def main(argv=None):
@@ -67,12 +66,21 @@ def main(argv=None):
                       % (number, camera.camera_id, camera.camera_type, camera.unique_id,
                          "in use" if camera.is_open else "free"))
             return EXIT_GRABBED
+        if arguments.overwrite and arguments.save is None:
+            raise ValueError("tavik_grab: --overwrite goes with --save FILE")
+        if arguments.save is not None and arguments.frames is not None and arguments.frames > 1:
+            return _record(arguments)
+        if arguments.save is not None:
+            tavik_grab._check_path(arguments.save, 1, arguments.overwrite)
         frame, info = tavik_grab.grab(camera=arguments.camera, unique_id=arguments.unique_id,
                                       frames=arguments.frames)
     except (ValueError, TypeError) as error:
         parser.print_usage(sys.stderr)
         print(error, file=sys.stderr)
         return EXIT_NO_CAMERA
+    except (FileExistsError, tavik_grab.SaveError) as error:
+        print(error, file=sys.stderr)
+        return EXIT_SAVE_FAILED
     except (tavik_grab.NoCameraError, tavik_grab.CameraInUseError, tavik_grab.NoSuchCameraError) as error:
         print(error, file=sys.stderr)
         return EXIT_NO_CAMERA
@@ -88,7 +96,12 @@ def main(argv=None):
         return EXIT_GRAB_OR_CLOSE_FAILED if failed else EXIT_EMPTY
     print("frame: %s, %s, minimum %d, maximum %d" % (frame.dtype, shape, frame.min(), frame.max()))
     if arguments.save is not None:
-        _save_picture(frame if frame.ndim == 2 else frame[0], arguments.save)
+        try:
+            tavik_grab.save(arguments.save, frame, info, overwrite=arguments.overwrite)
+        except (ValueError, OSError) as error:
+            print(error, file=sys.stderr)
+            return EXIT_SAVE_FAILED
+        print("picture: %s" % arguments.save)
     return EXIT_GRAB_OR_CLOSE_FAILED if failed else EXIT_GRABBED
 
 

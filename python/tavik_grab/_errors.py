@@ -83,3 +83,12 @@ def _step_error(name: str) -> Type[GrabError]:
 
 
 STEP_ERRORS: Dict[str, Type[GrabError]] = {step: _step_error(name) for step, (name, _message) in STEPS.items()}
+
+
+class SaveError(OSError):
+    """Frames could not be written to their file (the path, the disk, or what the format holds).
+
+    Raised by ``save`` and ``record``; a refusal that needs no write (an extension none of .tif,
+    .tiff, .png and .pgm, a series into a one-frame format) is a ValueError instead, and an existing
+    file without ``overwrite=True`` a FileExistsError, both before any camera is opened.
+    """

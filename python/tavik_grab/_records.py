@@ -1,7 +1,7 @@
 """The records tavik_grab hands back: a frame's record with how its grab went, a listed camera, the driver."""
 
 from dataclasses import dataclass, fields
-from typing import Iterable
+from typing import Iterable, Tuple
 
 
 @dataclass(frozen=True)
@@ -62,3 +62,14 @@ def frame_info(values: Iterable[object]) -> FrameInfo:
     info = object.__new__(FrameInfo)
     info.__dict__.update(zip(_FRAME_INFO_FIELDS, values))
     return info
+
+
+@dataclass(frozen=True)
+class RecordSummary:
+    """What ``record`` wrote: ``frames_written`` pages in ``path``, the indices (from 0) of the frames
+    whose grab failed (each a zero page with its status in its description), and the close's status."""
+
+    path: str
+    frames_written: int
+    failed_grabs: Tuple[int, ...]
+    close_status: int

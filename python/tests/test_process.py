@@ -90,7 +90,7 @@ def test_the_module_entry(arguments, settings, status, out):
         assert completed.stderr.strip()  # says why
 
 
-def test_the_module_entry_saves_a_picture(camera, tmp_path):
+def test_the_module_entry_saves_the_frame_as_the_camera_gave_it(camera, tmp_path):
     image = pytest.importorskip("PIL.Image")
     settings = "width=40;height=30;bits=12"
     picture = tmp_path / "frame.png"
@@ -98,13 +98,13 @@ def test_the_module_entry_saves_a_picture(camera, tmp_path):
                                text=True, env=dict(os.environ, QCAM_SIM=settings), timeout=60)
     assert completed.returncode == 0, completed.stderr
     assert completed.stdout.splitlines()[1] == "picture: %s" % picture
-    # The frame as it is, scaled to 8 bits by its maximum: the white square top-left.
+    # 16-bit samples, unscaled: the white square top-left holds the depth's top value.
     camera(settings)
-    frame = tavik_grab.grab()[0].astype(float)
+    frame = tavik_grab.grab()[0]
     with image.open(picture) as saved:
-        assert saved.size == (40, 30) and saved.mode == "L"
-        assert saved.tobytes() == (frame * (255 / frame.max())).round().astype("uint8").tobytes()
-        assert saved.getpixel((0, 0)) == 255
+        assert saved.size == (40, 30) and saved.mode.startswith("I")
+        pixels = __import__("numpy").array(saved)
+    assert (pixels == frame).all() and pixels[0, 0] == 4095
 
 
 def test_a_package_without_its_driver_raises_a_load_error(tmp_path):

@@ -1,0 +1,160 @@
+// The console's --save over the frame-file library, and the recording's Ctrl-C and progress line.
+#include "console_save.h"
+
+#include <stdio.h>
+
+#include "console_grab.h"
+
+#ifdef TAVIK_HAVE_FRAMEFILE
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "frame_report.h"
+#include "frame_file.h"
+#include "frame_recording.h"
+
+namespace {
+
+volatile sig_atomic_t interruptRequested = 0;
+
+void noteInterrupt(int) {
+    interruptRequested = 1;
+}
+
+double secondsNow() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
+struct ConsoleRecording {
+    FrameRecording pages;
+    MessageSink sink;
+    bool progressShown;   // standard error is a terminal
+    double started;
+    double lastShown;
+    struct sigaction previous;
+};
+
+namespace {
+
+ConsoleRecording theRecording;  // one run at a time in the console: no allocation for it
+
+void showProgress(ConsoleRecording *recording, bool final) {
+    double now = secondsNow();
+    if (!recording->progressShown || (!final && now - recording->lastShown < 0.2)) {
+        return;
+    }
+    recording->lastShown = now;
+    double elapsed = now - recording->started;
+    uint32_t written = recording->pages.pagesWritten;
+    fprintf(stderr, "\rtavik_grab: %u of %u frames written, %.1f frames/s", static_cast<unsigned>(written),
+            static_cast<unsigned>(recording->pages.frameCount), elapsed > 0 ? written / elapsed : 0.0);
+    if (final) {
+        fputc('\n', stderr);
+    }
+}
+
+// Each frame is reported and its page written before the next grab; Ctrl-C ends the series here.
+bool recordConsoleFrame(void *context, uint32_t index, const CameraFrame *frame, QCam_Err status) {
+    ConsoleRecording *recording = static_cast<ConsoleRecording *>(context);
+    printFrameReport(recording->sink, frame);
+    bool stop = interruptRequested != 0;
+    bool last = stop || index + 1 == recording->pages.frameCount;
+    bool written = recordFrame(&recording->pages, index, frame, status, last);
+    showProgress(recording, false);
+    return written && !stop;
+}
+
+}  // namespace
+
+int checkConsoleSave(const ConsoleOptions *options) {
+    if (options == nullptr || options->savePath == nullptr) {
+        return consoleSaveProceed;
+    }
+    char message[frameFileMessageSize];
+    switch (checkFrameFile(options->savePath, options->frameCount, options->overwrite, message, sizeof message)) {
+    case frameFileCheckPassed:
+        return consoleSaveProceed;
+    case frameFileCheckRefused:
+        fprintf(stderr, "%s\n", message);
+        return exitBadArgument;
+    case frameFileCheckCannotWrite:
+        break;
+    }
+    printf("%s\n", message);
+    return exitSaveFailed;
+}
+
+ConsoleRecording *startConsoleRecording(const ConsoleOptions *options, GrabRequest *request, const GrabOutcome *outcome,
+                                        MessageSink sink) {
+    ConsoleRecording *recording = &theRecording;
+    startFrameRecording(&recording->pages, options->savePath, options->overwrite, options->frameCount, outcome);
+    recording->sink = sink;
+    recording->progressShown = isatty(STDERR_FILENO) != 0;
+    recording->started = secondsNow();
+    recording->lastShown = 0;
+    interruptRequested = 0;
+    struct sigaction handling = {};
+    handling.sa_handler = noteInterrupt;
+    sigemptyset(&handling.sa_mask);
+    sigaction(SIGINT, &handling, &recording->previous);
+    request->reuseOneFrameBuffer = true;
+    request->afterFrame = recordConsoleFrame;
+    request->afterFrameContext = recording;
+    return recording;
+}
+
+bool finishConsoleRecording(ConsoleRecording *recording, QCam_Err closeStatus, bool *interrupted) {
+    sigaction(SIGINT, &recording->previous, nullptr);
+    *interrupted = interruptRequested != 0;
+    bool saved = finishFrameRecording(&recording->pages, closeStatus);
+    showProgress(recording, true);
+    releaseFrameRecording(&recording->pages);
+    if (!saved) {
+        printf("%s\n", recording->pages.message);
+    }
+    return saved;
+}
+
+bool saveConsoleFrame(const ConsoleOptions *options, const CameraFrame *frame, const GrabOutcome *outcome,
+                      QCam_Err grabStatus) {
+    // The one frame goes through the recording's rules: a failed grab has no picture to save.
+    FrameRecording pages;
+    startFrameRecording(&pages, options->savePath, options->overwrite, 1, outcome);
+    recordFrame(&pages, 0, frame, grabStatus, true);
+    bool saved = finishFrameRecording(&pages, outcome->closeStatus);
+    releaseFrameRecording(&pages);
+    if (!saved) {
+        printf("%s\n", pages.message);
+    }
+    return saved;
+}
+
+#else  // a build without libtiff and libpng
+
+int checkConsoleSave(const ConsoleOptions *options) {
+    if (options == nullptr || options->savePath == nullptr) {
+        return consoleSaveProceed;
+    }
+    fprintf(stderr, "%s\n", "tavik_grab: --save is not in this build (it is built where libtiff and libpng are found).");
+    return exitBadArgument;
+}
+
+ConsoleRecording *startConsoleRecording(const ConsoleOptions *, GrabRequest *, const GrabOutcome *, MessageSink) {
+    return nullptr;
+}
+
+bool finishConsoleRecording(ConsoleRecording *, QCam_Err, bool *interrupted) {
+    *interrupted = false;
+    return false;
+}
+
+bool saveConsoleFrame(const ConsoleOptions *, const CameraFrame *, const GrabOutcome *, QCam_Err) {
+    return false;
+}
+
+#endif

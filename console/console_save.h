@@ -1,0 +1,33 @@
+// The console's --save: the checks before the driver is loaded, one frame saved, a series recorded.
+#ifndef TAVIK_CONSOLE_CONSOLE_SAVE_H
+#define TAVIK_CONSOLE_CONSOLE_SAVE_H
+
+#include <stdint.h>
+
+#include "console_options.h"
+#include "grab_sequence.h"
+
+// Before anything is loaded: consoleSaveProceed, or the exit status of a refusal, its line printed
+// (an unknown extension, a series into a one-frame format, a build without saving: standard error,
+// exit 2; an existing file or a folder that cannot be written: standard output, exit 5).
+enum { consoleSaveProceed = -1 };
+int checkConsoleSave(const ConsoleOptions *options);
+
+// Where a series to a file goes frame by frame: the request set up for it, and what the front end
+// keeps during the run. Opaque to the console's grab; sized to hold the recording in place.
+struct ConsoleRecording;
+
+// Sets request up to record options->frameCount frames to options->savePath in one frame's memory,
+// reporting each frame through sink as it comes. Null: not in this build (checkConsoleSave said so).
+ConsoleRecording *startConsoleRecording(const ConsoleOptions *options, GrabRequest *request, const GrabOutcome *outcome,
+                                        MessageSink sink);
+
+// After the run (camera closed, its buffer not yet released): the file finished. False: the save
+// failed, said on standard output. interrupted: Ctrl-C stopped the series.
+bool finishConsoleRecording(ConsoleRecording *recording, QCam_Err closeStatus, bool *interrupted);
+
+// One frame, grabbed and reported, to options->savePath. False: the save failed, said on standard output.
+bool saveConsoleFrame(const ConsoleOptions *options, const CameraFrame *frame, const GrabOutcome *outcome,
+                      QCam_Err grabStatus);
+
+#endif

@@ -1,0 +1,229 @@
+// Recording to disk in the memory of one frame: each grab's page written from the run's one buffer.
+#include "frame_recording.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "frame_layout.h"
+
+namespace {
+
+void noteFailure(FrameRecording *recording, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void noteFailure(FrameRecording *recording, const char *format, ...) {
+    if (recording->saveFailed) {
+        return;
+    }
+    recording->saveFailed = true;
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(recording->message, sizeof recording->message, format, arguments);
+    va_end(arguments);
+}
+
+bool grow(void **block, uint32_t *capacity, uint32_t count, size_t elementSize) {
+    if (count < *capacity) {
+        return true;
+    }
+    uint32_t wanted = *capacity < 16 ? 16 : (*capacity > UINT32_MAX / 2 ? UINT32_MAX : *capacity * 2);
+    void *grown = realloc(*block, static_cast<size_t>(wanted) * elementSize);
+    if (grown == nullptr) {
+        return false;
+    }
+    *block = grown;
+    *capacity = wanted;
+    return true;
+}
+
+bool openWhenFirst(FrameRecording *recording) {
+    if (recording->file != nullptr) {
+        return true;
+    }
+    FrameFileOptions options{recording->overwrite, recording->frameCount, recording->outcome->allocatedSize};
+    recording->file = openFrameFile(recording->path, &options, recording->message, sizeof recording->message);
+    if (recording->file == nullptr) {
+        recording->saveFailed = true;
+        return false;
+    }
+    return true;
+}
+
+bool writePage(FrameRecording *recording, const void *pixels, int32_t width, int32_t height, uint32_t sampleBytes,
+               uint32_t index, const CameraFrame *record, QCam_Err status, bool closeKnown, QCam_Err closeStatus) {
+    if (!openWhenFirst(recording)) {
+        return false;
+    }
+    FrameFilePage page{};
+    page.pixels = pixels;
+    page.width = width;
+    page.height = height;
+    page.sampleBytes = sampleBytes;
+    page.index = index;
+    page.record = record;
+    page.cameraId = recording->outcome->openedCamera.cameraId;
+    page.uniqueId = recording->outcome->openedCamera.uniqueId;
+    page.grabStatus = status;
+    page.closeStatus = closeStatus;
+    page.closeKnown = closeKnown;
+    if (!writeFramePage(recording->file, &page)) {
+        noteFailure(recording, "%s", frameFileMessage(recording->file));
+        return false;
+    }
+    ++recording->pagesWritten;
+    return true;
+}
+
+// The geometry a frame that worked claims, when it fits its buffer; else the save fails.
+bool frameGeometry(FrameRecording *recording, uint32_t index, const CameraFrame *frame, uint32_t *sampleBytes,
+                   size_t *dataSize) {
+    MatrixClassChoice choice = chooseMatrixClass(frame->bits);
+    if (!choice.supported || choice.elementSize > 4) {
+        noteFailure(recording, "tavik_grab: Cannot save frame %u to '%s': TIFF holds 8, 16 or 32 bits a sample, not %d bits.",
+                    static_cast<unsigned>(index + 1), recording->path, static_cast<int>(frame->bits));
+        return false;
+    }
+    if (frame->width <= 0 || frame->height <= 0 ||
+        !matrixDataSize(frame->width, frame->height, choice.elementSize, dataSize) ||
+        *dataSize > recording->outcome->allocatedSize) {
+        noteFailure(recording, "tavik_grab: Cannot save frame %u to '%s': the driver says %d x %d pixels of %d bits, which its buffer of %u bytes does not hold.",
+                    static_cast<unsigned>(index + 1), recording->path, static_cast<int>(frame->width),
+                    static_cast<int>(frame->height), static_cast<int>(frame->bits),
+                    static_cast<unsigned>(recording->outcome->allocatedSize));
+        return false;
+    }
+    *sampleBytes = choice.elementSize;
+    return true;
+}
+
+// The frames that failed before the first that worked, as zero pages of its geometry.
+bool writeWaiting(FrameRecording *recording) {
+    if (recording->waitingCount == 0) {
+        return true;
+    }
+    size_t bytes = static_cast<size_t>(recording->width) * static_cast<size_t>(recording->height) * recording->sampleBytes;
+    void *zeros = calloc(bytes, 1);
+    if (zeros == nullptr) {
+        noteFailure(recording, "tavik_grab: Cannot save to '%s': out of memory.", recording->path);
+        return false;
+    }
+    bool written = true;
+    for (uint32_t k = 0; written && k < recording->waitingCount; ++k) {
+        const FrameRecording::Waiting &w = recording->waiting[k];
+        written = writePage(recording, zeros, recording->width, recording->height, recording->sampleBytes, w.index,
+                            &w.record, w.status, false, 0);
+    }
+    free(zeros);
+    recording->waitingCount = 0;
+    return written;
+}
+
+bool writeFrame(FrameRecording *recording, uint32_t index, const CameraFrame *frame, QCam_Err status, bool closeKnown,
+                QCam_Err closeStatus) {
+    unsigned char *pixels = static_cast<unsigned char *>(frame->pBuffer);
+    if (status != qerrSuccess) {
+        if (!recording->geometryKnown) {
+            if (closeKnown) {
+                // The run is over and no frame worked: nothing has a picture to give these pages.
+                noteFailure(recording, "tavik_grab: Nothing was saved to '%s': no grab worked, so no frame has a size.",
+                            recording->path);
+                return false;
+            }
+            if (!grow(reinterpret_cast<void **>(&recording->waiting), &recording->waitingCapacity,
+                      recording->waitingCount, sizeof(FrameRecording::Waiting))) {
+                noteFailure(recording, "tavik_grab: Cannot save to '%s': out of memory.", recording->path);
+                return false;
+            }
+            recording->waiting[recording->waitingCount++] = FrameRecording::Waiting{index, status, *frame};
+            return true;
+        }
+        // Whatever a failed grab left in the buffer is not a picture.
+        size_t bytes = static_cast<size_t>(recording->width) * static_cast<size_t>(recording->height) * recording->sampleBytes;
+        memset(pixels, 0, bytes);
+        return writePage(recording, pixels, recording->width, recording->height, recording->sampleBytes, index, frame,
+                         status, closeKnown, closeStatus);
+    }
+    uint32_t sampleBytes = 0;
+    size_t dataSize = 0;
+    if (!frameGeometry(recording, index, frame, &sampleBytes, &dataSize)) {
+        return false;
+    }
+    if (!recording->geometryKnown) {
+        recording->geometryKnown = true;
+        recording->width = frame->width;
+        recording->height = frame->height;
+        recording->sampleBytes = sampleBytes;
+        if (!writeWaiting(recording)) {
+            return false;
+        }
+    }
+    // Past what the driver says it wrote the page reads zero, as the arrays and matrices of a grab do.
+    size_t written = copyLength(frame->bufferSize, recording->outcome->allocatedSize, dataSize);
+    if (written < dataSize) {
+        memset(pixels + written, 0, dataSize - written);
+    }
+    return writePage(recording, pixels, frame->width, frame->height, sampleBytes, index, frame, status, closeKnown,
+                     closeStatus);
+}
+
+}  // namespace
+
+void startFrameRecording(FrameRecording *recording, const char *path, bool overwrite, uint32_t frameCount,
+                         const GrabOutcome *outcome) {
+    *recording = FrameRecording{};
+    recording->path = path;
+    recording->overwrite = overwrite;
+    recording->frameCount = frameCount;
+    recording->outcome = outcome;
+}
+
+bool recordFrame(FrameRecording *recording, uint32_t index, const CameraFrame *frame, QCam_Err status, bool last) {
+    if (recording->saveFailed) {
+        return false;
+    }
+    if (status != qerrSuccess) {
+        ++recording->failedGrabs;
+        if (!grow(reinterpret_cast<void **>(&recording->failedIndices), &recording->failedCapacity,
+                  recording->failedGrabs - 1, sizeof(uint32_t))) {
+            noteFailure(recording, "tavik_grab: Cannot save to '%s': out of memory.", recording->path);
+            return false;
+        }
+        recording->failedIndices[recording->failedGrabs - 1] = index;
+    }
+    if (last) {
+        recording->holding = true;
+        recording->heldIndex = index;
+        recording->heldStatus = status;
+        recording->heldRecord = *frame;
+        return true;
+    }
+    return writeFrame(recording, index, frame, status, false, 0);
+}
+
+bool finishFrameRecording(FrameRecording *recording, QCam_Err closeStatus) {
+    if (recording->holding && !recording->saveFailed) {
+        writeFrame(recording, recording->heldIndex, &recording->heldRecord, recording->heldStatus, true, closeStatus);
+    }
+    recording->holding = false;
+    if (!recording->saveFailed && recording->waitingCount > 0) {
+        noteFailure(recording, "tavik_grab: Nothing was saved to '%s': no grab worked, so no frame has a size.",
+                    recording->path);
+    }
+    if (recording->file != nullptr) {
+        char finishMessage[frameFileMessageSize];
+        if (!finishFrameFile(recording->file, finishMessage, sizeof finishMessage)) {
+            noteFailure(recording, "%s", finishMessage);
+        }
+        recording->file = nullptr;
+    }
+    free(recording->waiting);
+    recording->waiting = nullptr;
+    recording->waitingCount = 0;
+    return !recording->saveFailed;
+}
+
+void releaseFrameRecording(FrameRecording *recording) {
+    free(recording->failedIndices);
+    recording->failedIndices = nullptr;
+    recording->failedCapacity = 0;
+}

@@ -1,0 +1,70 @@
+// A series recorded to a TIFF file as it is grabbed: the page writing behind a recording's afterFrame.
+#ifndef TAVIK_FRAMEFILE_FRAME_RECORDING_H
+#define TAVIK_FRAMEFILE_FRAME_RECORDING_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "frame_file.h"
+#include "grab_sequence.h"
+
+// Pages are written as the frames come, in the one buffer of a request with reuseOneFrameBuffer:
+// a frame whose grab failed becomes a zero page of the geometry of the frames that worked (the first
+// ones that failed wait, as counts and records, for the first that works); the last frame's page
+// waits for the close, so that it holds the close's status (the pages before it say null). Only the
+// C heap is used, and only for what waits.
+struct FrameRecording {
+    const char *path;
+    bool overwrite;
+    uint32_t frameCount;
+    const GrabOutcome *outcome;   // the run's, read for the buffer's size and the opened camera
+
+    FrameFile *file;              // opened at the first page
+    uint32_t pagesWritten;
+    uint32_t failedGrabs;
+    bool saveFailed;
+    char message[frameFileMessageSize];
+
+    // Geometry of the first frame that worked.
+    bool geometryKnown;
+    int32_t width;
+    int32_t height;
+    uint32_t sampleBytes;
+
+    // The first frames, all failed, before any geometry is known: their records and statuses.
+    struct Waiting {
+        uint32_t index;
+        QCam_Err status;
+        CameraFrame record;
+    } *waiting;
+    uint32_t waitingCount;
+    uint32_t waitingCapacity;
+
+    // The last frame grabbed, written after the close.
+    bool holding;
+    uint32_t heldIndex;
+    QCam_Err heldStatus;
+    CameraFrame heldRecord;
+
+    // Indices of the frames whose grab failed, for the front ends' summaries (C heap, grown as they come).
+    uint32_t *failedIndices;
+    uint32_t failedCapacity;
+};
+
+// Zero-initialises recording for a run of frameCount frames into path; outcome is the run's.
+void startFrameRecording(FrameRecording *recording, const char *path, bool overwrite, uint32_t frameCount,
+                         const GrabOutcome *outcome);
+
+// For afterFrame: the frame just grabbed. last: no frame follows (the series' end, or the front end
+// stops it here). False: the save failed (message says why) and the recording should stop.
+bool recordFrame(FrameRecording *recording, uint32_t index, const CameraFrame *frame, QCam_Err status, bool last);
+
+// After the run, the camera closed and the run's buffer not yet released (the held page is in it):
+// the held page with closeStatus, the file finished and renamed. True when every frame grabbed is
+// in the file. Frees what the recording took but failedIndices.
+bool finishFrameRecording(FrameRecording *recording, QCam_Err closeStatus);
+
+// Frees failedIndices, once the front end has read them.
+void releaseFrameRecording(FrameRecording *recording);
+
+#endif

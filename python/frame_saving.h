@@ -1,0 +1,21 @@
+// The Python module's saving of frames to TIFF, PNG and PGM files, over the frame-file library.
+#ifndef TAVIK_PYTHON_FRAME_SAVING_H
+#define TAVIK_PYTHON_FRAME_SAVING_H
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <stdint.h>
+
+#include <string>
+
+// None when path can take frameCount frames, else (kind, message): kind "refused" (extension, a
+// series into a one-frame format), "exists" or "cannot_write".
+pybind11::object checkSave(const std::string &path, uint32_t frameCount, bool overwrite);
+
+// The frames (2-D unsigned arrays, C order) with their FrameInfo tuples, one page each. None when
+// saved, else the message of the failure.
+pybind11::object saveFrames(const std::string &path, const pybind11::list &arrays, const pybind11::list &infos,
+                            bool overwrite);
+
+#endif

@@ -1,0 +1,274 @@
+"""Frames kept on disk, read back with other programs' readers: tifffile, tiffinfo, PIL."""
+
+import json
+import logging
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+import numpy as np
+import pytest
+
+import tavik_grab
+from conftest import run_python
+
+tifffile = pytest.importorskip("tifffile")
+Image = pytest.importorskip("PIL.Image")
+
+CONSOLE = os.path.join(os.path.dirname(tavik_grab.__file__), "..", "..", "bin", "tavik_grab")
+RECORD_FIELDS = ["bufferSize", "format", "width", "height", "size", "bits", "frameNumber", "bayerPattern",
+                 "errorCode", "timeStamp", "cameraId", "uniqueId", "grabStatus", "closeStatus"]
+
+
+def described(info, index):
+    """The description a page of this FrameInfo holds."""
+    values = [getattr(info, name) for name in tavik_grab.FrameInfo.__dataclass_fields__]
+    return dict({"index": index}, **dict(zip(RECORD_FIELDS, values)))
+
+
+def pages(path):
+    with tifffile.TiffFile(path) as tiff:
+        return tiff.is_bigtiff, [(page.asarray(), json.loads(page.description)) for page in tiff.pages]
+
+
+def console(settings, *arguments, **popen):
+    environment = dict(os.environ, QCAM_SIM=settings)
+    return subprocess.run([CONSOLE, "--quiet"] + list(arguments), env=environment, capture_output=True, text=True,
+                          timeout=60, **popen)
+
+
+# A series with its second grab failed, at every depth the simulated camera draws as 8, 16 or 32 bits.
+@pytest.mark.parametrize("bits, dtype", [(8, np.uint8), (12, np.uint16), (16, np.uint16), (32, np.uint32)])
+def test_a_series_with_a_failed_grab_reads_back_page_by_page(camera, tmp_path, bits, dtype):
+    settings = "width=24;height=10;bits=%d;fail=grab:15:1:1" % bits
+    camera(settings)
+    frames, infos = tavik_grab.grab(frames=4)
+    assert frames.dtype == dtype and infos[1].grab_status == 15
+
+    # save(): the arrays and their records as grab gave them.
+    saved = tmp_path / "saved.tif"
+    tavik_grab.save(saved, frames, infos)
+    big, read = pages(saved)
+    assert not big and len(read) == 4
+    for index, ((pixels, description), frame, info) in enumerate(zip(read, frames, infos)):
+        assert pixels.dtype == dtype and (pixels == frame).all()
+        assert description == described(info, index)
+    assert not read[1][0].any()
+
+    # record() and the console: the same pictures, each page's record as the driver filled it, the
+    # failed grab a zero page with its status; the close's status in the last page, null before it.
+    camera(settings)
+    summary = tavik_grab.record(tmp_path / "recorded.tif", frames=4)
+    assert (summary.frames_written, summary.failed_grabs, summary.close_status) == (4, (1,), 0)
+    completed = console(settings, "--frames", "4", "--save", str(tmp_path / "console.tif"))
+    assert completed.returncode == 3, completed.stdout + completed.stderr
+    for name in ("recorded.tif", "console.tif"):
+        big, read = pages(tmp_path / name)
+        assert not big and len(read) == 4, name
+        for index, ((pixels, description), frame, info) in enumerate(zip(read, frames, infos)):
+            assert pixels.dtype == dtype and (pixels == frame).all(), (name, index)
+            expected = described(info, index)
+            if index < 3:
+                expected["closeStatus"] = None
+            for counted in ("frameNumber", "timeStamp"):  # the camera counts on from grab to grab
+                del expected[counted], description[counted]
+            assert description == expected, (name, index)
+        assert not os.path.exists(str(tmp_path / name) + ".part")
+
+
+@pytest.mark.parametrize("bits, extension", [(8, "png"), (12, "png"), (16, "png"), (8, "pgm"), (16, "pgm")])
+def test_one_frame_to_png_and_pgm_reads_back_with_pil(camera, tmp_path, bits, extension):
+    camera("width=33;height=21;bits=%d" % bits)
+    frame, info = tavik_grab.grab()
+    path = tmp_path / ("frame." + extension)
+    tavik_grab.save(path, frame, info)
+    with Image.open(path) as image:
+        pixels = np.array(image)
+        if extension == "png":
+            assert json.loads(image.info["Description"]) == described(info, 0)
+    assert pixels.shape == frame.shape and (pixels == frame).all()
+    completed = console("width=33;height=21;bits=%d" % bits, "--save", str(tmp_path / ("console." + extension)))
+    assert completed.returncode == 0, completed.stdout
+    with Image.open(tmp_path / ("console." + extension)) as image:
+        assert (np.array(image) == frame).all()
+
+
+def test_refusals_come_before_the_camera_is_opened(camera, tmp_path):
+    camera("width=4;height=3")
+    existing = tmp_path / "there.tif"
+    existing.write_bytes(b"kept")
+    frame, info = tavik_grab.grab()
+    frames, infos = tavik_grab.grab(frames=2)
+    cases = [
+        (lambda: tavik_grab.record(tmp_path / "x.jpg", frames=2), ValueError, "its extension is none of"),
+        (lambda: tavik_grab.record(tmp_path / "x.png", frames=2), ValueError, "PNG holds one frame"),
+        (lambda: tavik_grab.save(tmp_path / "x.pgm", frames, infos), ValueError, "PGM holds one frame"),
+        (lambda: tavik_grab.save(existing, frame, info), FileExistsError, "the file exists"),
+        (lambda: tavik_grab.record(existing, frames=2), FileExistsError, "the file exists"),
+        (lambda: tavik_grab.save(tmp_path / "no" / "x.tif", frame, info), tavik_grab.SaveError,
+         "No such file or directory"),
+        (lambda: tavik_grab.save(tmp_path / "x32.png", frame.astype(np.uint32), info), tavik_grab.SaveError,
+         "PNG holds 8 or 16 bits a sample, not 32 bits"),
+    ]
+    camera("fail=open:29")  # a camera opened would fail: the refusals open none
+    for call, error, says in cases:
+        with pytest.raises(error, match=says):
+            call()
+    assert existing.read_bytes() == b"kept"
+    assert sorted(os.listdir(tmp_path)) == ["there.tif"]
+    tavik_grab.save(existing, frame, info, overwrite=True)
+    assert (tifffile.imread(existing) == frame).all()
+
+    # The console: exit status 2 for what the name refuses, 5 for the place, before the driver's load
+    # (the malformed setting would be reported at the load).
+    for arguments, status, says in [
+            (["--save", str(tmp_path / "x.jpg")], 2, "its extension is none of"),
+            (["--frames", "2", "--save", str(tmp_path / "x.pgm")], 2, "PGM holds one frame"),
+            (["--save", str(existing)], 5, "the file exists"),
+            (["--save", str(tmp_path / "no" / "x.tif")], 5, "No such file or directory")]:
+        completed = console("width=wide", *arguments)
+        assert completed.returncode == status and says in completed.stdout + completed.stderr, completed
+        assert "QCAM_SIM" not in completed.stderr
+
+
+def test_a_save_that_fails_after_the_grab_is_exit_status_5_and_the_frame_still_reported(tmp_path):
+    folder = tmp_path / "gone"
+    folder.mkdir()
+    # The folder goes away while the camera grabs (a slow grab gives the time).
+    child = subprocess.Popen([CONSOLE, "--quiet", "--save", str(folder / "x.tif")], stdout=subprocess.PIPE,
+                             text=True, env=dict(os.environ, QCAM_SIM="width=4;height=3;grabms=1500"))
+    time.sleep(0.5)
+    shutil.rmtree(folder)
+    out, _ = child.communicate(timeout=30)
+    assert child.returncode == 5, out
+    assert "origFrame.width: 4 [pixels]" in out
+    assert out.endswith("tavik_grab: Cannot save to '%s': No such file or directory.\n" % (folder / "x.tif"))
+
+
+def test_a_series_that_may_pass_4_gib_is_bigtiff_and_a_callback_exception_stops_it(camera, tmp_path):
+    camera("width=1392;height=1040;bits=16")
+    path = tmp_path / "big.tif"
+    seen = []
+
+    class Enough(Exception):
+        pass
+
+    def progress(written):
+        seen.append(written)
+        if written == 2:
+            raise Enough()
+
+    with pytest.raises(Enough):
+        tavik_grab.record(path, frames=2000, progress=progress)  # 5.8 GB asked for
+    assert seen == [1, 2]
+    big, read = pages(path)
+    assert big and len(read) == 2  # the frame the callback was told of is kept, with the close's status
+    assert read[1][1]["closeStatus"] == 0 and read[0][1]["closeStatus"] is None
+    info = subprocess.run(["tiffinfo", str(path)], capture_output=True, text=True)
+    if info.returncode == 127:
+        pytest.skip("tiffinfo not installed (Debian: libtiff-tools)")
+    assert info.returncode == 0 and info.stdout.count("Image Width: 1392 Image Length: 1040") == 2, info.stderr
+    with open(path, "rb") as raw:
+        assert raw.read(4) in (b"II+\0", b"MM\0+")
+
+
+# A recording's texts stay within one frame-count-free block: past it, later frames' texts are let go
+# with one warning that counts them, and the close's failure is still logged.
+def test_a_long_recording_of_failed_grabs_keeps_bounded_texts_and_the_close_s(camera, tmp_path, caplog):
+    frames = 300
+    camera("width=4;height=3;bits=8;fail=grab:15:%d:1,close:7" % (frames - 1))  # all grabs but the first fail
+    with caplog.at_level(logging.WARNING, logger="tavik_grab"):
+        summary = tavik_grab.record(tmp_path / "failed.tif", frames=frames)
+    assert summary.frames_written == frames and summary.failed_grabs == tuple(range(1, frames))
+    assert summary.close_status == 7
+    messages = [record.getMessage() for record in caplog.records]
+    untold = [message for message in messages if "later frames were not kept" in message]
+    assert len(untold) == 1 and messages[-1] == untold[0]
+    told = messages.count("tavik_grab: Failed to grab frame.")
+    assert 64 <= told < frames - 1
+    assert untold[0] == ("tavik_grab: The texts of %d later frames were not kept; the summary's failed_grabs names "
+                         "every failed grab." % (frames - 1 - told))
+    assert "tavik_grab: Failed to close camera." in messages
+
+
+# The callback runs while the recording holds the camera and its lock: a grab from it is refused, not
+# left waiting for good, and the refusal stops the recording as the callback's exceptions do.
+def test_a_grab_from_a_recording_s_callback_is_refused(camera, tmp_path):
+    camera("width=4;height=3;bits=8")
+    path = tmp_path / "nested.tif"
+    calls = []
+
+    def progress(written):
+        calls.append(written)
+        for nested in (tavik_grab.grab, tavik_grab.list_cameras, tavik_grab.driver_info,
+                       lambda: tavik_grab.record(tmp_path / "inner.tif", frames=2)):
+            with pytest.raises(RuntimeError, match="progress callback cannot grab"):
+                nested()
+        tavik_grab.grab()
+
+    with pytest.raises(RuntimeError, match="progress callback cannot grab"):
+        tavik_grab.record(path, frames=5, progress=progress)
+    assert calls == [1]
+    assert len(pages(path)[1]) == 1 and not (tmp_path / "inner.tif").exists()
+
+
+def test_ctrl_c_stops_a_recording_between_frames_with_every_frame_in_the_file(tmp_path):
+    path = tmp_path / "interrupted.tif"
+    child = subprocess.Popen(
+        [sys.executable, "-c",
+         "import sys, tavik_grab\n"
+         "print('ready', flush=True)\n"
+         "try:\n"
+         "    tavik_grab.record(sys.argv[1], frames=100)\n"
+         "except KeyboardInterrupt:\n"
+         "    print('interrupted', [c.is_open for c in tavik_grab.list_cameras()])\n", str(path)],
+        env=dict(os.environ, QCAM_SIM="grabms=100;width=8;height=8"), stdout=subprocess.PIPE, text=True)
+    assert child.stdout.readline() == "ready\n"
+    time.sleep(0.6)
+    child.send_signal(signal.SIGINT)
+    out, _ = child.communicate(timeout=30)
+    assert out == "interrupted [False]\n"
+    _, read = pages(path)
+    assert 2 <= len(read) < 100
+    assert [description["index"] for _, description in read] == list(range(len(read)))
+
+    # The console: exit status 130, the file finished with the frames grabbed until then.
+    path = tmp_path / "console.tif"
+    child = subprocess.Popen([CONSOLE, "--quiet", "--frames", "100", "--save", str(path)], stdout=subprocess.PIPE,
+                             text=True, env=dict(os.environ, QCAM_SIM="grabms=100;width=8;height=8"))
+    time.sleep(0.6)
+    child.send_signal(signal.SIGINT)
+    out, _ = child.communicate(timeout=30)
+    assert child.returncode == 130
+    reported = out.count("tavikmex_grab -\n")
+    assert out.endswith("tavik_grab: Interrupted after %d frames.\n" % reported)
+    _, read = pages(path)
+    assert len(read) == reported and 2 <= reported < 100
+
+
+def test_a_killed_recording_leaves_every_flushed_page_readable_under_its_part_name(tmp_path):
+    path = tmp_path / "killed.tif"
+    child = subprocess.Popen([CONSOLE, "--quiet", "--frames", "100", "--save", str(path)], stdout=subprocess.DEVNULL,
+                             env=dict(os.environ, QCAM_SIM="grabms=100;width=8;height=8"))
+    time.sleep(0.8)
+    child.kill()
+    child.wait(timeout=30)
+    assert not path.exists()
+    _, read = pages(str(path) + ".part")
+    assert len(read) >= 3
+
+
+def test_the_module_entry_records_a_series(tmp_path):
+    path = tmp_path / "series.tif"
+    completed = subprocess.run([sys.executable, "-m", "tavik_grab", "--frames", "3", "--save", str(path)],
+                               capture_output=True, text=True, env=dict(os.environ, QCAM_SIM="width=5;height=4"),
+                               timeout=60)
+    assert completed.returncode == 0, completed.stderr
+    assert completed.stdout == "recorded: 3 frames to %s, 0 failed grabs\n" % path
+    completed = subprocess.run([sys.executable, "-m", "tavik_grab", "--save", str(path)], capture_output=True,
+                               text=True, env=dict(os.environ, QCAM_SIM="width=5;height=4"), timeout=60)
+    assert completed.returncode == 5 and "the file exists" in completed.stderr
+    assert len(pages(path)[1]) == 3

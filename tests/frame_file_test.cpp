@@ -1,0 +1,389 @@
+// The frame-file library: each format read back with libtiff and libpng, and every refusal.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <png.h>
+#include <tiffio.h>
+
+#include <string>
+#include <vector>
+
+#include "frame_file.h"
+
+namespace {
+
+bool exists(const std::string &path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0;
+}
+
+std::string fileText(const std::string &path) {
+    std::string text;
+    FILE *stream = fopen(path.c_str(), "rb");
+    if (stream == nullptr) {
+        return text;
+    }
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, stream)) > 0) {
+        text.append(chunk, n);
+    }
+    fclose(stream);
+    return text;
+}
+
+class FrameFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/frame_file_test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override {
+        std::string command = "rm -rf '" + folder + "'";
+        EXPECT_EQ(system(command.c_str()), 0);
+    }
+    std::string at(const char *name) const { return folder + "/" + name; }
+
+    // A frame whose every sample differs from its neighbours and reaches the depth's top bits.
+    FrameFilePage page(std::vector<unsigned char> &pixels, int32_t width, int32_t height, uint32_t sampleBytes,
+                       uint32_t index) {
+        pixels.assign(static_cast<size_t>(width) * height * sampleBytes, 0);
+        for (size_t k = 0; k < pixels.size(); ++k) {
+            pixels[k] = static_cast<unsigned char>(k * 7 + index * 31 + (k % sampleBytes == sampleBytes - 1 ? 0x80 : 1));
+        }
+        record = CameraFrame{};
+        record.width = width;
+        record.height = height;
+        record.bits = static_cast<uint16_t>(sampleBytes == 2 ? 12 : sampleBytes * 8);
+        record.frameNumber = static_cast<uint16_t>(40 + index);
+        record.timeStamp = -5;
+        FrameFilePage p{};
+        p.pixels = pixels.data();
+        p.width = width;
+        p.height = height;
+        p.sampleBytes = sampleBytes;
+        p.index = index;
+        p.record = &record;
+        p.cameraId = 3;
+        p.uniqueId = 170000;
+        p.grabStatus = index == 1 ? 15 : 0;
+        p.closeStatus = 0;
+        p.closeKnown = true;
+        return p;
+    }
+
+    std::string folder;
+    CameraFrame record{};
+    char message[frameFileMessageSize] = {};
+};
+
+TEST(FrameFileFormat, ChosenByTheExtensionInAnyCase) {
+    struct Case {
+        const char *path;
+        FrameFileFormat format;
+    } cases[] = {{"a.tif", frameFileTiff},   {"b/C.TIFF", frameFileTiff}, {"x.Png", frameFilePng},
+                 {"x.pgm", frameFilePgm},    {"x.jpg", frameFileUnknown}, {"tif", frameFileUnknown},
+                 {".tif/x", frameFileUnknown}, {"dir/.png", frameFileUnknown}, {"x.tif.part", frameFileUnknown}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(frameFileFormatOf(c.path), c.format) << c.path;
+    }
+}
+
+TEST(FrameFileFormat, BigTiffOnlyWhereTheFileMayPassFourGiB) {
+    EXPECT_FALSE(frameFileNeedsBigTiff(1000, 1392 * 1040 * 2));    // 2.9 GB
+    EXPECT_TRUE(frameFileNeedsBigTiff(1500, 1392 * 1040 * 2));     // 4.3 GB
+    EXPECT_FALSE(frameFileNeedsBigTiff(1000000, 24));              // small pages, many of them
+    EXPECT_TRUE(frameFileNeedsBigTiff(5000000, 24));               // their directories pass it
+    EXPECT_TRUE(frameFileNeedsBigTiff(1, UINT64_C(5) << 30));
+    EXPECT_FALSE(frameFileNeedsBigTiff(0, 12));
+}
+
+TEST_F(FrameFileTest, RefusalsBeforeTheGrabSayWhy) {
+    fclose(fopen(at("there.tif").c_str(), "w"));
+    fclose(fopen(at("left.tif.part").c_str(), "w"));
+    struct Case {
+        std::string path;
+        uint32_t frames;
+        bool overwrite;
+        FrameFileCheck check;
+        const char *says;
+    } cases[] = {
+        {at("x.jpg"), 1, false, frameFileCheckRefused, "its extension is none of .tif, .tiff, .png and .pgm."},
+        {at("x.png"), 2, false, frameFileCheckRefused, "PNG holds one frame; a series goes to .tif or .tiff."},
+        {at("x.pgm"), 3, true, frameFileCheckRefused, "PGM holds one frame"},
+        {at("there.tif"), 1, false, frameFileCheckCannotWrite, "the file exists (overwriting was not asked for)."},
+        {at("there.tif"), 1, true, frameFileCheckPassed, ""},
+        {at("left.tif"), 1, false, frameFileCheckCannotWrite, "left by a save that did not finish"},
+        {at("no/such/x.tif"), 1, false, frameFileCheckCannotWrite, "No such file or directory."},
+        {folder + "/.tif", 1, false, frameFileCheckRefused, "extension"},
+        {at("fine.tif"), 9, false, frameFileCheckPassed, ""},
+    };
+    for (const Case &c : cases) {
+        message[0] = '\0';
+        EXPECT_EQ(checkFrameFile(c.path.c_str(), c.frames, c.overwrite, message, sizeof message), c.check) << c.path;
+        EXPECT_NE(strstr(message, c.says), nullptr) << c.path << ": " << message;
+        if (c.check != frameFileCheckPassed) {
+            EXPECT_EQ(strncmp(message, "tavik_grab: ", 12), 0) << message;
+        }
+    }
+}
+
+TEST_F(FrameFileTest, DescriptionHoldsEveryFieldOfTheRecord) {
+    std::vector<unsigned char> pixels;
+    FrameFilePage p = page(pixels, 3, 2, 2, 1);
+    record.bufferSize = 4294967295u;
+    record.format = 3;
+    record.size = 6;
+    record.bayerPattern = -2;
+    record.errorCode = 9;
+    char text[frameDescriptionSize];
+    ASSERT_GT(describeFramePage(&p, text, sizeof text), 0u);
+    EXPECT_STREQ(text,
+                 "{\"index\":1,\"bufferSize\":4294967295,\"format\":3,\"width\":3,\"height\":2,\"size\":6,\"bits\":12,"
+                 "\"frameNumber\":41,\"bayerPattern\":-2,\"errorCode\":9,\"timeStamp\":-5,\"cameraId\":3,"
+                 "\"uniqueId\":170000,\"grabStatus\":15,\"closeStatus\":0}");
+    p.closeKnown = false;
+    ASSERT_GT(describeFramePage(&p, text, sizeof text), 0u);
+    EXPECT_NE(strstr(text, "\"closeStatus\":null}"), nullptr);
+    EXPECT_EQ(describeFramePage(&p, text, 20), 0u);
+}
+
+// A series of pages of 8, 16 and 32 bits and two sizes, read back page by page with libtiff.
+TEST_F(FrameFileTest, TiffSeriesReadsBackPageByPage) {
+    const std::string path = at("series.tif");
+    const struct {
+        int32_t width, height;
+        uint32_t sampleBytes;
+    } shapes[] = {{5, 3, 2}, {5, 3, 2}, {4, 6, 1}, {2, 2, 4}};
+    FrameFileOptions options{false, 4, 30};
+    FrameFile *file = openFrameFile(path.c_str(), &options, message, sizeof message);
+    ASSERT_NE(file, nullptr) << message;
+    std::vector<std::vector<unsigned char>> written(4);
+    std::vector<std::string> descriptions;
+    for (uint32_t k = 0; k < 4; ++k) {
+        FrameFilePage p = page(written[k], shapes[k].width, shapes[k].height, shapes[k].sampleBytes, k);
+        char text[frameDescriptionSize];
+        describeFramePage(&p, text, sizeof text);
+        descriptions.push_back(text);
+        ASSERT_TRUE(writeFramePage(file, &p)) << frameFileMessage(file);
+        // Each page is in the .part file as soon as it is written, the file not yet renamed.
+        EXPECT_TRUE(exists(path + ".part"));
+        EXPECT_FALSE(exists(path));
+    }
+    EXPECT_EQ(framePagesWritten(file), 4u);
+    ASSERT_TRUE(finishFrameFile(file, message, sizeof message)) << message;
+    EXPECT_FALSE(exists(path + ".part"));
+
+    TIFF *tiff = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tiff, nullptr);
+    for (uint32_t k = 0; k < 4; ++k) {
+        if (k > 0) {
+            ASSERT_TRUE(TIFFReadDirectory(tiff)) << "page " << k;
+        }
+        uint32_t width = 0, height = 0;
+        uint16_t bits = 0, format = 0;
+        char *description = nullptr;
+        TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+        TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetField(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+        TIFFGetField(tiff, TIFFTAG_IMAGEDESCRIPTION, &description);
+        EXPECT_EQ(width, static_cast<uint32_t>(shapes[k].width));
+        EXPECT_EQ(height, static_cast<uint32_t>(shapes[k].height));
+        EXPECT_EQ(bits, shapes[k].sampleBytes * 8);
+        EXPECT_EQ(format, SAMPLEFORMAT_UINT);
+        ASSERT_NE(description, nullptr);
+        EXPECT_EQ(std::string(description), descriptions[k]);
+        std::vector<unsigned char> read(written[k].size());
+        ASSERT_EQ(TIFFReadEncodedStrip(tiff, 0, read.data(), static_cast<tmsize_t>(read.size())),
+                  static_cast<tmsize_t>(read.size()));
+        EXPECT_EQ(read, written[k]) << "page " << k;
+    }
+    EXPECT_FALSE(TIFFReadDirectory(tiff));
+    TIFFClose(tiff);
+    // A classic TIFF: BigTIFF only where the file may pass 4 GiB.
+    EXPECT_EQ(fileText(path).substr(2, 2), std::string("\x2a\x00", 2));
+}
+
+TEST_F(FrameFileTest, BigTiffChosenWhenTheSeriesMayPassFourGiB) {
+    const std::string path = at("big.tif");
+    FrameFileOptions options{false, 2000, 1392 * 1040 * 2};
+    std::vector<unsigned char> pixels;
+    FrameFilePage p = page(pixels, 4, 3, 2, 0);
+    ASSERT_TRUE(saveFrameFile(path.c_str(), &options, &p, 1, message, sizeof message)) << message;
+    EXPECT_EQ(fileText(path).substr(2, 2), std::string("\x2b\x00", 2));
+    TIFF *tiff = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tiff, nullptr);
+    EXPECT_TRUE(TIFFIsBigTIFF(tiff));
+    std::vector<unsigned char> read(pixels.size());
+    TIFFReadEncodedStrip(tiff, 0, read.data(), static_cast<tmsize_t>(read.size()));
+    EXPECT_EQ(read, pixels);
+    TIFFClose(tiff);
+}
+
+// PNG and PGM keep 16-bit samples big-endian; 8-bit ones as they are.
+TEST_F(FrameFileTest, PngReadsBackWithLibpngAtBothDepths) {
+    for (uint32_t sampleBytes : {1u, 2u}) {
+        const std::string path = at(sampleBytes == 1 ? "8.png" : "16.png");
+        std::vector<unsigned char> pixels;
+        FrameFilePage p = page(pixels, 7, 5, sampleBytes, 0);
+        FrameFileOptions options{false, 1, pixels.size()};
+        ASSERT_TRUE(saveFrameFile(path.c_str(), &options, &p, 1, message, sizeof message)) << message;
+        png_image image;
+        memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << image.message;
+        EXPECT_EQ(image.width, 7u);
+        EXPECT_EQ(image.height, 5u);
+        // The simplified reader gives 16-bit samples in this machine's order, linear: ask for them as stored.
+        image.format = sampleBytes == 2 ? PNG_FORMAT_LINEAR_Y : PNG_FORMAT_GRAY;
+        std::vector<unsigned char> read(PNG_IMAGE_SIZE(image));
+        if (sampleBytes == 2) {
+            // The simplified API converts 16-bit gray from sRGB; read the rows raw instead.
+            png_image_free(&image);
+            FILE *stream = fopen(path.c_str(), "rb");
+            png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+            png_infop info = png_create_info_struct(png);
+            png_init_io(png, stream);
+            png_read_info(png, info);
+            EXPECT_EQ(png_get_bit_depth(png, info), 16);
+            std::vector<unsigned char> rows(pixels.size());
+            for (int y = 0; y < 5; ++y) {
+                png_read_row(png, rows.data() + y * 14, nullptr);
+            }
+            png_textp texts = nullptr;
+            int textCount = 0;
+            png_read_end(png, info);
+            png_get_text(png, info, &texts, &textCount);
+            ASSERT_EQ(textCount, 1);
+            EXPECT_STREQ(texts[0].key, "Description");
+            EXPECT_EQ(strncmp(texts[0].text, "{\"index\":0,", 11), 0);
+            png_destroy_read_struct(&png, &info, nullptr);
+            fclose(stream);
+            for (size_t k = 0; k < pixels.size(); k += 2) {
+                EXPECT_EQ(rows[k], pixels[k + 1]) << k;  // big-endian in the file
+                EXPECT_EQ(rows[k + 1], pixels[k]) << k;
+            }
+        } else {
+            ASSERT_TRUE(png_image_finish_read(&image, nullptr, read.data(), 0, nullptr));
+            EXPECT_EQ(read, pixels);
+        }
+    }
+}
+
+TEST_F(FrameFileTest, PgmKeepsSixteenBitSamplesBigEndian) {
+    const std::string path = at("16.pgm");
+    std::vector<unsigned char> pixels;
+    FrameFilePage p = page(pixels, 3, 2, 2, 0);
+    FrameFileOptions options{false, 1, pixels.size()};
+    ASSERT_TRUE(saveFrameFile(path.c_str(), &options, &p, 1, message, sizeof message)) << message;
+    std::string text = fileText(path);
+    char description[frameDescriptionSize];
+    describeFramePage(&p, description, sizeof description);
+    std::string header = std::string("P5\n# ") + description + "\n3 2\n65535\n";
+    ASSERT_EQ(text.substr(0, header.size()), header);
+    std::string samples = text.substr(header.size());
+    ASSERT_EQ(samples.size(), pixels.size());
+    for (size_t k = 0; k < pixels.size(); k += 2) {
+        EXPECT_EQ(static_cast<unsigned char>(samples[k]), pixels[k + 1]);
+        EXPECT_EQ(static_cast<unsigned char>(samples[k + 1]), pixels[k]);
+    }
+}
+
+TEST_F(FrameFileTest, WhatAFormatCannotHoldIsRefusedAndNothingIsLeft) {
+    struct Case {
+        const char *name;
+        uint32_t sampleBytes;
+        int32_t width;
+        const char *says;
+    } cases[] = {{"x32.png", 4, 3, "PNG holds 8 or 16 bits a sample, not 32 bits."},
+                 {"x32.pgm", 4, 3, "PGM holds 8 or 16 bits a sample, not 32 bits."},
+                 {"x64.tif", 8, 3, "TIFF holds 8, 16 or 32 bits a sample, not 64 bits."},
+                 {"empty.tif", 2, 0, "a frame of 0 x 2 pixels has no picture."}};
+    for (const Case &c : cases) {
+        std::vector<unsigned char> pixels(64, 1);
+        FrameFilePage p = page(pixels, 3, 2, 1, 0);
+        p.pixels = pixels.data();
+        p.sampleBytes = c.sampleBytes;
+        p.width = c.width;
+        FrameFileOptions options{false, 1, 64};
+        const std::string path = at(c.name);
+        EXPECT_FALSE(saveFrameFile(path.c_str(), &options, &p, 1, message, sizeof message)) << c.name;
+        EXPECT_NE(strstr(message, c.says), nullptr) << message;
+        EXPECT_FALSE(exists(path)) << c.name;
+        EXPECT_FALSE(exists(path + ".part")) << c.name;
+    }
+}
+
+TEST_F(FrameFileTest, ExistingFileIsKeptUnlessOverwritingIsAsked) {
+    const std::string path = at("frame.png");
+    {
+        FILE *stream = fopen(path.c_str(), "w");
+        fputs("keep me", stream);
+        fclose(stream);
+    }
+    std::vector<unsigned char> pixels;
+    FrameFilePage p = page(pixels, 2, 2, 1, 0);
+    FrameFileOptions options{false, 1, 4};
+    EXPECT_FALSE(saveFrameFile(path.c_str(), &options, &p, 1, message, sizeof message));
+    EXPECT_NE(strstr(message, "the file exists"), nullptr) << message;
+    EXPECT_EQ(fileText(path), "keep me");
+    options.overwrite = true;
+    EXPECT_TRUE(saveFrameFile(path.c_str(), &options, &p, 1, message, sizeof message)) << message;
+    EXPECT_EQ(fileText(path).substr(1, 3), "PNG");
+}
+
+// A write that fails mid-series (the file size limit, as a full disk would) ends with libtiff's
+// error in our message, the file finished and renamed with every page before it.
+TEST_F(FrameFileTest, FailedWriteEndsTheSeriesWithThePagesBeforeIt) {
+    const std::string path = at("short.tif");
+    FrameFileOptions options{false, 10, 4000};
+    FrameFile *file = openFrameFile(path.c_str(), &options, message, sizeof message);
+    ASSERT_NE(file, nullptr) << message;
+    struct rlimit before;
+    getrlimit(RLIMIT_FSIZE, &before);
+    struct rlimit cap = before;
+    cap.rlim_cur = 10000;
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cap), 0);
+    std::vector<unsigned char> pixels;
+    uint32_t written = 0;
+    for (uint32_t k = 0; k < 10; ++k) {
+        FrameFilePage p = page(pixels, 50, 40, 2, k);
+        if (!writeFramePage(file, &p)) {
+            break;
+        }
+        ++written;
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(written, 2u);
+    std::string failure = frameFileMessage(file);
+    EXPECT_NE(failure.find("Cannot save to '" + path + "': "), std::string::npos) << failure;
+    EXPECT_NE(failure.find("libtiff: "), std::string::npos) << "libtiff's own error, through our handler: " << failure;
+    EXPECT_FALSE(finishFrameFile(file, message, sizeof message));
+    EXPECT_EQ(std::string(message), failure);
+    TIFF *tiff = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tiff, nullptr);
+    EXPECT_GE(TIFFNumberOfDirectories(tiff), 2);
+    TIFFClose(tiff);
+}
+
+TEST_F(FrameFileTest, UnwritablePathIsReportedAtTheOpen) {
+    FrameFileOptions options{false, 1, 4};
+    const std::string path = at("missing/frame.tif");
+    EXPECT_EQ(openFrameFile(path.c_str(), &options, message, sizeof message), nullptr);
+    EXPECT_EQ(std::string(message), "tavik_grab: Cannot save to '" + path + "': No such file or directory.");
+    EXPECT_EQ(openFrameFile(folder.c_str(), &options, message, sizeof message), nullptr);
+    EXPECT_EQ(std::string(message), "tavik_grab: Cannot save to '" + folder + "': its extension is none of .tif, .tiff, .png and .pgm.");
+}
+
+}  // namespace
