@@ -43,11 +43,12 @@ const std::string defaultCamera =
 const std::string defaultReport = expectedConsoleReport({2895360, 3, 1392, 1040, 1447680, 12, 1, 0, 0, 50});
 
 // What --version and --list say of the driver: the tests run on the simulated one, from a folder that
-// depends on the build (and on Windows is a Windows path), so the folder is masked.
+// depends on the build (and on Windows is a Windows path), so the folder is masked. A build linking a
+// vendor's library of a versioned soname (libQCamDriver.so.1) finds the simulator under that name.
 const std::string driverLines =
     "driver: <folder>QCamDriver\n" "driver name: tavik_grab simulated camera driver " TAVIK_VERSION_TEXT "\n";
 std::string withDriverFolderMasked(const std::string &text) {
-    static const std::regex path("\ndriver: [^\n]*[/\\\\](lib)?QCamDriver\\.(so|dll)\n");
+    static const std::regex path("\ndriver: [^\n]*[/\\\\](lib)?QCamDriver\\.(so(\\.[0-9]+)*|dll)\n");
     return std::regex_replace(text, path, "\ndriver: <folder>QCamDriver\n");
 }
 

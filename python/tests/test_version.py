@@ -19,8 +19,10 @@ def test_the_version_is_the_projects():
 def test_driver_info_names_the_simulated_driver_the_loader_found(camera):
     driver = tavik_grab.driver_info()
     assert isinstance(driver, tavik_grab.DriverInfo)
-    # The tests put the simulated driver's folder first on the loader's path.
-    assert pathlib.Path(driver.path).name == "libQCamDriver.so" and pathlib.Path(driver.path).is_file()
+    # The tests put the simulated driver's folder first on the loader's path; a build linking a vendor's
+    # library of a versioned soname (libQCamDriver.so.1) finds the simulator there under that name.
+    assert re.fullmatch(r"libQCamDriver\.so(\.[0-9]+)*", pathlib.Path(driver.path).name), driver.path
+    assert pathlib.Path(driver.path).is_file()
     assert driver.name == "tavik_grab simulated camera driver " + tavik_grab.__version__
     assert driver == tavik_grab.driver_info()  # a second load finds it loaded
 

@@ -7,9 +7,10 @@ printed = evalc ("v = tavikmex_grab ('Version');");
 expect_equal (printed, "", "Version prints nothing");
 expect_equal (fieldnames (v), {"version"; "driver"; "driverName"}, "Version's fields");
 assert (! isempty (regexp (v.version, '^\d+\.\d+\.\d+$', 'once')), "version %s", v.version);
-## The tests put the simulated driver's folder first on the loader's path.
+## The tests put the simulated driver's folder first on the loader's path; a build linking a vendor's
+## library of a versioned soname (libQCamDriver.so.1) finds the simulator there under that name.
 [~, file, ext] = fileparts (v.driver);
-expect_equal ([file ext], "libQCamDriver.so", "driver's file");
+assert (! isempty (regexp ([file ext], '^libQCamDriver\.so(\.\d+)*$', 'once')), "driver's file %s", v.driver);
 assert (exist (v.driver, "file") == 2, "driver %s exists", v.driver);
 expect_equal (v.driverName, ["tavik_grab simulated camera driver " v.version], "driverName");
 
