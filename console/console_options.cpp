@@ -189,5 +189,9 @@ ConsoleParse parseConsoleOptions(int argc, const char *const *argv, ConsoleOptio
         snprintf(error, errorSize, "%s", "--list grabs nothing to save: give --save without --list");
         return consoleBadArgument;
     }
+    if (options->listOnly && options->settings[0] != '\0') {
+        snprintf(error, errorSize, "%s", "--list opens no camera: give --set without --list");
+        return consoleBadArgument;
+    }
     return consoleRun;
 }

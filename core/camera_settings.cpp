@@ -64,6 +64,16 @@ bool formatSettingNumber(double value, char *text, size_t size) {
     return length > 0 && static_cast<size_t>(length) < size;
 }
 
+bool formatSettingInteger(int64_t value, char *text, size_t size) {
+    int length = size > 0 ? snprintf(text, size, "%lld", static_cast<long long>(value)) : -1;
+    return length > 0 && static_cast<size_t>(length) < size;
+}
+
+bool formatSettingUnsigned(uint64_t value, char *text, size_t size) {
+    int length = size > 0 ? snprintf(text, size, "%llu", static_cast<unsigned long long>(value)) : -1;
+    return length > 0 && static_cast<size_t>(length) < size;
+}
+
 void beginSettingsText(SettingsText *settings, char *text, size_t size) {
     settings->text = text;
     settings->size = size;

@@ -3,6 +3,7 @@
 #define TAVIK_CORE_CAMERA_SETTINGS_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 // Room for one settings text and its terminator: each front end reads its settings into this much,
 // taken before the driver is loaded.
@@ -19,6 +20,11 @@ bool isSettingValue(const char *value, size_t length);
 // ("5000"), any other in the shortest of %.15g, %.16g, %.17g that reads back as the same double.
 // False for infinities and NaN, and when it does not fit.
 bool formatSettingNumber(double value, char *text, size_t size);
+
+// A value of an integer class in its exact digits, beyond what a double holds: every int64_t, and
+// every uint64_t (those above INT64_MAX included). False when it does not fit.
+bool formatSettingInteger(int64_t value, char *text, size_t size);
+bool formatSettingUnsigned(uint64_t value, char *text, size_t size);
 
 // A settings text being built pair by pair, in the order given.
 struct SettingsText {

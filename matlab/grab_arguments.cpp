@@ -2,6 +2,7 @@
 #include "grab_arguments.h"
 
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -105,8 +106,48 @@ const char settingsForms[] =
     "'Settings' takes a struct of feature names and values, struct('ExposureTimeAbs', 5000), or a text "
     "'ExposureTimeAbs=5000 GainRaw=1'.";
 
+template <typename Element>
+Element elementOf(const void *data) {
+    Element element;
+    memcpy(&element, data, sizeof element);
+    return element;
+}
+
+// An integer-class scalar in its exact digits, read from its bytes: through a double, an int64 or
+// uint64 beyond 2^53 would reach the camera as a neighbour. False for any other class.
+bool formatIntegerElement(const mxArray *value, char *text, size_t size) {
+    const void *data = mxGetData(value);
+    if (data == nullptr) {
+        return false;
+    }
+    switch (mxGetClassID(value)) {
+    case mxINT8_CLASS:
+        return formatSettingInteger(elementOf<int8_t>(data), text, size);
+    case mxUINT8_CLASS:
+        return formatSettingUnsigned(elementOf<uint8_t>(data), text, size);
+    case mxINT16_CLASS:
+        return formatSettingInteger(elementOf<int16_t>(data), text, size);
+    case mxUINT16_CLASS:
+        return formatSettingUnsigned(elementOf<uint16_t>(data), text, size);
+    case mxINT32_CLASS:
+        return formatSettingInteger(elementOf<int32_t>(data), text, size);
+    case mxUINT32_CLASS:
+        return formatSettingUnsigned(elementOf<uint32_t>(data), text, size);
+    case mxINT64_CLASS:
+        return formatSettingInteger(elementOf<int64_t>(data), text, size);
+    case mxUINT64_CLASS:
+        return formatSettingUnsigned(elementOf<uint64_t>(data), text, size);
+    default:
+        return false;
+    }
+}
+
+bool isIntegerClass(mxClassID classId) {
+    return classId >= mxINT8_CLASS && classId <= mxUINT64_CLASS;
+}
+
 // One field's value in the text form: a char row as it is, a real numeric or logical scalar as the
-// driver reads a number back (whole numbers in their digits).
+// driver reads a number back (integer classes exactly, other whole numbers in their digits).
 bool appendField(SettingsText *settings, const char *name, const mxArray *value, char *error, size_t errorSize) {
     char text[settingsTextSize];
     char reason[settingsErrorSize];
@@ -119,7 +160,9 @@ bool appendField(SettingsText *settings, const char *name, const mxArray *value,
         }
     } else if (value != nullptr && (mxIsNumeric(value) || mxIsLogical(value)) && !mxIsComplex(value) &&
                mxGetNumberOfElements(value) == 1) {
-        if (!formatSettingNumber(mxGetScalar(value), text, sizeof text)) {
+        bool written = isIntegerClass(mxGetClassID(value)) ? formatIntegerElement(value, text, sizeof text)
+                                                           : formatSettingNumber(mxGetScalar(value), text, sizeof text);
+        if (!written) {
             snprintf(reason, sizeof reason, "setting '%.60s' must be a finite number", name);
             return refuseSettings(error, errorSize, reason);
         }
@@ -184,6 +227,7 @@ bool readGrabArguments(int inputCount, const mxArray *inputs[], GrabArguments *a
     arguments->frameCount = 1;
     bool cameraGiven = false;
     bool uniqueIdGiven = false;
+    bool settingsGiven = false;
     for (int index = 0; index < inputCount; ++index) {
         char text[32];
         Name name = nameUnknown;
@@ -270,6 +314,7 @@ bool readGrabArguments(int inputCount, const mxArray *inputs[], GrabArguments *a
             if (!readSettings(value, arguments->settings, sizeof arguments->settings, error, errorSize)) {
                 return false;
             }
+            settingsGiven = true;
             break;
         case nameQuiet:
             if (!readTruth(value, &arguments->quiet)) {
@@ -282,6 +327,10 @@ bool readGrabArguments(int inputCount, const mxArray *inputs[], GrabArguments *a
     }
     if (cameraGiven && uniqueIdGiven) {
         return refuse(error, errorSize, "'Camera' and 'UniqueId' each choose the camera: give one of them.");
+    }
+    // The settings are applied to an open camera, and a list opens none: they would go unapplied, unsaid.
+    if (arguments->listOnly && settingsGiven) {
+        return refuse(error, errorSize, "'List' opens no camera: give 'Settings' without 'List'.");
     }
     return true;
 }

@@ -1,6 +1,7 @@
 // The settings text's rules, which all three front ends apply: names, values, numbers, room.
 #include <gtest/gtest.h>
 
+#include <stdint.h>
 #include <stdlib.h>
 
 #include <string>
@@ -55,6 +56,28 @@ TEST(SettingsText, NumbersAreWholeInTheirDigitsAndOthersReadBackTheSame) {
     EXPECT_FALSE(formatSettingNumber(1.0 / 0.0, text, sizeof text));
     EXPECT_FALSE(formatSettingNumber(0.0 / 0.0, text, sizeof text));
     EXPECT_FALSE(formatSettingNumber(123456, text, 4));
+}
+
+// Integer classes keep every digit, where the same numbers through a double would not.
+TEST(SettingsText, IntegersAreWrittenExactlyOverTheirWholeRange) {
+    char text[24];
+    const std::pair<int64_t, const char *> signedCases[] = {
+        {INT64_MIN, "-9223372036854775808"}, {INT64_MAX, "9223372036854775807"},
+        {(int64_t{1} << 60) + 1, "1152921504606846977"}, {-128, "-128"}, {0, "0"}};
+    for (const auto &c : signedCases) {
+        ASSERT_TRUE(formatSettingInteger(c.first, text, sizeof text)) << c.second;
+        EXPECT_STREQ(text, c.second);
+    }
+    const std::pair<uint64_t, const char *> unsignedCases[] = {
+        {UINT64_MAX, "18446744073709551615"}, {(uint64_t{1} << 63) + 1, "9223372036854775809"}, {0, "0"}};
+    for (const auto &c : unsignedCases) {
+        ASSERT_TRUE(formatSettingUnsigned(c.first, text, sizeof text)) << c.second;
+        EXPECT_STREQ(text, c.second);
+    }
+    EXPECT_FALSE(formatSettingUnsigned(UINT64_MAX, text, 20));  // 20 digits and the terminator need 21
+    EXPECT_TRUE(formatSettingUnsigned(UINT64_MAX, text, 21));
+    EXPECT_FALSE(formatSettingInteger(INT64_MIN, text, 20));
+    EXPECT_FALSE(formatSettingInteger(1, text, 0));
 }
 
 TEST(SettingsText, AWholeTextIsCheckedPairByPair) {

@@ -221,8 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                    banner + "Found 3 cameras.\n" + listed(0, 0) + listed(1, 0) + listed(2, 0) +
                        "QCam_Err: qerrInvalidValue\ntavik_grab: Failed to apply camera settings: Gain=-1: expected a "
                        "number from 0 to 100.\n",
-                   1},
-        OptionCase{"SettingsIgnoredByAList", threeCameras, {"--list", "--quiet", "--set", "GainRaw=1"}, "", 0}),
+                   1}),
     [](const ::testing::TestParamInfo<OptionCase> &info) { return std::string(info.param.name); });
 
 // A refused command line: one line and the usage on standard error, exit status 2, and no driver
@@ -286,7 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentCase{"SaveEmpty", {"--save="}, "--save needs a file name"},
         BadArgumentCase{"OverwriteAlone", {"--overwrite"}, "--overwrite goes with --save FILE"},
         BadArgumentCase{"SaveWithList", {"--list", "--save", "a.tif"},
-                        "--list grabs nothing to save: give --save without --list"}),
+                        "--list grabs nothing to save: give --save without --list"},
+        BadArgumentCase{"SetWithList", {"--set", "Gain=2", "--list", "--quiet"},
+                        "--list opens no camera: give --set without --list"}),
     [](const ::testing::TestParamInfo<BadArgumentCase> &info) { return std::string(info.param.name); });
 
 TEST(ConsoleProcess, HelpPrintsTheUsageAndLoadsNothing) {

@@ -153,6 +153,11 @@ const Refusal refusals[] = {
      "'Version' stands alone: info = tavikmex_grab('Version')."},
     {"VersionWithSettings", {name("Settings"), name("Gain=2"), name("Version")},
      "'Version' stands alone: info = tavikmex_grab('Version')."},
+    // A list opens no camera: its settings would go unapplied, and the caller would not know.
+    {"ListWithSettings", {name("List"), name("Settings"), name("Gain=2")},
+     "'List' opens no camera: give 'Settings' without 'List'."},
+    {"SettingsWithList", {name("Settings"), name(""), name("list")},
+     "'List' opens no camera: give 'Settings' without 'List'."},
     // The settings' text under the same rules as a name: read column by column, or cut at the NUL, it
     // would set what nobody wrote.
     {"SettingsOfTwoRows", {name("Settings"), chars(2, "GGaaiinn==22")},

@@ -48,11 +48,15 @@
 %       feature names, passed as given (letters, digits and '_'); values
 %       are real scalars, written whole numbers in their digits and other
 %       numbers with the digits that read back the same double, or texts
-%       without spaces or '='. THE SETTINGS STAY ON THE CAMERA after the
-%       call, for every later grab and every other program, as in every
-%       GenICam tool: set them back to undo them. A feature that changes
-%       the frame's size (PixelFormat, Width) is seen by this very grab.
-%       A bad form is refused before the driver is loaded
+%       without spaces or '='. Integer classes (int8 to uint64) are
+%       written with every digit: a whole number beyond 2^53, which a
+%       double cannot hold, goes as int64 or uint64, computed in that
+%       class (int64(2)^60 + 1; int64(2^60 + 1) has lost the 1 already).
+%       THE SETTINGS STAY ON THE CAMERA after the call, for every later
+%       grab and every other program, as in every GenICam tool: set them
+%       back to undo them. A feature that changes the frame's size
+%       (PixelFormat, Width) is seen by this very grab. A bad form is
+%       refused before the driver is loaded
 %       (tavik_grab:badArgument). The simulated camera has ExposureTime
 %       (microseconds) and Gain; a GenICam camera all of its features.
 %   TAVIKMEX_GRAB(..., 'Layout', 'image')  FRAME as an image: HEIGHT-by-
@@ -66,7 +70,7 @@
 %   CAMERAS = TAVIKMEX_GRAB('List')  the listed cameras as a 1-by-M struct
 %       array of doubles (cameraId, cameraType, uniqueId, isOpen; isOpen
 %       nonzero: in use). No camera is opened and nothing is printed but
-%       failures.
+%       failures; so 'Settings' cannot be given with 'List'.
 %   [CAMERAS, DRIVER] = TAVIKMEX_GRAB('List')  also DRIVER, the struct of
 %       'Version' for the driver that listed them.
 %   V = TAVIKMEX_GRAB('Version')  alone: a 1-by-1 struct of texts, version
@@ -157,10 +161,11 @@
 %     - An input it does not accept (an unknown name, a missing value, K or
 %       N not a whole number from 1 to 2147483647, U not a whole number, a
 %       layout other than 'image' or 'matrix', 'Quiet' not true or false,
-%       'Camera' with 'UniqueId', a name or a layout of more than one row
-%       or holding char(0)): tavik_grab:badArgument with a one-line
-%       message naming the input and its accepted forms, before the driver
-%       is loaded or any memory is taken.
+%       'Camera' with 'UniqueId', 'Settings' with 'List', a name or a
+%       layout of more than one row or holding char(0)):
+%       tavik_grab:badArgument with a one-line message naming the input
+%       and its accepted forms, before the driver is loaded or any memory
+%       is taken.
 %     - The grab or the close fails: the messages are printed and FRAME is
 %       still returned, built from what the driver left in the frame record
 %       (an empty matrix when it filled in nothing); INFO.grabStatus or

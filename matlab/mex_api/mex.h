@@ -94,6 +94,10 @@ STAND_IN_MX_API bool mxIsComplex(const mxArray *matrix);
 STAND_IN_MX_API size_t mxGetNumberOfElements(const mxArray *matrix);
 STAND_IN_MX_API size_t mxGetM(const mxArray *matrix);  // the rows
 STAND_IN_MX_API double mxGetScalar(const mxArray *matrix);
+// The class of any matrix, and the first element of a numeric one where its bytes lie (null when it
+// has none), so that an int64 or uint64 is read exactly, not through a double.
+STAND_IN_MX_API mxClassID mxGetClassID(const mxArray *matrix);
+STAND_IN_MX_API void *mxGetData(const mxArray *matrix);
 // The characters of a char array and a terminating zero, at most length bytes in all; 1 when it is
 // no char array or does not fit, 0 otherwise.
 STAND_IN_MX_API int mxGetString(const mxArray *matrix, char *text, mwSize length);

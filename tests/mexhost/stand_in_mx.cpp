@@ -364,6 +364,15 @@ double mxGetScalar(const mxArray *matrix) {
     }
 }
 
+mxClassID mxGetClassID(const mxArray *matrix) {
+    return matrix->classId;
+}
+
+// As the real hosts: the elements of a matrix that has any, null for an empty one or a struct.
+void *mxGetData(const mxArray *matrix) {
+    return holdsElements(matrix->classId) && matrix->bytes > 0 ? matrix->data : nullptr;
+}
+
 int mxGetString(const mxArray *matrix, char *text, mwSize length) {
     if (length == 0) {
         return 1;

@@ -108,6 +108,9 @@ refusals = {
   {["Quiet" char(0) "junk"], true},   "Argument 1 is not a name: it holds a NUL character"
   {"Layout", ["mti"; "arx"]},         "'Layout' takes 'image'"
   {"Layout", ["image" char(0) "junk"]}, "'Layout' takes 'image'"
+  ## A list opens no camera, so its settings would go unapplied.
+  {"List", "Settings", "Gain=2"},     "'List' opens no camera: give 'Settings' without 'List'."
+  {"Settings", struct(), "list"},     "'List' opens no camera: give 'Settings' without 'List'."
 };
 setenv ("QCAM_SIM", "fail=load:13");
 clear tavikmex_grab;

@@ -66,6 +66,24 @@ for k = 1:rows (refused)
   expect_equal (errorText, "", sprintf ("refused %d: the next grab works", k));
 end
 
+## Integer classes reach the driver in their exact digits, beyond what a double holds (2^53), which
+## the simulated camera's refusal quotes back.
+exact = {
+  int64(2)^60 + 1,              "1152921504606846977"
+  intmin("int64"),              "-9223372036854775808"
+  intmax("int64"),              "9223372036854775807"
+  intmax("uint64"),             "18446744073709551615"
+  uint64(2)^63 + 1,             "9223372036854775809"
+  intmin("int8"),               "-128"
+  intmax("uint32"),             "4294967295"
+};
+for k = 1:rows (exact)
+  [value, digits] = exact{k, :};
+  [f, printed, errorText] = grab_with (camera, "Settings", struct ("Gain", value), "Quiet", true);
+  expect_equal (errorText, ["tavikmex_grab: tavik_grab: Failed to apply camera settings: Gain=" digits ...
+                            ": expected a number from 0 to 100."], sprintf ("exact %s", class (value)));
+end
+
 ## Bad forms: badArgument before the driver is loaded, which the malformed QCAM_SIM would report.
 bad = {
   struct("Gain", [1 2]),             "'Settings': setting 'Gain' must be a real scalar or a text."
