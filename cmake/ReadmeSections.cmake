@@ -1,9 +1,42 @@
 # readme_section(NAME PROGRAM OUT): the part of README.md between "<!-- bundle NAME -->" and
 # "<!-- /bundle NAME -->" as plain text for the bundles' README.txt, so that both say the same: code
-# fences and Markdown's marks go, the exit status table becomes two columns, build/bin/tavik_grab
-# becomes PROGRAM, and every line is indented by two spaces.
+# fences and Markdown's marks go, the exit status table becomes a status column and its meaning
+# wrapped under it, build/bin/tavik_grab becomes PROGRAM, and every line is indented by two spaces.
 set(TAVIK_README ${CMAKE_SOURCE_DIR}/README.md)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TAVIK_README})
+
+# The widest line of README.txt, indent included: a table row of README.md is one long line, which
+# Notepad and a terminal would show cut or folded anywhere.
+set(TAVIK_README_TEXT_WIDTH 100)
+
+# Words of text (separated by single spaces) laid into lines of at most width characters, every
+# line after the first starting with hanging; a word longer than a line stays whole.
+function(_readme_wrap text width hanging out)
+  set(rest "${text}")
+  set(wrapped "")
+  set(line "")
+  while(NOT rest STREQUAL "")
+    string(FIND "${rest}" " " word_end)
+    if(word_end EQUAL -1)
+      set(word "${rest}")
+      set(rest "")
+    else()
+      string(SUBSTRING "${rest}" 0 ${word_end} word)
+      math(EXPR word_end "${word_end} + 1")
+      string(SUBSTRING "${rest}" ${word_end} -1 rest)
+    endif()
+    string(LENGTH "${line} ${word}" length)
+    if(line STREQUAL "")
+      set(line "${word}")
+    elseif(length GREATER width)
+      string(APPEND wrapped "${line}\n")
+      set(line "${hanging}${word}")
+    else()
+      string(APPEND line " ${word}")
+    endif()
+  endwhile()
+  set(${out} "${wrapped}${line}" PARENT_SCOPE)
+endfunction()
 
 function(readme_section name program out)
   file(READ ${TAVIK_README} readme)
@@ -19,11 +52,43 @@ function(readme_section name program out)
   string(SUBSTRING "${readme}" ${begin} ${length} text)
   string(REGEX REPLACE "```[a-z]*\n" "" text "${text}")
   string(REGEX REPLACE "\\| status \\| meaning \\|\n\\|---\\|---\\|\n" "" text "${text}")
-  string(REGEX REPLACE "\\| ([0-9]+) \\| ([^\n]*) \\|\n" "\\1  \\2\n" text "${text}")
   string(REPLACE "`" "" text "${text}")
   string(REPLACE "**" "" text "${text}")
   string(REPLACE "build/bin/tavik_grab" "${program}" text "${text}")
   string(REGEX REPLACE "\n+$" "" text "${text}")
+
+  # A table row: the status right-aligned in three columns, its meaning wrapped beside it, each
+  # line within the width once indented.
+  math(EXPR meaning_width "${TAVIK_README_TEXT_WIDTH} - 7")
+  # Walked with string(FIND), not as a CMake list: the text holds the lists' ';' and brackets.
+  set(rest "${text}\n")
+  set(text "")
+  set(first_line TRUE)
+  while(NOT rest STREQUAL "")
+    string(FIND "${rest}" "\n" line_end)
+    string(SUBSTRING "${rest}" 0 ${line_end} line)
+    math(EXPR line_end "${line_end} + 1")
+    string(SUBSTRING "${rest}" ${line_end} -1 rest)
+    if(line MATCHES "^\\| ([0-9]+) \\| (.*) \\|$")
+      set(status "${CMAKE_MATCH_1}")
+      set(meaning "${CMAKE_MATCH_2}")
+      string(LENGTH "${status}" status_length)
+      while(status_length LESS 3)
+        set(status " ${status}")
+        math(EXPR status_length "${status_length} + 1")
+      endwhile()
+      _readme_wrap("${meaning}" ${meaning_width} "" meaning)
+      string(REPLACE "\n" "\n     " meaning "${meaning}")
+      set(line "${status}  ${meaning}")
+    endif()
+    if(first_line)
+      set(text "${line}")
+      set(first_line FALSE)
+    else()
+      string(APPEND text "\n${line}")
+    endif()
+  endwhile()
+
   string(REPLACE "\n" "\n  " text "${text}")
   string(REPLACE "\n  \n" "\n\n" text "${text}")
   set(${out} "  ${text}" PARENT_SCOPE)

@@ -103,8 +103,8 @@ bool refuseSettings(char *error, size_t errorSize, const char *reason) {
 }
 
 const char settingsForms[] =
-    "'Settings' takes a struct of feature names and values, struct('ExposureTimeAbs', 5000), or a text "
-    "'ExposureTimeAbs=5000 GainRaw=1'.";
+    "'Settings' takes a struct of feature names and values, struct('ExposureTime', 5000), or a text "
+    "'ExposureTime=5000 Gain=2'.";
 
 template <typename Element>
 Element elementOf(const void *data) {

@@ -136,8 +136,8 @@ const Refusal refusals[] = {
     {"QuietTwo", {name("Quiet"), number(2)}, "'Quiet' takes true or false."},
     {"SettingsNotPairs", {name("Settings"), name("GainRaw=1 Gain")}, "'Settings': setting 'Gain' is not NAME=VALUE."},
     {"SettingsNumber", {name("Settings"), number(1)},
-     "'Settings' takes a struct of feature names and values, struct('ExposureTimeAbs', 5000), or a text "
-     "'ExposureTimeAbs=5000 GainRaw=1'."},
+     "'Settings' takes a struct of feature names and values, struct('ExposureTime', 5000), or a text "
+     "'ExposureTime=5000 Gain=2'."},
     // Read column by column, the two rows would spell a name; what follows a NUL would go unread.
     {"NameOfTwoRows", {chars(2, "Camera"), number(1)},
      "Argument 1 is not a name: it has more than one row; the names are 'Camera', 'UniqueId', 'Frames', "

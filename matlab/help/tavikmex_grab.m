@@ -1,6 +1,6 @@
 %TAVIKMEX_GRAB Grab still frames from a camera of the QCamDriver camera list.
 %   The picture as it is seen, upright and unsigned:
-%       image = tavikmex_grab('Layout', 'image');   % HEIGHT-by-WIDTH, uint16
+%       image = tavikmex_grab('Layout', 'image');   % HEIGHT-by-WIDTH, unsigned
 %       mean(image(:))
 %   Ask for 'Layout', 'image' unless a script needs the default matrix
 %   below: that one is WIDTH-by-HEIGHT and signed, so a 16-bit pixel above
@@ -22,7 +22,9 @@
 %   unsigned ones. A grab that failed still returns FRAME and INFO, with
 %   INFO.grabStatus nonzero; INFO is made only when asked for.
 %
-%   Inputs are name-value pairs, names in any case, in any order:
+%   Inputs are name-value pairs, names in any case, in any order: 'Camera',
+%   'UniqueId', 'Frames', 'Settings', 'Layout', 'Quiet', and the names
+%   alone 'List' and 'Version':
 %   TAVIKMEX_GRAB('Camera', K)    the K-th camera of the list, counting
 %       from 1: the one printed as "Found camera (K-1)". Which camera is
 %       K-th can change when cameras are plugged in again.
@@ -42,10 +44,10 @@
 %       you mean to wait for. All N frames are held in memory at once.
 %   TAVIKMEX_GRAB(..., 'Settings', S)  sets features of the camera after
 %       the open and before its image size is read, once for all frames:
-%       S is a struct, struct('ExposureTimeAbs', 5000, 'GainRaw', 1), set
-%       field by field in its order, or the same as a text,
-%       'ExposureTimeAbs=5000 GainRaw=1'. Names are the camera's own
-%       feature names, passed as given (letters, digits and '_'); values
+%       S is a struct, struct('ExposureTime', 5000, 'Gain', 2), set field
+%       by field in its order, or the same as a text,
+%       'ExposureTime=5000 Gain=2'. Names are the camera's own feature
+%       names, passed as given (letters, digits and '_'); values
 %       are real scalars, written whole numbers in their digits and other
 %       numbers with the digits that read back the same double, or texts
 %       without spaces or '='. Integer classes (int8 to uint64) are
@@ -58,7 +60,8 @@
 %       (PixelFormat, Width) is seen by this very grab. A bad form is
 %       refused before the driver is loaded
 %       (tavik_grab:badArgument). The simulated camera has ExposureTime
-%       (microseconds) and Gain; a GenICam camera all of its features.
+%       (microseconds) and Gain; a GenICam camera all of its features
+%       (Aravis' fake camera: ExposureTimeAbs, GainRaw).
 %   TAVIKMEX_GRAB(..., 'Layout', 'image')  FRAME as an image: HEIGHT-by-
 %       WIDTH (-by-N), upright, of the unsigned class of the depth (uint8
 %       up to 8 bits, uint16 up to 16, uint32 up to 32, uint64 up to 64),
@@ -130,7 +133,8 @@
 %       frame buffer fails: the driver's message is printed and
 %       TAVIKMEX_GRAB raises an error with the step's message and the
 %       identifier that names the step:
-%           tavik_grab:loadFailed        loading the driver
+%           tavik_grab:loadFailed        loading the driver (also for
+%                                        'List' and 'Version')
 %           tavik_grab:listFailed        listing the cameras
 %           tavik_grab:openFailed        opening the camera
 %           tavik_grab:settingsFailed    a setting the camera refused:
@@ -161,17 +165,19 @@
 %     - An input it does not accept (an unknown name, a missing value, K or
 %       N not a whole number from 1 to 2147483647, U not a whole number, a
 %       layout other than 'image' or 'matrix', 'Quiet' not true or false,
-%       'Camera' with 'UniqueId', 'Settings' with 'List', a name or a
-%       layout of more than one row or holding char(0)):
-%       tavik_grab:badArgument with a one-line message naming the input
-%       and its accepted forms, before the driver is loaded or any memory
-%       is taken.
+%       'Settings' not a struct or text of the forms above, 'Settings' with
+%       'List', 'Camera' with 'UniqueId', 'Version' with any other input, a
+%       name or a layout of more than one row or holding char(0)):
+%       tavik_grab:badArgument with a one-line message naming the input and
+%       its accepted forms, before the driver is loaded or any memory is
+%       taken.
 %     - The grab or the close fails: the messages are printed and FRAME is
 %       still returned, built from what the driver left in the frame record
 %       (an empty matrix when it filled in nothing); INFO.grabStatus or
 %       INFO.closeStatus holds the driver's status.
-%     - A bit depth above 64: FRAME is an empty 0-by-0 int32 and
-%       "tavik_grab: Unsupported bit depth: N" is printed.
+%     - A bit depth above 64: FRAME is an empty 0-by-0 int32 (uint32 in
+%       the image layout) and "tavik_grab: Unsupported bit depth: N" is
+%       printed.
 %     - A negative frame size, or one no matrix could hold: FRAME is an
 %       empty 0-by-0 matrix of the depth's class and
 %       "tavik_grab: Invalid frame size: W x H" is printed.

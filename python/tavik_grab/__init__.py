@@ -215,9 +215,10 @@ def grab(camera: Optional[int] = None, unique_id: Optional[int] = None, frames: 
     camera: the camera's place in the driver's list, counting from 1 (default: the first listed);
     unique_id: the listed camera with this uniqueId instead; frames: how many frames, 1 or more;
     settings: the camera's features to set after the open and before its image size is read, once
-    for all frames: a dict ({'ExposureTimeAbs': 5000, 'GainRaw': 1}, applied in its order) or a text
-    ('ExposureTimeAbs=5000 GainRaw=1'). Names pass as given; whole numbers are written in their
-    digits, other numbers with the digits that read back the same double. The settings stay on the
+    for all frames: a dict ({'ExposureTime': 5000, 'Gain': 2}, applied in its order) or a text
+    ('ExposureTime=5000 Gain=2'), by the camera's own feature names. Names pass as given; whole
+    numbers are written in their digits, other numbers with the digits that read back the same
+    double. The settings stay on the
     camera after the call. A refused setting raises SettingsError (the camera closed); a driver that
     cannot apply settings raises SettingsNotSupportedError before any camera is opened.
 

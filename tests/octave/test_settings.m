@@ -88,14 +88,14 @@ end
 bad = {
   struct("Gain", [1 2]),             "'Settings': setting 'Gain' must be a real scalar or a text."
   struct("Gain", 1 + 2i),            "'Settings': setting 'Gain' must be a real scalar or a text."
-  struct("Gain", {}),                "'Settings' takes a struct of feature names and values, struct('ExposureTimeAbs', 5000), or a text 'ExposureTimeAbs=5000 GainRaw=1'."
+  struct("Gain", {}),                "'Settings' takes a struct of feature names and values, struct('ExposureTime', 5000), or a text 'ExposureTime=5000 Gain=2'."
   struct("Gain", Inf),               "'Settings': setting 'Gain' must be a finite number."
   struct("Name", "a b"),             "'Settings': the value of setting 'Name' has a space, '=' or a control character, which the settings text cannot carry."
   struct("Name", ""),                "'Settings': setting 'Name' has an empty value."
   "Gain",                             "'Settings': setting 'Gain' is not NAME=VALUE."
   "=2",                               "'Settings': a setting has an empty name."
   "Ga.in=2",                          "'Settings': setting name 'Ga.in' has a character other than a letter, a digit or '_'."
-  5,                                  "'Settings' takes a struct of feature names and values, struct('ExposureTimeAbs', 5000), or a text 'ExposureTimeAbs=5000 GainRaw=1'."
+  5,                                  "'Settings' takes a struct of feature names and values, struct('ExposureTime', 5000), or a text 'ExposureTime=5000 Gain=2'."
   repmat("x", 1, 4096),              "'Settings': the settings are longer than 4095 characters."
 };
 for k = 1:rows (bad)
