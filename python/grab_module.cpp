@@ -187,6 +187,14 @@ py::dict refusedAt(GrabStep step, const std::string &message) {
     return refused;
 }
 
+// The run refused in a child forked while another thread was grabbing.
+py::dict refusedAfterFork() {
+    py::dict refused;
+    refused["end"] = "forked";
+    refused["message"] = forkedMessage;
+    return refused;
+}
+
 // The camera a run asks for: by unique_id when one is given, else by position (-1: the first camera).
 void chooseCamera(GrabRequest *request, long long position, const py::object &uniqueId) {
     if (!uniqueId.is_none()) {
@@ -233,10 +241,7 @@ py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, b
                  bool asSeries, const py::object &settings, const py::object &emit) {
     refuseInsideRecording();
     if (forkedDuringGrab) {
-        py::dict refused;
-        refused["end"] = "forked";
-        refused["message"] = forkedMessage;
-        return refused;
+        return refusedAfterFork();
     }
     GrabRequest request{};
     // Copied while the GIL is held: the run reads it without.
@@ -449,10 +454,7 @@ py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount,
                    bool overwrite, bool progressWanted, const py::object &emit, const py::object &progress) {
     refuseInsideRecording();
     if (forkedDuringGrab) {
-        py::dict refused;
-        refused["end"] = "forked";
-        refused["message"] = forkedMessage;
-        return refused;
+        return refusedAfterFork();
     }
     GrabRequest request{};
     chooseCamera(&request, position, uniqueId);
