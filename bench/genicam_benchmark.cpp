@@ -1,17 +1,15 @@
 // One grab and a series of 10 through the console and the GenICam driver beside Aravis' own, each a
 // process of its own as a user runs it: medians of rounds in rotated order, after a dropped warm-up round.
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
+
+#include "process_rounds.h"
 
 extern char **environ;
 
@@ -53,49 +51,16 @@ std::vector<char *> environmentFor(const Contender &contender, std::string *sett
     return environment;
 }
 
-std::string readAll(const char *path) {
-    std::string text;
-    FILE *file = fopen(path, "r");
-    if (file == nullptr) {
-        return text;
-    }
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
-        text.append(chunk, got);
-    }
-    fclose(file);
-    return text;
-}
-
 // One run, its output into a file read afterwards, so that reading it costs the run nothing.
 bool runOnce(Contender &contender, const char *outputPath, bool keep) {
-    std::vector<char *> argv;
-    for (std::string &argument : contender.arguments) {
-        argv.push_back(&argument[0]);
-    }
-    argv.push_back(nullptr);
     std::string setting;
     std::vector<char *> environment = environmentFor(contender, &setting);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    auto start = std::chrono::steady_clock::now();
-    pid_t child;
-    int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environment.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        fprintf(stderr, "genicam_benchmark: cannot start %s: %s\n", argv[0], strerror(spawned));
+    ProcessRun run = runIntoFile("genicam_benchmark", contender.arguments, environment.data(), outputPath);
+    if (!run.started || !run.waited) {
         return false;
     }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) {
-        return false;
-    }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::string output = readAll(outputPath);
-    bool good = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+    bool good = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0 &&
                 (contender.mustPrint == nullptr || occurrences(output, contender.mustPrint) == contender.mustPrintTimes);
     if (!good) {
         fprintf(stderr, "genicam_benchmark: %s did not grab whole frames:\n%s\n", contender.name, output.c_str());
@@ -107,7 +72,7 @@ bool runOnce(Contender &contender, const char *outputPath, bool keep) {
         cameraRate = output.substr(rate + strlen(rateLabel), output.find('\n', rate) - rate - strlen(rateLabel));
     }
     if (keep) {
-        contender.seconds.push_back(seconds);
+        contender.seconds.push_back(run.seconds);
     }
     return true;
 }
@@ -118,12 +83,6 @@ double mean(const std::vector<double> &values) {
         sum += value;
     }
     return sum / static_cast<double>(values.size());
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 const char *verdict(double ratio, double target) {
@@ -180,7 +139,7 @@ int main(int argc, char **argv) {
     bool good = true;
     for (int round = -1; round < rounds && good; ++round) {  // round -1: the warm-up, dropped
         for (int turn = 0; turn < count && good; ++turn) {
-            int index = (turn + (round < 0 ? 0 : round)) % count;
+            int index = rotatedContender(turn, round, count);
             good = runOnce(contenders[first + index], outputPath, round >= 0);
         }
     }

@@ -1,17 +1,16 @@
 // A camera killed mid-acquisition: Aravis' own time to notice and to release it beside the GenICam driver's
 // series, single grab and close, each a process of its own against a camera started afresh, in rotated order.
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "process_rounds.h"
 
 extern char **environ;
 
@@ -27,41 +26,13 @@ struct Contender {
     std::vector<std::map<std::string, double>> runs;  // each run's printed figures
 };
 
-std::string readAll(const char *path) {
-    std::string text;
-    FILE *file = fopen(path, "r");
-    if (file == nullptr) {
-        return text;
-    }
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
-        text.append(chunk, got);
-    }
-    fclose(file);
-    return text;
-}
-
 // The run's "figures:" line, as name value pairs; false when the run failed or printed none.
 bool runOnce(Contender &contender, const char *outputPath, std::map<std::string, double> *figures) {
-    std::vector<char *> argv;
-    for (std::string &argument : contender.arguments) {
-        argv.push_back(&argument[0]);
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t child;
-    int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        fprintf(stderr, "genicam_gone_benchmark: cannot start %s: %s\n", argv[0], strerror(spawned));
+    ProcessRun run = runIntoFile("genicam_gone_benchmark", contender.arguments, environ, outputPath);
+    if (!run.started) {
         return false;
     }
-    int status = 0;
-    bool ended = waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    bool ended = run.waited && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
     std::string output = readAll(outputPath);
     size_t line = output.find("figures:");
     if (ended && line != std::string::npos) {
@@ -86,12 +57,6 @@ std::vector<double> figureOf(const Contender &contender, const char *name) {
         values.push_back(found != run.end() ? found->second : -1.0);
     }
     return values;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // One line of the table: median, min and max of a figure over the rounds.
@@ -152,7 +117,7 @@ int main(int argc, char **argv) {
     bool good = true;
     for (int round = warmUp ? -1 : 0; round < rounds && good; ++round) {  // round -1: the warm-up, dropped
         for (int turn = 0; turn < count && good; ++turn) {
-            Contender &contender = contenders[(turn + (round < 0 ? 0 : round)) % count];
+            Contender &contender = contenders[rotatedContender(turn, round, count)];
             if (system(start.c_str()) != 0) {
                 fprintf(stderr, "genicam_gone_benchmark: the fake camera did not start\n");
                 good = false;

@@ -76,7 +76,7 @@ ConsoleParse parseConsoleOptions(int argc, const char *const *argv, ConsoleOptio
     bool cameraGiven = false;
     bool uniqueIdGiven = false;
     bool framesGiven = false;
-    SettingsText settings;
+    SettingsTextBuilder settings;
     beginSettingsText(&settings, options->settings, sizeof options->settings);
     for (int index = 1; index < argc; ++index) {
         const char *argument = argv[index];

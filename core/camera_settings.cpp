@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "settings_pairs.h"
+
 namespace {
 
 bool isNameCharacter(char c) {
@@ -74,7 +76,7 @@ bool formatSettingUnsigned(uint64_t value, char *text, size_t size) {
     return length > 0 && static_cast<size_t>(length) < size;
 }
 
-void beginSettingsText(SettingsText *settings, char *text, size_t size) {
+void beginSettingsText(SettingsTextBuilder *settings, char *text, size_t size) {
     settings->text = text;
     settings->size = size;
     settings->length = 0;
@@ -109,7 +111,7 @@ static bool checkSetting(const char *name, size_t nameLength, const char *value,
     return true;
 }
 
-bool appendSetting(SettingsText *settings, const char *name, size_t nameLength, const char *value,
+bool appendSetting(SettingsTextBuilder *settings, const char *name, size_t nameLength, const char *value,
                    size_t valueLength, char *error, size_t errorSize) {
     if (!checkSetting(name, nameLength, value, valueLength, error, errorSize)) {
         return false;
@@ -136,23 +138,13 @@ bool appendSetting(SettingsText *settings, const char *name, size_t nameLength, 
 
 bool checkSettingsText(const char *text, char *error, size_t errorSize) {
     const char *cursor = text;
-    while (*cursor != '\0') {
-        if (*cursor == ' ') {
-            ++cursor;
-            continue;
-        }
-        const char *pair = cursor;
-        while (*cursor != '\0' && *cursor != ' ') {
-            ++cursor;
-        }
-        size_t pairLength = static_cast<size_t>(cursor - pair);
-        const char *equals = static_cast<const char *>(memchr(pair, '=', pairLength));
-        if (equals == nullptr) {
-            snprintf(error, errorSize, "setting '%.*s' is not NAME=VALUE", quoted(pairLength), pair);
+    SettingsPair pair;
+    while (nextSettingsPair(&cursor, &pair)) {
+        if (pair.value == nullptr) {
+            snprintf(error, errorSize, "setting '%.*s' is not NAME=VALUE", quoted(pair.length), pair.text);
             return false;
         }
-        size_t nameLength = static_cast<size_t>(equals - pair);
-        if (!checkSetting(pair, nameLength, equals + 1, pairLength - nameLength - 1, error, errorSize)) {
+        if (!checkSetting(pair.text, pair.nameLength, pair.value, pair.valueLength, error, errorSize)) {
             return false;
         }
     }

@@ -27,17 +27,17 @@ bool formatSettingInteger(int64_t value, char *text, size_t size);
 bool formatSettingUnsigned(uint64_t value, char *text, size_t size);
 
 // A settings text being built pair by pair, in the order given.
-struct SettingsText {
+struct SettingsTextBuilder {
     char *text;     // terminated after every append
     size_t size;    // bytes of text
     size_t length;  // characters so far
 };
-void beginSettingsText(SettingsText *settings, char *text, size_t size);
+void beginSettingsText(SettingsTextBuilder *settings, char *text, size_t size);
 
 // Appends NAME=VALUE after a space when something is there already. False, with a one-line reason
 // (no line end) in error and the text as it was, for a name or value that breaks the rules above or
 // a text that would not fit.
-bool appendSetting(SettingsText *settings, const char *name, size_t nameLength, const char *value,
+bool appendSetting(SettingsTextBuilder *settings, const char *name, size_t nameLength, const char *value,
                    size_t valueLength, char *error, size_t errorSize);
 
 // Checks a whole text as a user wrote it ("ExposureTimeAbs=5000 GainRaw=1"): pairs separated by one

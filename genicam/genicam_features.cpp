@@ -10,6 +10,7 @@
 #include "genicam_cameras.h"
 #include "genicam_tables.h"
 #include "qcam_driver.h"
+#include "settings_pairs.h"
 
 namespace {
 
@@ -36,33 +37,23 @@ QCam_Err statusOfSetting(const GError *error) {
 // Each pair goes to Aravis on its own, so that a refusal names its feature; the pairs before it stay set.
 QCam_Err applyPairs(ArvDevice *device, const char *settings, char *message, uint32_t messageSize) {
     const char *cursor = settings;
-    while (*cursor != '\0') {
-        if (*cursor == ' ') {
-            ++cursor;
-            continue;
-        }
-        const char *pair = cursor;
-        while (*cursor != '\0' && *cursor != ' ') {
-            ++cursor;
-        }
-        size_t pairLength = static_cast<size_t>(cursor - pair);
-        const char *equals = static_cast<const char *>(memchr(pair, '=', pairLength));
-        size_t nameLength = equals != nullptr ? static_cast<size_t>(equals - pair) : pairLength;
-        if (equals == nullptr || nameLength == 0 || pairLength >= longestPair) {
+    SettingsPair pair;
+    while (nextSettingsPair(&cursor, &pair)) {
+        if (pair.value == nullptr || pair.nameLength == 0 || pair.length >= longestPair) {
             if (message != nullptr && messageSize > 0) {
-                snprintf(message, messageSize, "%.*s: %s", quoted(pairLength), pair,
-                         pairLength >= longestPair ? "longer than the driver takes" : "not NAME=VALUE");
+                snprintf(message, messageSize, "%.*s: %s", quoted(pair.length), pair.text,
+                         pair.length >= longestPair ? "longer than the driver takes" : "not NAME=VALUE");
             }
             return qerrInvalidValue;
         }
         char one[longestPair];
-        memcpy(one, pair, pairLength);
-        one[pairLength] = '\0';
+        memcpy(one, pair.text, pair.length);
+        one[pair.length] = '\0';
         GError *error = nullptr;
         if (!arv_device_set_features_from_string(device, one, &error) || error != nullptr) {
             QCam_Err status = error != nullptr ? statusOfSetting(error) : QCam_Err{qerrCameraFault};
             if (message != nullptr && messageSize > 0) {
-                snprintf(message, messageSize, "%.*s: %s", quoted(nameLength), pair,
+                snprintf(message, messageSize, "%.*s: %s", quoted(pair.nameLength), pair.text,
                          error != nullptr && error->message != nullptr ? error->message : "refused");
             }
             g_clear_error(&error);

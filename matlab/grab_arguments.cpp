@@ -148,7 +148,7 @@ bool isIntegerClass(mxClassID classId) {
 
 // One field's value in the text form: a char row as it is, a real numeric or logical scalar as the
 // driver reads a number back (integer classes exactly, other whole numbers in their digits).
-bool appendField(SettingsText *settings, const char *name, const mxArray *value, char *error, size_t errorSize) {
+bool appendField(SettingsTextBuilder *settings, const char *name, const mxArray *value, char *error, size_t errorSize) {
     char text[settingsTextSize];
     char reason[settingsErrorSize];
     size_t nameLength = strlen(name);
@@ -182,7 +182,7 @@ bool appendField(SettingsText *settings, const char *name, const mxArray *value,
 
 // 'Settings', value: a 1-by-1 struct, field by field in its order, or a text checked as it is.
 bool readSettings(const mxArray *value, char *settingsText, size_t settingsSize, char *error, size_t errorSize) {
-    SettingsText settings;
+    SettingsTextBuilder settings;
     beginSettingsText(&settings, settingsText, settingsSize);
     char reason[settingsErrorSize];
     if (mxIsChar(value)) {

@@ -187,6 +187,43 @@ py::dict refusedAt(GrabStep step, const std::string &message) {
     return refused;
 }
 
+// The run refused in a child forked while another thread was grabbing.
+py::dict refusedAfterFork() {
+    py::dict refused;
+    refused["end"] = "forked";
+    refused["message"] = forkedMessage;
+    return refused;
+}
+
+// The camera a run asks for: by unique_id when one is given, else by position (-1: the first camera).
+void chooseCamera(GrabRequest *request, long long position, const py::object &uniqueId) {
+    if (!uniqueId.is_none()) {
+        request->choice = chooseUniqueId;
+        request->uniqueId = uniqueId.cast<int64_t>();
+    } else if (position >= 0) {
+        request->choice = chooseListPosition;
+        request->cameraPosition = static_cast<uint32_t>(position);
+    }
+}
+
+// How a run of the sequence ended, as the package reads it from every run: the end; for a failure its
+// step and the driver's status (None when the failure was not the driver's); the message of a run that
+// handed nothing back.
+py::dict runEnded(const GrabOutcome &outcome, bool handedBack, const PythonRun &run) {
+    py::dict result;
+    result["end"] = endName(outcome.end);
+    if (outcome.end == grabEndedByFailure) {
+        const char *step = stepName(outcome.failedStep);
+        result["step"] = step != nullptr ? py::object(py::str(step)) : py::object(py::none());
+        bool driverStatus = outcome.failedStep != grabStepAllocation;
+        result["status"] = driverStatus ? py::object(py::int_(outcome.failedStatus)) : py::object(py::none());
+    }
+    if (!handedBack) {
+        result["message"] = py::str(run.failure);
+    }
+    return result;
+}
+
 std::string withoutLineEnd(const char *text) {
     std::string line = text;
     while (!line.empty() && line.back() == '\n') {
@@ -204,22 +241,13 @@ py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, b
                  bool asSeries, const py::object &settings, const py::object &emit) {
     refuseInsideRecording();
     if (forkedDuringGrab) {
-        py::dict refused;
-        refused["end"] = "forked";
-        refused["message"] = forkedMessage;
-        return refused;
+        return refusedAfterFork();
     }
     GrabRequest request{};
     // Copied while the GIL is held: the run reads it without.
     std::string settingsText = settings.is_none() ? std::string() : settings.cast<std::string>();
     request.settings = settingsText.empty() ? nullptr : settingsText.c_str();
-    if (!uniqueId.is_none()) {
-        request.choice = chooseUniqueId;
-        request.uniqueId = uniqueId.cast<int64_t>();
-    } else if (position >= 0) {
-        request.choice = chooseListPosition;
-        request.cameraPosition = static_cast<uint32_t>(position);
-    }
+    chooseCamera(&request, position, uniqueId);
     request.cameraNumberBase = 1;
     request.frameCount = frameCount > 0 ? frameCount : 1;
     request.listOnly = listOnly;
@@ -280,17 +308,7 @@ py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, b
     }
     // Only what the package reads for this end: a small frame's grab is timed in microseconds.
     FrameWarnings warnings;
-    py::dict result;
-    result["end"] = endName(outcome.end);
-    if (outcome.end == grabEndedByFailure) {
-        const char *step = stepName(outcome.failedStep);
-        result["step"] = step != nullptr ? py::object(py::str(step)) : py::object(py::none());
-        bool driverStatus = outcome.failedStep != grabStepAllocation;
-        result["status"] = driverStatus ? py::object(py::int_(outcome.failedStatus)) : py::object(py::none());
-    }
-    if (!handedBack) {
-        result["message"] = py::str(run.failure);
-    }
+    py::dict result = runEnded(outcome, handedBack, run);
     if (outcome.end == grabListed) {
         py::list cameras;
         for (uint32_t k = 0; k < outcome.listedCount && k < qcamListCapacity; ++k) {
@@ -436,19 +454,10 @@ py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount,
                    bool overwrite, bool progressWanted, const py::object &emit, const py::object &progress) {
     refuseInsideRecording();
     if (forkedDuringGrab) {
-        py::dict refused;
-        refused["end"] = "forked";
-        refused["message"] = forkedMessage;
-        return refused;
+        return refusedAfterFork();
     }
     GrabRequest request{};
-    if (!uniqueId.is_none()) {
-        request.choice = chooseUniqueId;
-        request.uniqueId = uniqueId.cast<int64_t>();
-    } else if (position >= 0) {
-        request.choice = chooseListPosition;
-        request.cameraPosition = static_cast<uint32_t>(position);
-    }
+    chooseCamera(&request, position, uniqueId);
     request.cameraNumberBase = 1;
     request.frameCount = frameCount > 0 ? frameCount : 1;
     request.progress = progressWanted ? progressSink : discardMessage;
@@ -512,17 +521,7 @@ py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount,
         failed.append(recording.pages.failedIndices[k]);
     }
 
-    py::dict result;
-    result["end"] = endName(outcome.end);
-    if (outcome.end == grabEndedByFailure) {
-        const char *step = stepName(outcome.failedStep);
-        result["step"] = step != nullptr ? py::object(py::str(step)) : py::object(py::none());
-        bool driverStatus = outcome.failedStep != grabStepAllocation;
-        result["status"] = driverStatus ? py::object(py::int_(outcome.failedStatus)) : py::object(py::none());
-    }
-    if (!handedBack) {
-        result["message"] = py::str(run.failure);
-    }
+    py::dict result = runEnded(outcome, handedBack, run);
     result["frames_grabbed"] = outcome.framesGrabbed;
     result["frames_written"] = recording.pages.pagesWritten;
     result["failed_grabs"] = failed;

@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "settings_pairs.h"
+
 namespace {
 
 enum { longestQuoted = 60 };
@@ -70,34 +72,25 @@ QCam_Err applySimCameraSettings(const char *text, SimCameraSettings *settings, c
         return qerrInvalidValue;
     }
     const char *cursor = text;
-    while (*cursor != '\0') {
-        if (*cursor == ' ') {
-            ++cursor;
-            continue;
+    SettingsPair pair;
+    while (nextSettingsPair(&cursor, &pair)) {
+        if (pair.value == nullptr) {
+            return refuse(qerrInvalidValue, message, messageSize, pair.text, pair.length, "not NAME=VALUE");
         }
-        const char *pair = cursor;
-        while (*cursor != '\0' && *cursor != ' ') {
-            ++cursor;
-        }
-        size_t pairLength = static_cast<size_t>(cursor - pair);
-        const char *equals = static_cast<const char *>(memchr(pair, '=', pairLength));
-        if (equals == nullptr) {
-            return refuse(qerrInvalidValue, message, messageSize, pair, pairLength, "not NAME=VALUE");
-        }
-        size_t nameLength = static_cast<size_t>(equals - pair);
         const Feature *feature = nullptr;
         for (const Feature *candidate : features) {
-            if (nameLength == strlen(candidate->name) && memcmp(pair, candidate->name, nameLength) == 0) {
+            if (pair.nameLength == strlen(candidate->name) &&
+                memcmp(pair.text, candidate->name, pair.nameLength) == 0) {
                 feature = candidate;
             }
         }
         if (feature == nullptr) {
-            return refuse(qerrNotSupported, message, messageSize, pair, nameLength,
+            return refuse(qerrNotSupported, message, messageSize, pair.text, pair.nameLength,
                           "no such feature (the simulated camera has ExposureTime and Gain)");
         }
         double number = 0;
-        if (!readValue(equals + 1, pairLength - nameLength - 1, *feature, &number)) {
-            return refuse(qerrInvalidValue, message, messageSize, pair, pairLength, feature->range);
+        if (!readValue(pair.value, pair.valueLength, *feature, &number)) {
+            return refuse(qerrInvalidValue, message, messageSize, pair.text, pair.length, feature->range);
         }
         if (feature == &exposureTime) {
             settings->exposureTimeUs = number;

@@ -10,10 +10,10 @@
 
 namespace {
 
-TEST(SettingsText, PairsAreJoinedInOrderAndRefusalsLeaveTheTextAsItWas) {
+TEST(SettingsTextBuilder, PairsAreJoinedInOrderAndRefusalsLeaveTheTextAsItWas) {
     char text[32];
     char error[settingsErrorSize];
-    SettingsText settings;
+    SettingsTextBuilder settings;
     beginSettingsText(&settings, text, sizeof text);
     ASSERT_TRUE(appendSetting(&settings, "GainRaw", 7, "1", 1, error, sizeof error));
     ASSERT_TRUE(appendSetting(&settings, "PixelFormat", 11, "Mono16", 6, error, sizeof error));
@@ -42,7 +42,7 @@ TEST(SettingsText, PairsAreJoinedInOrderAndRefusalsLeaveTheTextAsItWas) {
     }
 }
 
-TEST(SettingsText, NumbersAreWholeInTheirDigitsAndOthersReadBackTheSame) {
+TEST(SettingsTextBuilder, NumbersAreWholeInTheirDigitsAndOthersReadBackTheSame) {
     char text[40];
     const std::pair<double, const char *> cases[] = {
         {5000, "5000"}, {-3, "-3"}, {0, "0"}, {1.5, "1.5"}, {0.1, "0.1"}, {1.0 / 3, "0.3333333333333333"}, {0.1 + 0.2, "0.30000000000000004"},
@@ -59,7 +59,7 @@ TEST(SettingsText, NumbersAreWholeInTheirDigitsAndOthersReadBackTheSame) {
 }
 
 // Integer classes keep every digit, where the same numbers through a double would not.
-TEST(SettingsText, IntegersAreWrittenExactlyOverTheirWholeRange) {
+TEST(SettingsTextBuilder, IntegersAreWrittenExactlyOverTheirWholeRange) {
     char text[24];
     const std::pair<int64_t, const char *> signedCases[] = {
         {INT64_MIN, "-9223372036854775808"}, {INT64_MAX, "9223372036854775807"},
@@ -80,7 +80,7 @@ TEST(SettingsText, IntegersAreWrittenExactlyOverTheirWholeRange) {
     EXPECT_FALSE(formatSettingInteger(1, text, 0));
 }
 
-TEST(SettingsText, AWholeTextIsCheckedPairByPair) {
+TEST(SettingsTextBuilder, AWholeTextIsCheckedPairByPair) {
     char error[settingsErrorSize];
     EXPECT_TRUE(checkSettingsText("ExposureTimeAbs=5000 GainRaw=1", error, sizeof error));
     EXPECT_TRUE(checkSettingsText("  A=1   B=x  ", error, sizeof error));

@@ -239,7 +239,7 @@ std::string usageText() {
     return help.standardOutput;
 }
 
-TEST_P(ConsoleBadArgumentTest, RefusedBeforeTheDriverIsLoaded) {
+TEST_P(ConsoleBadArgumentTest, RefusedBeforeTheLoad) {
     const BadArgumentCase &c = GetParam();
     ProcessResult result = runConsole("width=wide", c.arguments);
     EXPECT_EQ(result.standardOutput, "");
@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "--frames takes a whole number from 1 to 2147483647, not '2147483648'"},
         BadArgumentCase{"FramesFraction", {"--frames=1.5"}, "--frames takes a whole number from 1 to 2147483647, not '1.5'"},
         BadArgumentCase{"UniqueIdNotWhole", {"--unique-id", "1e3"}, "--unique-id takes a whole number, not '1e3'"},
-        BadArgumentCase{"UniqueIdPastSixtyFourBits", {"--unique-id", "9223372036854775808"},
+        BadArgumentCase{"UniqueIdPast64Bits", {"--unique-id", "9223372036854775808"},
                         "--unique-id takes a whole number, not '9223372036854775808'"},
         BadArgumentCase{"CameraTwice", {"--camera", "1", "--camera", "2"}, "--camera is given twice"},
         BadArgumentCase{"CameraAndUniqueId", {"--camera", "1", "--unique-id", "170000"},
@@ -310,7 +310,7 @@ TEST(ConsoleProcess, HelpPrintsTheUsageAndLoadsNothing) {
 
 // A driver with the six operations only (the simulated camera built without TavikDriver_ApplySettings,
 // first on the loader's path): settings are refused after the load, before anything is listed or opened.
-TEST(ConsoleProcess, SettingsAskedOfADriverWithoutTheFunctionAreRefusedBeforeAnyOpen) {
+TEST(ConsoleProcess, SettingsOfADriverWithoutTheFunctionRefusedBeforeAnyOpen) {
     if (getenv("TAVIK_GRAB_PROGRAM") != nullptr) {
         GTEST_SKIP() << "a Windows program loads the driver beside it, whatever the loader's path says";
     }

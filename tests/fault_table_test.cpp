@@ -340,15 +340,15 @@ TEST_P(FaultTable, PlugInSeriesOfThree) {
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, FaultTable, ::testing::ValuesIn(faults(load, closing)), faultName);
 
-TEST_P(FaultTable, PlugInHostEndsTheCallOneOutput) {
+TEST_P(FaultTable, HostEndsOneOutput) {
     checkPlugInHostEndsTheCall(GetParam().step, GetParam().status, 1);
 }
 
-TEST_P(FaultTable, PlugInHostEndsTheCallTwoOutputs) {
+TEST_P(FaultTable, HostEndsTwoOutputs) {
     checkPlugInHostEndsTheCall(GetParam().step, GetParam().status, 2);
 }
 
-TEST_P(FaultTable, PlugInSeriesHostEndsTheCall) {
+TEST_P(FaultTable, HostEndsSeriesOfThree) {
     checkPlugInHostEndsTheCall(GetParam().step, GetParam().status, 2, 3);
 }
 

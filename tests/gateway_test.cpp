@@ -165,7 +165,7 @@ TEST_F(GatewayTest, RaisedBufferSizeIsBounded) {
 
 class GrabOrCloseFailureTest : public GatewayTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(GrabOrCloseFailureTest, StillBuildsTheMatrixAndReleasesOnce) {
+TEST_P(GrabOrCloseFailureTest, StillBuildsMatrixAndReleasesOnce) {
     driverWrites(4, 3, 8, 12);
     (GetParam() ? driverScript.grabStatus : driverScript.closeStatus) = 15;
     ASSERT_TRUE(call());
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, EndingFailureTest, ::testing::ValuesIn(endin
 // struct and its values) come after the buffer's release and find nothing of ours to strand.
 class HostRunsOutTest : public GatewayTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(HostRunsOutTest, AtEachAllocationLeavesNoCameraOpenAndOneBufferAtMost) {
+TEST_P(HostRunsOutTest, LeavesNoCameraOpenAndOneBufferAtMost) {
     const int outputCount = GetParam();
     int endedCalls = 0;
     int allocationsOfACompleteCall = 0;
@@ -321,7 +321,7 @@ void PrintTo(const NextFrame &c, std::ostream *out) {
 
 class PreparedMatrixTest : public GatewayTest, public ::testing::WithParamInterface<NextFrame> {};
 
-TEST_P(PreparedMatrixTest, NextCallWritesIntoAMatrixOfTheLastGeometry) {
+TEST_P(PreparedMatrixTest, NextCallFillsTheLastGeometry) {
     const NextFrame &c = GetParam();
     driverWrites(4, 3, 8, 12);
     ASSERT_TRUE(call());
@@ -354,7 +354,7 @@ TEST_P(PreparedMatrixTest, NextCallWritesIntoAMatrixOfTheLastGeometry) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PreparedMatrixTest,
                          ::testing::Values(NextFrame{"SameFrame", 4, 3, 8, 12, 0, "NG", 0},
-                                           NextFrame{"SameFrameFewerBytesDelivered", 4, 3, 8, 12, 5, "NG", 0},
+                                           NextFrame{"SameFrameFewerBytes", 4, 3, 8, 12, 5, "NG", 0},
                                            NextFrame{"SameSizeOtherShape", 3, 4, 8, 12, 0, "NGNGD", 0},
                                            NextFrame{"OtherSize", 4, 3, 16, 24, 0, "NGDNG", 1}),
                          [](const ::testing::TestParamInfo<NextFrame> &info) { return std::string(info.param.name); });
@@ -488,7 +488,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PrintCut{"Nothing", {}, ""},
                       PrintCut{"PercentSigns", {"100% %s %n\n", "%d"}, "100% %s %n\n%d"},
                       PrintCut{"FillsItExactly", {fullLine}, fullLine},
-                      PrintCut{"ATextPastTheEndIsLeftOutWhole",
+                      PrintCut{"TextPastTheEnd",
                                {std::string(oneFrameBound - 4, 'x'), "abcd\n", "ok\n"},
                                std::string(oneFrameBound - 4, 'x') + "ok\n" + cutLine},
                       PrintCut{"AfterALineEnd", {fullLine, "more\n"}, fullLine + cutLine}),
@@ -535,7 +535,7 @@ TEST_P(NoUsableCameraTest, LeavesTheOutputsUnassigned) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoUsableCameraTest, ::testing::Combine(::testing::Bool(), ::testing::Values(0, 1, 2)),
                          [](const ::testing::TestParamInfo<std::tuple<bool, int>> &info) {
-                             return std::string(std::get<0>(info.param) ? "CameraInUse" : "NoCamera") + "With" +
+                             return std::string(std::get<0>(info.param) ? "InUse" : "NoCamera") + "With" +
                                     std::to_string(std::get<1>(info.param)) + "Outputs";
                          });
 
@@ -558,7 +558,7 @@ void PrintTo(const FrameRecordCase &c, std::ostream *out) {
 
 class FrameRecordTest : public GatewayTest, public ::testing::WithParamInterface<FrameRecordCase> {};
 
-TEST_P(FrameRecordTest, TwoOutputsGiveTheFrameRecordWheneverAFrameComesBack) {
+TEST_P(FrameRecordTest, SecondOutputIsTheRecord) {
     const FrameRecordCase &c = GetParam();
     driverScript.entries[0] = c.camera;
     driverScript.imageSize = 12;

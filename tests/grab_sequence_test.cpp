@@ -119,7 +119,7 @@ TEST_F(GrabSequenceTest, GoodGrabRunsEveryStepOnceInOrder) {
 class EndingFailureTest : public GrabSequenceTest,
                           public ::testing::WithParamInterface<std::tuple<EndingFailure, bool>> {};
 
-TEST_P(EndingFailureTest, EndsWithTheStepsMessage) {
+TEST_P(EndingFailureTest, EndsWithTheStepsText) {
     const EndingFailure &failure = std::get<0>(GetParam());
     bool hostStyle = std::get<1>(GetParam());
     frontEnd.fail = hostStyle ? failNotReturning : failPrinting;
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, EndingFailureTest,
                          ::testing::Combine(::testing::ValuesIn(endingFailures), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<EndingFailure, bool>> &info) {
                              return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "_FailDoesNotReturn" : "_FailReturns");
+                                    (std::get<1>(info.param) ? "_FailNoReturn" : "_FailReturns");
                          });
 
 // A failed information query must not leave the camera locked; the close is reported too.
@@ -201,7 +201,7 @@ void PrintTo(const GrabOrCloseFailure &c, std::ostream *out) {
 
 class GrabOrCloseFailureTest : public GrabSequenceTest, public ::testing::WithParamInterface<GrabOrCloseFailure> {};
 
-TEST_P(GrabOrCloseFailureTest, IsPrintedAndTheFrameStillComesBack) {
+TEST_P(GrabOrCloseFailureTest, IsPrintedAndFrameComesBack) {
     const GrabOrCloseFailure &c = GetParam();
     driverScript.grabStatus = c.grab;
     driverScript.closeStatus = c.close;
@@ -352,7 +352,7 @@ struct ChoiceCase {
 
 class CameraChoiceTest : public GrabRequestTest, public ::testing::WithParamInterface<ChoiceCase> {};
 
-TEST_P(CameraChoiceTest, OpensTheChosenCameraOrSaysWhyNot) {
+TEST_P(CameraChoiceTest, OpensTheChosenOrSaysWhyNot) {
     const ChoiceCase &c = GetParam();
     request.choice = c.choice;
     request.cameraPosition = c.position;
@@ -403,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"FirstInUseOtherChosen", chooseUniqueId, 0, 1, 103, 0, grabFrameHandedBack, 13, nullptr}),
     [](const ::testing::TestParamInfo<ChoiceCase> &info) { return std::string(info.param.name); });
 
-TEST_F(GrabRequestTest, SeriesGrabsEachFrameIntoItsOwnPartBetweenOneOpenAndOneClose) {
+TEST_F(GrabRequestTest, SeriesGrabsFramesIntoTheirPartsBetweenOneOpenAndOneClose) {
     request.frameCount = 3;
     request.allocSeriesZeroed = recordingSeriesAlloc;
     QCam_Err statuses[3] = {-9, -9, -9};
@@ -435,7 +435,7 @@ TEST_F(GrabRequestTest, SeriesGrabsEachFrameIntoItsOwnPartBetweenOneOpenAndOneCl
 }
 
 // Without a series allocator the front end's 32-bit allocator serves the series, when the total fits it.
-TEST_F(GrabRequestTest, SeriesWithoutItsOwnAllocatorTakesTheFrontEndsForTheWholeBlock) {
+TEST_F(GrabRequestTest, SeriesWithoutItsAllocatorTakesTheFrontEndsForTheBlock) {
     request.frameCount = 2;
     ASSERT_TRUE(runRequest());
     EXPECT_EQ(allocationRequests, (std::vector<uint32_t>{8}));
@@ -563,7 +563,7 @@ struct AllocationCase {
 };
 class SeriesAllocationTest : public GrabRequestTest, public ::testing::WithParamInterface<AllocationCase> {};
 
-TEST_P(SeriesAllocationTest, RefusedSeriesClosesTheCameraAndAllocatesNothing) {
+TEST_P(SeriesAllocationTest, ClosesAndHoldsNoBuffer) {
     const AllocationCase &c = GetParam();
     request.frameCount = c.frameCount;
     driverScript.imageSize = c.imageSize;
@@ -586,13 +586,13 @@ TEST_P(SeriesAllocationTest, RefusedSeriesClosesTheCameraAndAllocatesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SeriesAllocationTest,
     ::testing::Values(
-        AllocationCase{"TotalAboveTheFrontEndsAllocator", 2, 0x80000000u, false, false,
+        AllocationCase{"TotalAboveFrontEndsLimit", 2, 0x80000000u, false, false,
                        "tavik_grab: 2 frames of 2147483648 bytes are more than one buffer can hold.\n", 0},
-        AllocationCase{"SeriesAllocatorGivesNothing", 3, 4, true, true, "", 1},
-        AllocationCase{"FrontEndsAllocatorGivesNothing", 3, 4, false, true, "", 1}
+        AllocationCase{"SeriesAllocatorFails", 3, 4, true, true, "", 1},
+        AllocationCase{"FrontEndsAllocatorFails", 3, 4, false, true, "", 1}
 #if SIZE_MAX <= UINT32_MAX
         ,
-        AllocationCase{"TotalAboveTheAddressSpace", 3, 0x60000000u, true, false,
+        AllocationCase{"TotalAboveAddressSpace", 3, 0x60000000u, true, false,
                        "tavik_grab: 3 frames of 1610612736 bytes are more than one buffer can hold.\n", 0}
 #endif
         ),
@@ -656,7 +656,7 @@ INSTANTIATE_TEST_SUITE_P(
 }  // namespace
 
 // Settings: applied once, after the open and before the image-size query, for a whole series.
-TEST_F(GrabRequestTest, SettingsAreAppliedOnceBetweenTheOpenAndTheImageSizeForAWholeSeries) {
+TEST_F(GrabRequestTest, SeriesAppliesSettingsOnceBetweenOpenAndImageSize) {
     request.frameCount = 3;
     request.settings = "ExposureTimeAbs=5000 GainRaw=1";
     ASSERT_TRUE(runRequest());
@@ -701,7 +701,7 @@ class SettingsRefusalTest : public GrabRequestTest,
 
 // A refusal closes the camera before fail, with the driver's status and reason, made one printable
 // line whatever the driver wrote; with a fail that returns (the console) and one that does not.
-TEST_P(SettingsRefusalTest, ClosesTheCameraAndNamesTheDriversReason) {
+TEST_P(SettingsRefusalTest, ClosesAndSaysWhy) {
     const SettingsRefusal &c = std::get<0>(GetParam());
     bool hostStyle = std::get<1>(GetParam());
     frontEnd.fail = hostStyle ? failNotReturning : failPrinting;
@@ -734,7 +734,7 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(
             SettingsRefusal{"FeatureNamed", "Gian: not found",
                             "tavik_grab: Failed to apply camera settings: Gian: not found.\n"},
-            SettingsRefusal{"OwnFullStopAndLineEnd", "Gian: not found.\n",
+            SettingsRefusal{"OwnStopAndLineEnd", "Gian: not found.\n",
                             "tavik_grab: Failed to apply camera settings: Gian: not found.\n"},
             SettingsRefusal{"NoReason", "", "tavik_grab: Failed to apply camera settings.\n"},
             SettingsRefusal{"ControlCharacters", "Gian:\tnot\x01" "found",
@@ -744,7 +744,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "tavik_grab: Failed to apply camera settings: " + std::string(255, 'x') + ".\n"}),
         ::testing::Bool()),
     [](const ::testing::TestParamInfo<std::tuple<SettingsRefusal, bool>> &info) {
-        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_FailDoesNotReturn" : "_FailReturns");
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_FailNoReturn" : "_FailReturns");
     });
 
 namespace {

@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(EachForm, RefusalTest, ::testing::ValuesIn(refusals),
 // Settings read from a struct with the host's readers alone, then refused after the load by a driver
 // without TavikDriver_ApplySettings (this program's scripted driver has none): nothing opened or
 // allocated, no output, the error tavik_grab:settingsNotSupported.
-TEST_F(SeriesGatewayTest, SettingsOfADriverWithoutTheFunctionAreRefusedBeforeTheOpen) {
+TEST_F(SeriesGatewayTest, SettingsOfADriverWithoutTheFunctionRefusedBeforeTheOpen) {
     const char *fields[] = {"ExposureTimeAbs", "PixelFormat"};
     mxArray *values[] = {standInCreateDouble(5000), standInCreateString("Mono16")};
     mxArray *settings = standInCreateStruct(2, fields, values);

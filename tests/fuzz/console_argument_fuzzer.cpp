@@ -6,12 +6,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "console_grab.h"
 #include "console_options.h"
+#include "fuzz_cameras.h"
 #include "fuzz_input.h"
 #include "scripted_driver.h"
 
@@ -22,10 +22,6 @@ void check(bool holds, const char *what) {
         fprintf(stderr, "invariant violated: %s\n", what);
         abort();
     }
-}
-
-long callsOf(const char *operation) {
-    return static_cast<long>(std::count(driverRecord.calls.begin(), driverRecord.calls.end(), operation));
 }
 
 int heapBlocksOut, heapStrayReleases;
@@ -42,26 +38,6 @@ void countingFree(void *block) {
     free(block);
 }
 
-// Up to three cameras with uniqueIds 0 to 3, free or in use, frames of 4 x 3 bytes.
-void scriptCameras(FuzzInput *input) {
-    resetScriptedDriver();
-    uint32_t cameras = input->byte() % 4;
-    driverScript.cameraCount = cameras;
-    driverScript.entries.assign(cameras, CameraListEntry{});
-    for (uint32_t k = 0; k < cameras; ++k) {
-        driverScript.entries[k].cameraId = static_cast<int32_t>(k + 1);
-        driverScript.entries[k].uniqueId = input->byte() % 4;
-        driverScript.entries[k].isOpen = input->byte() < 64 ? 1 : 0;
-    }
-    driverScript.imageSize = 12;
-    driverScript.onGrab = [](CameraFrame *frame) {
-        frame->width = 4;
-        frame->height = 3;
-        frame->size = 12;
-        frame->bits = 8;
-    };
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -75,7 +51,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 // The first three bytes are the camera list; the rest the arguments after the program's name.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzInput input{data, size, 0};
-    scriptCameras(&input);
+    resetScriptedDriver();
+    scriptFuzzCameras(&input);
     std::vector<std::string> arguments{"tavik_grab"};
     std::string argument;
     for (size_t k = input.position; k < size; ++k) {
@@ -111,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const ConsoleHeap heap{countingCalloc, countingFree};
     runConsoleGrabWith(&heap, &options);
     fflush(stdout);
-    check(callsOf("open") <= 1, "a camera opened twice in one run");
-    check(callsOf("close") == callsOf("open"), "the opens and closes differ");
+    check(scriptedCallsOf("open") <= 1, "a camera opened twice in one run");
+    check(scriptedCallsOf("close") == scriptedCallsOf("open"), "the opens and closes differ");
     check(!driverRecord.cameraOpen, "the camera was left open");
     check(heapBlocksOut == 0 && heapStrayReleases == 0, "a heap block kept or freed amiss");
     return 0;

@@ -7,11 +7,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "call_state.h"
 #include "counting_pixel_memory.h"
+#include "fuzz_cameras.h"
 #include "fuzz_input.h"
 #include "scripted_driver.h"
 #include "stand_in_host.h"
@@ -25,30 +25,11 @@ void check(bool holds, const char *what) {
     }
 }
 
-long callsOf(const char *operation) {
-    return static_cast<long>(std::count(driverRecord.calls.begin(), driverRecord.calls.end(), operation));
-}
-
-// Up to three cameras, free or in use, with uniqueIds from a few values, so that a 'Camera' or
-// 'UniqueId' the input gives finds one now and then; frames of 4 x 3 bytes, so a series is cheap.
+// A driver that loads or answers that it is loaded already, and the cameras the input chooses.
 void scriptCameras(FuzzInput *input) {
     resetScriptedDriver();
     driverScript.loadStatus = input->byte() < 128 ? 0 : 7;
-    uint32_t cameras = input->byte() % 4;
-    driverScript.cameraCount = cameras;
-    driverScript.entries.assign(cameras, CameraListEntry{});
-    for (uint32_t k = 0; k < cameras; ++k) {
-        driverScript.entries[k].cameraId = static_cast<int32_t>(k + 1);
-        driverScript.entries[k].uniqueId = input->byte() % 4;
-        driverScript.entries[k].isOpen = input->byte() < 64 ? 1 : 0;
-    }
-    driverScript.imageSize = 12;
-    driverScript.onGrab = [](CameraFrame *frame) {
-        frame->width = 4;
-        frame->height = 3;
-        frame->size = 12;
-        frame->bits = 8;
-    };
+    scriptFuzzCameras(input);
 }
 
 // Mostly 0 to 3; sometimes any size at all, which then holds no element (see makeArgument).
@@ -130,8 +111,8 @@ void fuzzOneCall(FuzzInput *input) {
     standInRunOutAfter(-1);
     const StandInRecord &record = *standInLastCall();
 
-    check(callsOf("open") <= 1, "a camera opened twice in one call");
-    check(callsOf("close") == callsOf("open"), "the opens and closes differ");
+    check(scriptedCallsOf("open") <= 1, "a camera opened twice in one call");
+    check(scriptedCallsOf("close") == scriptedCallsOf("open"), "the opens and closes differ");
     check(!driverRecord.cameraOpen, "the camera was left open");
     check(record.allocations == 0 && record.invalidReleases == 0, "host memory used for the pixels");
     check(record.strayMatrices == 0 && record.invalidFieldSets == 0, "a matrix made and lost, or set amiss");

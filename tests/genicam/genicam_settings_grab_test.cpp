@@ -108,7 +108,7 @@ TEST(GenicamGrabSettings, GainRawChangesThePixelsByTheCamerasRule) {
     }
 }
 
-TEST(GenicamGrabSettings, AFeatureTheCameraLacksFailsWithItsNameAndTheNextGrabWorks) {
+TEST(GenicamGrabSettings, AFeatureTheCameraLacksFailsByNameAndTheNextGrabWorks) {
     GrabRun refused = grabWith("GainRaw=1 Gain=2");
     EXPECT_FALSE(refused.handedBack);
     EXPECT_EQ(refused.outcome.end, grabEndedByFailure);
