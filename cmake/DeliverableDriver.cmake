@@ -98,9 +98,11 @@ else()
 endif()
 if(DEFINED CACHE{TAVIK_DRIVER_COPY_NAME} AND NOT TAVIK_DRIVER_COPY_NAME STREQUAL driver_copy_name)
   file(REMOVE "${CMAKE_BINARY_DIR}/bin/${TAVIK_DRIVER_COPY_NAME}")
-  if(IS_SYMLINK "${TAVIK_SIMULATOR_DIR}/${TAVIK_DRIVER_COPY_NAME}")
-    file(REMOVE "${TAVIK_SIMULATOR_DIR}/${TAVIK_DRIVER_COPY_NAME}")
-  endif()
+  foreach(simulator_dir "${TAVIK_SIMULATOR_DIR}" "${TAVIK_SIM_SIX_OPERATIONS_DIR}")
+    if(IS_SYMLINK "${simulator_dir}/${TAVIK_DRIVER_COPY_NAME}")
+      file(REMOVE "${simulator_dir}/${TAVIK_DRIVER_COPY_NAME}")
+    endif()
+  endforeach()
 endif()
 set(TAVIK_DRIVER_COPY_NAME "${driver_copy_name}" CACHE INTERNAL "The file name of the driver's copy in bin/")
 
@@ -109,18 +111,21 @@ set(TAVIK_DRIVER_COPY_NAME "${driver_copy_name}" CACHE INTERNAL "The file name o
 set(copy_beside_deliverables ${CMAKE_COMMAND} -E copy_if_different "${deliverable_driver_file}"
                              "${CMAKE_BINARY_DIR}/bin/${TAVIK_DRIVER_RUNTIME_NAME}")
 # The loader looks for a vendor library with a versioned soname by that name, so the simulator's
-# folder offers the simulator under it too: the loader's path then wins for the tests all the same.
+# folders (with and without the optional functions) offer the simulator under it too: the loader's path
+# then wins for the tests all the same.
 set(offer_simulator_under_vendor_name)
 if(TAVIK_QCAMDRIVER_LIBRARY AND NOT WIN32 AND NOT TAVIK_DRIVER_RUNTIME_NAME STREQUAL "libQCamDriver.so")
-  set(offer_simulator_under_vendor_name COMMAND ${CMAKE_COMMAND} -E create_symlink libQCamDriver.so
-                                        "${TAVIK_SIMULATOR_DIR}/${TAVIK_DRIVER_RUNTIME_NAME}")
+  foreach(simulator_dir "${TAVIK_SIMULATOR_DIR}" "${TAVIK_SIM_SIX_OPERATIONS_DIR}")
+    list(APPEND offer_simulator_under_vendor_name COMMAND ${CMAKE_COMMAND} -E create_symlink libQCamDriver.so
+                                                  "${simulator_dir}/${TAVIK_DRIVER_RUNTIME_NAME}")
+  endforeach()
 endif()
 add_custom_target(tavik_driver_beside_deliverables ALL
                   COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/bin"
                   COMMAND ${copy_beside_deliverables}
                   ${offer_simulator_under_vendor_name}
                   VERBATIM)
-add_dependencies(tavik_driver_beside_deliverables QCamDriver)
+add_dependencies(tavik_driver_beside_deliverables QCamDriver QCamDriver_six_operations)
 if(TARGET tavik_genicam_driver)
   add_dependencies(tavik_driver_beside_deliverables tavik_genicam_driver)
 endif()

@@ -1,7 +1,8 @@
-// Slows the fake camera at an address (127.0.0.1 unless named) to 4 frames a second, from a connection of its own, for the tests.
+// Slows the fake camera at an address (127.0.0.1 unless named) to 2 frames a second, for the tests.
 // The fake camera streams until it is stopped, single-frame mode or not: at its own 25 frames a second
 // a grab slowed down (under valgrind) stops it after a second frame has counted a frame id, and frame
-// numbers one apart then fail for want of speed. At 4 a second the stop has 250 ms.
+// numbers one apart then fail for want of speed. At 2 a second the stop has 500 ms, which a grab
+// slowed by the sanitizers on a loaded machine needs too (250 ms was seen too short).
 #include <stdio.h>
 
 #include <arv.h>
@@ -21,7 +22,7 @@ int main(int argc, char **argv) {
         g_object_unref(device);
     }
     if (camera != nullptr) {
-        arv_camera_set_frame_rate(camera, 4.0, &error);
+        arv_camera_set_frame_rate(camera, 2.0, &error);
         if (error == nullptr && argc > 2) {
             arv_camera_set_pixel_format_from_string(camera, argv[2], &error);
         }
