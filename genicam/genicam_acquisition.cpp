@@ -13,11 +13,12 @@ enum {
     checkTries = 3           // unanswered three times running: gone, not a lost packet
 };
 
-// Our own question to a GigE Vision camera, past Aravis' retries: does it still answer at all?
+// Our own question to a GigE Vision camera, past Aravis' retries: does it still answer at all? One
+// register, one request; three unanswered in a row (100 ms each) are a camera gone, not a lost packet.
 bool answersNoMore(const char *address) {
     for (int attempt = 0; attempt < checkTries; ++attempt) {
-        GvcpBootstrap bootstrap{};
-        GvcpAnswer answer = gvcpReadBootstrap(address, checkAnswerMs, &bootstrap);
+        uint32_t privilege = 0;
+        GvcpAnswer answer = gvcpReadPrivilege(address, checkAnswerMs, &privilege);
         if (answer != gvcpNoAnswer) {
             return answer == gvcpRefused;
         }
@@ -41,9 +42,8 @@ ArvBuffer *popOrGone(CameraRecord *record, ArvStream *stream, guint64 timeoutUs)
             return nullptr;
         }
         now = g_get_monotonic_time();
-        if (record->address[0] != '\0' && now >= nextCheck && now < end) {
-            if (answersNoMore(record->address)) {
-                record->gone = true;
+        if (now >= nextCheck && now < end) {
+            if (genicamCheckGone(record)) {
                 return nullptr;
             }
             nextCheck = g_get_monotonic_time() + checkEveryUs;
@@ -66,48 +66,52 @@ QCam_Err takeStatus(GError **error) {
     return status;
 }
 
-// The frame as the camera describes it before the grab: what the record says when no whole frame came.
-struct FrameLayout {
-    uint32_t pixelFormat;
-    PixelFormatInfo info;
-    gint width;
-    gint height;
-};
-
 // One frame straight into the caller's buffer. A stream costs tens of milliseconds to make and to end,
 // more than a frame period of a fast camera, so a series keeps one: it is kept for the next grab only
 // when the caller's buffer came back whole, so that Aravis then holds nothing of it and nothing of a
 // broken frame can reach the next buffer. Any other outcome ends the stream, and the buffer with it.
-QCam_Err acquireInto(CameraRecord *record, CameraFrame *frame, const FrameLayout &layout) {
+QCam_Err acquireInto(CameraRecord *record, CameraFrame *frame, PixelFormatInfo info) {
     ArvCamera *camera = record->camera;
+    const SeriesLayout &layout = record->layout;
     GError *error = nullptr;
     if (record->stream == nullptr) {
         record->stream = arv_camera_create_stream(camera, nullptr, nullptr, &error);
         if (record->stream == nullptr) {
-            return takeStatus(&error);
+            QCam_Err status = takeStatus(&error);
+            record->gone = record->gone || status == qerrUnplugged;
+            genicamEndSeries(record);
+            return status;
         }
     }
     ArvStream *stream = record->stream;
     arv_stream_push_buffer(stream, arv_buffer_new(frame->bufferSize, frame->pBuffer));
     arv_camera_start_acquisition(camera, &error);
     if (error != nullptr) {
-        genicamDropStream(record);
-        return takeStatus(&error);
+        QCam_Err status = takeStatus(&error);
+        record->gone = record->gone || status == qerrUnplugged;
+        genicamEndSeries(record);
+        return status;
     }
     ArvBuffer *buffer = popOrGone(record, stream, static_cast<guint64>(genicamState.settings.timeoutMs) * 1000);
     if (buffer == nullptr && genicamCameraGone(record)) {
         // Nothing more is asked of it: the stream stays for the close, which ends it with the camera.
-        fillFromRegion(frame, layout.pixelFormat, layout.info, layout.width, layout.height);
+        fillFromRegion(frame, layout.pixelFormat, info, layout.width, layout.height);
         frame->frameNumber = 0;
         frame->timeStamp = 0;
         frame->bayerPattern = 0;
         frame->errorCode = ARV_BUFFER_STATUS_UNKNOWN;
         return qerrUnplugged;
     }
-    arv_camera_stop_acquisition(camera, &error);
-    QCam_Err stopStatus = error != nullptr ? takeStatus(&error) : QCam_Err{qerrSuccess};
+    // The camera's own word first: one that sent its frame and then went away (as the fake camera
+    // killed while it sends) would leave the stop unanswered for Aravis' retries, seconds.
+    QCam_Err stopStatus = qerrSuccess;
+    if (!genicamCheckGone(record)) {
+        arv_camera_stop_acquisition(camera, &error);
+        stopStatus = error != nullptr ? takeStatus(&error) : QCam_Err{qerrSuccess};
+        record->gone = stopStatus == qerrUnplugged;
+    }
 
-    fillFromRegion(frame, layout.pixelFormat, layout.info, layout.width, layout.height);
+    fillFromRegion(frame, layout.pixelFormat, info, layout.width, layout.height);
     frame->frameNumber = 0;
     frame->timeStamp = 0;
     frame->bayerPattern = 0;  // GenICam names Bayer layouts in the pixel format, which the table refuses
@@ -133,8 +137,12 @@ QCam_Err acquireInto(CameraRecord *record, CameraFrame *frame, const FrameLayout
         }
         g_object_unref(buffer);
     }
+    if (genicamCameraGone(record)) {
+        // A whole frame is the caller's; the stream stays for the close, and nothing more is asked.
+        return whole ? QCam_Err{qerrSuccess} : QCam_Err{qerrUnplugged};
+    }
     if (!whole || stopStatus != qerrSuccess) {
-        genicamDropStream(record);
+        genicamEndSeries(record);  // a failure to put the mode back says less than the grab's own
     }
     if (stopStatus != qerrSuccess) {
         return stopStatus;
@@ -154,16 +162,38 @@ bool genicamCameraGone(CameraRecord *record) {
     return record->gone;
 }
 
-void genicamDropStream(CameraRecord *record) {
+bool genicamCheckGone(CameraRecord *record) {
+    if (!genicamCameraGone(record) && record->address[0] != '\0' && answersNoMore(record->address)) {
+        record->gone = true;
+    }
+    return record->gone;
+}
+
+QCam_Err genicamEndSeries(CameraRecord *record) {
     if (record->stream != nullptr) {
         g_object_unref(record->stream);
         record->stream = nullptr;
     }
+    bool restore = record->inSeries && record->layout.switched && !genicamCameraGone(record);
+    record->inSeries = false;
+    if (!restore) {
+        return qerrSuccess;
+    }
+    GError *error = nullptr;
+    arv_camera_set_acquisition_mode(record->camera, record->layout.ownMode, &error);
+    if (error == nullptr) {
+        return qerrSuccess;
+    }
+    QCam_Err status = takeStatus(&error);
+    record->gone = record->gone || status == qerrUnplugged;
+    return status;
 }
 
 QCam_Err genicamGrab(CameraRecord *record, CameraFrame *frame) {
-    if (genicamCameraGone(record)) {
-        return qerrUnplugged;  // found gone earlier in this open: nothing is asked of it again
+    // Found gone earlier in this open, or gone since the last call by its own silence: nothing is
+    // asked of it through Aravis, whose first unanswered request alone would cost 2.5 s.
+    if (genicamCheckGone(record)) {
+        return qerrUnplugged;
     }
     QCam_Err status = grabOnce(record, frame);
     if (status == qerrUnplugged) {
@@ -174,54 +204,65 @@ QCam_Err genicamGrab(CameraRecord *record, CameraFrame *frame) {
 
 namespace {
 
-QCam_Err grabOnce(CameraRecord *record, CameraFrame *frame) {
+// What a series' first grab asks the camera before its frame, read into record->layout.
+QCam_Err readLayout(CameraRecord *record) {
     ArvCamera *camera = record->camera;
+    SeriesLayout &layout = record->layout;
+    layout = SeriesLayout{};
     GError *error = nullptr;
-    // Everything that can refuse the grab is asked before a stream exists, so that a refused grab
-    // writes no pixel. After the first request the camera leaves unanswered nothing more is asked.
-    FrameLayout layout{};
     layout.pixelFormat = arv_camera_get_pixel_format(camera, &error);
-    guint payload = error == nullptr ? arv_camera_get_payload(camera, &error) : 0;
+    layout.payload = error == nullptr ? arv_camera_get_payload(camera, &error) : 0;
     if (error == nullptr) {
         gint x = 0, y = 0;
         arv_camera_get_region(camera, &x, &y, &layout.width, &layout.height, &error);
     }
-    if (error != nullptr) {
-        return takeStatus(&error);
-    }
-    layout.info = genicamPixelFormatInfo(layout.pixelFormat);
-    if (layout.info.bits == 0) {
-        return qerrNotSupported;
-    }
-    if (frame->bufferSize < payload) {
-        return qerrBufferTooSmall;
-    }
-    // One frame is a single-frame acquisition: a camera in continuous mode would go on counting frames
-    // between the one taken and the stop. Its own mode is put back before the grab returns.
-    ArvAcquisitionMode ownMode = arv_camera_get_acquisition_mode(camera, &error);
-    bool switched = false;
-    if (error == nullptr && ownMode != ARV_ACQUISITION_MODE_SINGLE_FRAME &&
+    return error != nullptr ? takeStatus(&error) : QCam_Err{qerrSuccess};
+}
+
+// One frame is a single-frame acquisition: a camera in continuous mode would go on counting frames
+// between the one taken and the stop. Its own mode is put back when the series ends.
+QCam_Err switchToSingleFrame(CameraRecord *record) {
+    ArvCamera *camera = record->camera;
+    SeriesLayout &layout = record->layout;
+    GError *error = nullptr;
+    layout.ownMode = arv_camera_get_acquisition_mode(camera, &error);
+    if (error == nullptr && layout.ownMode != ARV_ACQUISITION_MODE_SINGLE_FRAME &&
         arv_camera_is_enumeration_entry_available(camera, "AcquisitionMode", "SingleFrame", &error) &&
         error == nullptr) {
         arv_camera_set_acquisition_mode(camera, ARV_ACQUISITION_MODE_SINGLE_FRAME, &error);
-        switched = error == nullptr;
+        layout.switched = error == nullptr;
     }
-    if (error != nullptr) {
-        // A camera without the feature is grabbed in the mode it is in; one that no longer answers is not.
-        QCam_Err status = takeStatus(&error);
-        if (status == qerrUnplugged) {
+    // A camera without the feature is grabbed in the mode it is in; one that no longer answers is not.
+    QCam_Err status = error != nullptr ? takeStatus(&error) : QCam_Err{qerrSuccess};
+    return status == qerrUnplugged ? status : QCam_Err{qerrSuccess};
+}
+
+QCam_Err grabOnce(CameraRecord *record, CameraFrame *frame) {
+    // Everything that can refuse the grab is asked before a stream exists, so that a refused grab
+    // writes no pixel. After the first request the camera leaves unanswered nothing more is asked.
+    // A series asks it once: every request of a grab is a moment in which the camera's going away
+    // costs Aravis' retries rather than our own check's fraction of a second.
+    if (!record->inSeries) {
+        QCam_Err status = readLayout(record);
+        if (status != qerrSuccess) {
             return status;
         }
     }
-    QCam_Err status = acquireInto(record, frame, layout);
-    if (switched && status != qerrUnplugged) {
-        arv_camera_set_acquisition_mode(camera, ownMode, &error);
-        if (error != nullptr) {
-            QCam_Err restoreStatus = takeStatus(&error);
-            status = status == qerrSuccess ? restoreStatus : status;
-        }
+    PixelFormatInfo info = genicamPixelFormatInfo(record->layout.pixelFormat);
+    if (info.bits == 0) {
+        return qerrNotSupported;
     }
-    return status;
+    if (frame->bufferSize < record->layout.payload) {
+        return qerrBufferTooSmall;
+    }
+    if (!record->inSeries) {
+        QCam_Err status = switchToSingleFrame(record);
+        if (status != qerrSuccess) {
+            return status;
+        }
+        record->inSeries = true;
+    }
+    return acquireInto(record, frame, info);
 }
 
 }  // namespace

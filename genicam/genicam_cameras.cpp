@@ -164,9 +164,8 @@ ArvCamera *genicamCameraForFeatures(QCam_Handle handle, QCam_Err *status) {
         *status = qerrUnplugged;
         return nullptr;
     }
-    genicamDropStream(record);
-    *status = qerrSuccess;
-    return record->camera;
+    *status = genicamEndSeries(record);
+    return *status == qerrSuccess ? record->camera : nullptr;
 }
 
 ArvCamera *genicamConnect(const CameraRecord &record, GError **error) {

@@ -7,10 +7,11 @@
 // The record of an open camera's handle, or null when the handle names none.
 CameraRecord *genicamOpenRecord(QCam_Handle handle);
 
-// The camera that handle names, ready for its features to be set: a stream kept from an earlier grab
-// is ended first, since a feature may change the payload it was made for. Null, with *status 8
-// (qerrDriverNotLoaded) before the load, 2 (qerrInvalidValue) for a handle that names no open camera
-// or qerrUnplugged for a camera found gone in this open.
+// The camera that handle names, ready for its features to be set: a series of earlier grabs is ended
+// first (its kept stream, its single-frame mode), since a feature may change the payload it was made
+// for. Null, with *status 8 (qerrDriverNotLoaded) before the load, 2 (qerrInvalidValue) for a handle
+// that names no open camera, qerrUnplugged for a camera found gone in this open, or the status of the
+// acquisition mode's restore.
 ArvCamera *genicamCameraForFeatures(QCam_Handle handle, QCam_Err *status);
 
 // Fills list with up to *count cameras: those named by address first, then what discovery finds.

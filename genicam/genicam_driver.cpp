@@ -136,6 +136,7 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_OpenCamera(int32_t cameraId, QCam_Handle *han
     }
     record.camera = camera;
     record.stream = nullptr;
+    record.inSeries = false;
     record.gone = false;
     record.controlLost = 0;
     record.lostHandler = g_signal_connect(arv_camera_get_device(camera), "control-lost", G_CALLBACK(onControlLost), &record);
@@ -188,9 +189,13 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_CloseCamera(QCam_Handle handle) {
     if (record == nullptr) {
         return qerrInvalidValue;
     }
-    // A camera gone costs Aravis' own waits here (its end of the stream, its release of control), no more.
+    // A camera gone costs Aravis' own waits here (its end of the stream, its release of control), no
+    // more: one that stopped answering since the last call is spared the acquisition mode's restore.
     g_signal_handler_disconnect(arv_camera_get_device(record->camera), record->lostHandler);
-    genicamDropStream(record);
+    if (record->inSeries && record->layout.switched) {
+        genicamCheckGone(record);
+    }
+    genicamEndSeries(record);
     g_object_unref(record->camera);
     record->camera = nullptr;
     return qerrSuccess;

@@ -70,14 +70,14 @@ bool gvcpNormalMac(const char *text, char *mac) {
 
 namespace {
 
-// Sends READREG requests for registers[first...] until each has its value or the deadline passes. A
-// camera may answer fewer registers than asked (Aravis' fake camera answers the first alone): the
-// rest are asked again, from the first unanswered one.
-GvcpAnswer readRegisters(int socketFd, long deadline, uint32_t *values) {
+// Sends READREG requests for the first wanted registers until each has its value or the deadline
+// passes. A camera may answer fewer registers than asked (Aravis' fake camera answers the first
+// alone): the rest are asked again, from the first unanswered one.
+GvcpAnswer readRegisters(int socketFd, long deadline, int wanted, uint32_t *values) {
     int answered = 0;
     uint16_t requestId = gvcpRequestId;
-    while (answered < registerCount) {
-        int asked = registerCount - answered;
+    while (answered < wanted) {
+        int asked = wanted - answered;
         uint8_t request[8 + 4 * registerCount] = {gvcpKey, gvcpFlagAcknowledge};
         putBig16(request + 2, gvcpReadRegister);
         putBig16(request + 4, static_cast<uint32_t>(4 * asked));
@@ -122,9 +122,8 @@ GvcpAnswer readRegisters(int socketFd, long deadline, uint32_t *values) {
     return gvcpAnswered;
 }
 
-}  // namespace
-
-GvcpAnswer gvcpReadBootstrap(const char *address, int timeoutMs, GvcpBootstrap *bootstrap) {
+// The first wanted registers of the camera at this address, within timeoutMs.
+GvcpAnswer readFrom(const char *address, int timeoutMs, int wanted, uint32_t *values) {
     sockaddr_in camera{};
     camera.sin_family = AF_INET;
     camera.sin_port = htons(gvcpPort);
@@ -136,11 +135,22 @@ GvcpAnswer gvcpReadBootstrap(const char *address, int timeoutMs, GvcpBootstrap *
         return gvcpNoAnswer;
     }
     // Connected: only the camera's answers arrive, and the system's word that nothing listens there too.
-    uint32_t values[registerCount] = {};
     GvcpAnswer answer = connect(socketFd, reinterpret_cast<sockaddr *>(&camera), sizeof camera) == 0
-                            ? readRegisters(socketFd, millisecondsNow() + timeoutMs, values)
+                            ? readRegisters(socketFd, millisecondsNow() + timeoutMs, wanted, values)
                             : gvcpNoAnswer;
     close(socketFd);
+    return answer;
+}
+
+}  // namespace
+
+GvcpAnswer gvcpReadPrivilege(const char *address, int timeoutMs, uint32_t *privilege) {
+    return readFrom(address, timeoutMs, 1, privilege);
+}
+
+GvcpAnswer gvcpReadBootstrap(const char *address, int timeoutMs, GvcpBootstrap *bootstrap) {
+    uint32_t values[registerCount] = {};
+    GvcpAnswer answer = readFrom(address, timeoutMs, registerCount, values);
     if (answer != gvcpAnswered) {
         return answer;
     }

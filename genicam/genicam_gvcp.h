@@ -25,6 +25,9 @@ struct GvcpBootstrap {
 // One READREG request to the camera at this dotted IPv4 address, waiting at most timeoutMs for its answer.
 GvcpAnswer gvcpReadBootstrap(const char *address, int timeoutMs, GvcpBootstrap *bootstrap);
 
+// The control channel privilege register alone: one request and one answer, the cheapest word from the camera.
+GvcpAnswer gvcpReadPrivilege(const char *address, int timeoutMs, uint32_t *privilege);
+
 // "xx:xx:xx:xx:xx:xx" from a MAC address written with any separators and case; false if it is none.
 bool gvcpNormalMac(const char *text, char *mac);
 

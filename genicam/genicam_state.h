@@ -15,6 +15,17 @@ enum {
     genicamCameraKeySize = 128
 };
 
+// What the first grab of a series asks the camera before its frame. It stays with the kept stream:
+// while that lives, nothing has changed the camera (settings end it), so a series asks no more of it.
+struct SeriesLayout {
+    uint32_t pixelFormat;
+    guint payload;
+    gint width;
+    gint height;
+    bool switched;               // the camera set to single-frame acquisition for the series' grabs
+    ArvAcquisitionMode ownMode;  // its mode before, put back when the series ends
+};
+
 // A camera the driver has listed: its place in the table is its cameraId (index + 1), and, while it
 // is open, its handle, so that ids stay the same for the process however often the list is asked.
 struct CameraRecord {
@@ -28,6 +39,8 @@ struct CameraRecord {
     bool heldElsewhere;  // at the latest listing, another program held its control channel
     ArvCamera *camera;  // non-null while open
     ArvStream *stream;  // kept from a grab whose frame came back whole, for the next grab; or null
+    bool inSeries;      // layout holds what the series' first grab asked; the mode switched stays so
+    SeriesLayout layout;
     // The camera gone, for this open: set by a control request it left unanswered or by our own check.
     bool gone;
     int controlLost;    // set from Aravis' heartbeat thread (its control-lost signal): read atomically
