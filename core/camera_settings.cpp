@@ -85,8 +85,7 @@ void beginSettingsText(SettingsTextBuilder *settings, char *text, size_t size) {
     }
 }
 
-// The rules of one pair, with the reason of a refusal.
-static bool checkSetting(const char *name, size_t nameLength, const char *value, size_t valueLength, char *error,
+bool checkSetting(const char *name, size_t nameLength, const char *value, size_t valueLength, char *error,
                          size_t errorSize) {
     if (nameLength == 0) {
         snprintf(error, errorSize, "a setting has an empty name");

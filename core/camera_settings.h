@@ -16,6 +16,11 @@ bool isSettingName(const char *name, size_t length);
 // the text form has no way to carry those.
 bool isSettingValue(const char *value, size_t length);
 
+// The rules of one pair, NAME=VALUE, with a one-line reason (no line end) in error when they are
+// broken: the name empty or not a name, the value empty or not a value.
+bool checkSetting(const char *name, size_t nameLength, const char *value, size_t valueLength, char *error,
+                  size_t errorSize);
+
 // A number as the driver reads it back: a whole number from -2^63 to below 2^63 in its digits
 // ("5000"), any other in the shortest of %.15g, %.16g, %.17g that reads back as the same double.
 // False for infinities and NaN, and when it does not fit.

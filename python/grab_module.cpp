@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "camera_settings.h"
 #include "driver_identity.h"
 #include "frame_array.h"
 #include "frame_memory.h"
@@ -537,6 +538,30 @@ py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount,
 }
 #endif
 
+// The core's rules of the settings' forms, so that the package refuses what the other front ends
+// refuse, in their words: None when the pair, or the whole text, is well formed; else the reason.
+py::object settingRefusal(const std::string &name, const std::string &value) {
+    char error[settingsErrorSize];
+    if (name.find('\0') != std::string::npos || value.find('\0') != std::string::npos) {
+        return py::str("a setting's name or value holds a NUL character");
+    }
+    if (checkSetting(name.data(), name.size(), value.data(), value.size(), error, sizeof error)) {
+        return py::none();
+    }
+    return py::str(error);
+}
+
+py::object settingsTextRefusal(const std::string &text) {
+    char error[settingsErrorSize];
+    if (text.find('\0') != std::string::npos) {
+        return py::str("the settings text holds a NUL character");
+    }
+    if (checkSettingsText(text.c_str(), error, sizeof error)) {
+        return py::none();
+    }
+    return py::str(error);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_tavik_grab, module) {
@@ -547,6 +572,8 @@ PYBIND11_MODULE(_tavik_grab, module) {
     module.def("run_grab", &runGrab, py::arg("position"), py::arg("unique_id"), py::arg("frames"), py::arg("list_only"),
                py::arg("progress_wanted"), py::arg("as_series"), py::arg("settings"), py::arg("emit"));
     module.def("driver_info", &driverInfo, py::arg("emit"));
+    module.def("setting_refusal", &settingRefusal, py::arg("name"), py::arg("value"));
+    module.def("settings_text_refusal", &settingsTextRefusal, py::arg("text"));
     module.attr("__version__") = TAVIK_VERSION_TEXT;
 #ifdef TAVIK_HAVE_FRAMEFILE
     module.def("run_record", &runRecord, py::arg("position"), py::arg("unique_id"), py::arg("frames"), py::arg("path"),

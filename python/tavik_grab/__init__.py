@@ -15,7 +15,6 @@ import math
 import numbers
 import operator
 import os
-import re
 import sys
 from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple, Union
 
@@ -126,19 +125,10 @@ def _checked_request(camera: Optional[int], unique_id: Optional[int],
     return position, unique_id, frames
 
 
-_SETTING_NAME = re.compile(r"[A-Za-z0-9_]+\Z", re.ASCII)
-# A value in the text form: no space, no '=', no control character.
-_SETTING_VALUE = re.compile(r"[^\x00-\x20=\x7f]+\Z")
-
-
 def _setting_pair(name: Any, value: Any) -> str:
     """NAME=VALUE as the driver reads it; raises before anything is loaded."""
     if not isinstance(name, str):
         raise TypeError("tavik_grab: a setting's name must be a text, not %s" % type(name).__name__)
-    if name == "":
-        raise ValueError("tavik_grab: a setting has an empty name")
-    if not _SETTING_NAME.match(name):
-        raise ValueError("tavik_grab: setting name %r has a character other than a letter, a digit or '_'" % name)
     if isinstance(value, str):
         text = value
     elif isinstance(value, bool) or type(value).__name__ == "bool_":
@@ -153,11 +143,10 @@ def _setting_pair(name: Any, value: Any) -> str:
         text = str(int(number)) if number.is_integer() and abs(number) < 2**63 else repr(number)
     else:
         raise TypeError("tavik_grab: setting %r must be a real number or a text, not %s" % (name, type(value).__name__))
-    if text == "":
-        raise ValueError("tavik_grab: setting %r has an empty value" % name)
-    if not _SETTING_VALUE.match(text):
-        raise ValueError("tavik_grab: the value of setting %r has a space, '=' or a control character, which the "
-                         "settings text cannot carry" % name)
+    # The forms' rules are the core's, as in the other front ends.
+    refusal = _driver().setting_refusal(name, text)
+    if refusal is not None:
+        raise ValueError("tavik_grab: " + refusal)
     return "%s=%s" % (name, text)
 
 
@@ -166,13 +155,9 @@ def _settings_text(settings: Any) -> Optional[str]:
     if settings is None:
         return None
     if isinstance(settings, str):
-        for pair in settings.split(" "):
-            if pair == "":
-                continue
-            name, equals, value = pair.partition("=")
-            if not equals:
-                raise ValueError("tavik_grab: setting %r is not NAME=VALUE" % pair)
-            _setting_pair(name, value)
+        refusal = _driver().settings_text_refusal(settings)
+        if refusal is not None:
+            raise ValueError("tavik_grab: " + refusal)
         return settings if settings.strip(" ") else None
     if not hasattr(settings, "items"):
         raise TypeError("tavik_grab: settings must be a dict of names and values or a text 'NAME=VALUE ...', not %s"
