@@ -82,6 +82,7 @@ int checkConsoleSave(const ConsoleOptions *options) {
     case frameFileCheckRefused:
         fprintf(stderr, "%s\n", message);
         return exitBadArgument;
+    case frameFileCheckExists:
     case frameFileCheckCannotWrite:
         break;
     }

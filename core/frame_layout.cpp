@@ -1,5 +1,7 @@
-// Class choice, overflow-free data size and the bounded copy length of a frame.
+// Class choice, overflow-free data size, the bounded copy length of a frame and the copy itself.
 #include "frame_layout.h"
+
+#include <string.h>
 
 MatrixClassChoice chooseMatrixClass(uint32_t bits) {
     if (bits <= 8) {
@@ -33,4 +35,14 @@ bool matrixDataSize(int32_t width, int32_t height, uint32_t elementSize, size_t 
 size_t copyLength(uint32_t bufferSizeAfterGrab, uint32_t allocatedSize, size_t dataSize) {
     size_t length = bufferSizeAfterGrab < allocatedSize ? bufferSizeAfterGrab : allocatedSize;
     return length < dataSize ? length : dataSize;
+}
+
+void fillFrameBytes(unsigned char *part, const unsigned char *source, size_t keptLength, size_t frameBytes,
+                    bool partZeroed) {
+    if (part != source && keptLength > 0) {
+        memcpy(part, source, keptLength);
+    }
+    if (!partZeroed && keptLength < frameBytes) {
+        memset(part + keptLength, 0, frameBytes - keptLength);
+    }
 }

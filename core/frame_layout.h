@@ -1,4 +1,4 @@
-// The pure rules of a frame's layout: element size and class by bit depth, data size, and how many bytes to copy.
+// A frame's layout: element size and class by bit depth, data size, how many bytes to copy, and the copy.
 #ifndef TAVIK_CORE_FRAME_LAYOUT_H
 #define TAVIK_CORE_FRAME_LAYOUT_H
 
@@ -29,5 +29,12 @@ bool matrixDataSize(int32_t width, int32_t height, uint32_t elementSize, size_t 
 // The bytes to copy into the matrix: never past the buffer that was allocated, never past the
 // matrix, and no more than the driver says it wrote.
 size_t copyLength(uint32_t bufferSizeAfterGrab, uint32_t allocatedSize, size_t dataSize);
+
+// Fills one frame's part of an output of frameBytes: the keptLength leading bytes from source (not
+// copied when source is the part itself, the driver having written it there), then zeros to the
+// end, so that nothing the driver did not say it wrote shows. partZeroed: the part is zero already
+// (a host's zeroed matrix), and the zeros are not written again.
+void fillFrameBytes(unsigned char *part, const unsigned char *source, size_t keptLength, size_t frameBytes,
+                    bool partZeroed);
 
 #endif

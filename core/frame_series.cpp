@@ -28,6 +28,14 @@ SeriesFrameFate seriesFrameFate(const CameraFrame *frames, const QCam_Err *grabS
     return sameFrameGeometry(frames[k], frames[reference]) ? seriesFrameKept : seriesFrameDiffers;
 }
 
+size_t seriesKeptLength(const CameraFrame *frames, const QCam_Err *grabStatuses, uint32_t k, uint32_t reference,
+                        uint32_t allocatedSize, size_t frameBytes) {
+    if (seriesFrameFate(frames, grabStatuses, k, reference) != seriesFrameKept) {
+        return 0;
+    }
+    return copyLength(frames[k].bufferSize, allocatedSize, frameBytes);
+}
+
 FrameShape frameShapeOf(const CameraFrame *reference, uint32_t frameCount) {
     FrameShape shape{frameShapeUsable, chooseMatrixClass(reference->bits), 0};
     if (!shape.choice.supported) {

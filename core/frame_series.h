@@ -22,6 +22,12 @@ enum SeriesFrameFate {
 SeriesFrameFate seriesFrameFate(const CameraFrame *frames, const QCam_Err *grabStatuses, uint32_t k,
                                 uint32_t reference);
 
+// The bytes of frame k that the output keeps (for fillFrameBytes): none for a frame that failed or
+// differs, else the copy length of its record against its part of allocatedSize bytes and the
+// frameBytes of the reference's geometry.
+size_t seriesKeptLength(const CameraFrame *frames, const QCam_Err *grabStatuses, uint32_t k, uint32_t reference,
+                        uint32_t allocatedSize, size_t frameBytes);
+
 // Whether the reference frame can be given at all, and in what element.
 enum FrameShapeVerdict {
     frameShapeUsable,

@@ -3,7 +3,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,19 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "frame_file_private.h"
+#include "frame_writers.h"
 
 namespace {
 
 const char partSuffix[] = ".part";
-
-const char *formatName(FrameFileFormat format) {
-    switch (format) {
-    case frameFilePng: return "PNG";
-    case frameFilePgm: return "PGM";
-    default: return "TIFF";
-    }
-}
 
 bool endsWith(const char *text, const char *suffix) {
     size_t length = strlen(text);
@@ -73,42 +64,31 @@ bool folderWritable(const char *path) {
 }
 
 // Refusals of the file's place, shared by the check before the grab and the open.
-bool placeRefused(const char *path, const char *partPath, bool overwrite, char *message, size_t messageSize) {
+FrameFileCheck placeCheck(const char *path, const char *partPath, bool overwrite, char *message, size_t messageSize) {
     struct stat status;
     if (stat(path, &status) == 0 && S_ISDIR(status.st_mode)) {
         snprintf(message, messageSize, "tavik_grab: Cannot save to '%s': it is a folder.", path);
-        return true;
+        return frameFileCheckCannotWrite;
     }
     if (!overwrite && exists(path)) {
         snprintf(message, messageSize, "tavik_grab: Cannot save to '%s': the file exists (overwriting was not asked for).",
                  path);
-        return true;
+        return frameFileCheckExists;
     }
     if (!overwrite && partPath != nullptr && exists(partPath)) {
         snprintf(message, messageSize,
                  "tavik_grab: Cannot save to '%s': '%s' exists, left by a save that did not finish (overwriting was not asked for).",
                  path, partPath);
-        return true;
+        return frameFileCheckExists;
     }
     if (!folderWritable(path)) {
         snprintf(message, messageSize, "tavik_grab: Cannot save to '%s': %s.", path, strerror(errno));
-        return true;
+        return frameFileCheckCannotWrite;
     }
-    return false;
+    return frameFileCheckPassed;
 }
 
 }  // namespace
-
-void noteFrameFileFailure(FrameFile *file, const char *format, ...) {
-    if (file->failed) {
-        return;
-    }
-    file->failed = true;
-    va_list arguments;
-    va_start(arguments, format);
-    vsnprintf(file->message, sizeof file->message, format, arguments);
-    va_end(arguments);
-}
 
 FrameFileFormat frameFileFormatOf(const char *path) {
     if (endsWith(path, ".tif") || endsWith(path, ".tiff")) {
@@ -134,13 +114,13 @@ FrameFileCheck checkFrameFile(const char *path, uint32_t frameCount, bool overwr
     if (format != frameFileTiff && frameCount > 1) {
         snprintf(message, messageSize,
                  "tavik_grab: Cannot save %u frames to '%s': %s holds one frame; a series goes to .tif or .tiff.",
-                 static_cast<unsigned>(frameCount), path, formatName(format));
+                 static_cast<unsigned>(frameCount), path, frameFileFormatName(format));
         return frameFileCheckRefused;
     }
     char *partPath = partPathOf(path);
-    bool refused = placeRefused(path, partPath, overwrite, message, messageSize);
+    FrameFileCheck check = placeCheck(path, partPath, overwrite, message, messageSize);
     free(partPath);
-    return refused ? frameFileCheckCannotWrite : frameFileCheckPassed;
+    return check;
 }
 
 bool frameFileNeedsBigTiff(uint64_t frameCount, uint64_t bytesPerFrame) {
@@ -154,26 +134,6 @@ bool frameFileNeedsBigTiff(uint64_t frameCount, uint64_t bytesPerFrame) {
         return true;
     }
     return frameCount > (classicLimit - 16) / (bytesPerFrame + pageExtra);
-}
-
-bool checkFramePage(FrameFile *file, const FrameFilePage *page, size_t *pixelBytes) {
-    uint32_t most = file->format == frameFileTiff ? 4 : 2;
-    if (page->sampleBytes != 1 && page->sampleBytes != 2 && (page->sampleBytes != 4 || most < 4)) {
-        noteFrameFileFailure(file, "tavik_grab: Cannot save frame %u to '%s': %s holds %s a sample, not %u bits.",
-                             static_cast<unsigned>(page->index + 1), file->path, formatName(file->format),
-                             most == 4 ? "8, 16 or 32 bits" : "8 or 16 bits",
-                             static_cast<unsigned>(page->sampleBytes * 8));
-        return false;
-    }
-    if (page->width <= 0 || page->height <= 0 || page->pixels == nullptr ||
-        static_cast<uint64_t>(page->width) * static_cast<uint64_t>(page->height) > SIZE_MAX / page->sampleBytes) {
-        noteFrameFileFailure(file, "tavik_grab: Cannot save frame %u to '%s': a frame of %d x %d pixels has no picture.",
-                             static_cast<unsigned>(page->index + 1), file->path, static_cast<int>(page->width),
-                             static_cast<int>(page->height));
-        return false;
-    }
-    *pixelBytes = static_cast<size_t>(page->width) * static_cast<size_t>(page->height) * page->sampleBytes;
-    return true;
 }
 
 FrameFile *openFrameFile(const char *path, const FrameFileOptions *options, char *message, size_t messageSize) {
@@ -199,7 +159,7 @@ FrameFile *openFrameFile(const char *path, const FrameFileOptions *options, char
     file->partPath = partPath;
     file->overwrite = options->overwrite;
     file->descriptor = -1;
-    if (placeRefused(path, partPath, options->overwrite, message, messageSize)) {
+    if (placeCheck(path, partPath, options->overwrite, message, messageSize) != frameFileCheckPassed) {
         free(ownPath);
         free(partPath);
         free(file);
@@ -247,7 +207,7 @@ bool writeFramePage(FrameFile *file, const FrameFilePage *page) {
     }
     if (file->format != frameFileTiff && file->pagesWritten > 0) {
         noteFrameFileFailure(file, "tavik_grab: Cannot save a second frame to '%s': %s holds one frame.", file->path,
-                             formatName(file->format));
+                             frameFileFormatName(file->format));
         return false;
     }
     size_t pixelBytes = 0;

@@ -5,25 +5,20 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "qcam_driver.h"
+#include "frame_page.h"
 
 // Every call takes and fills only C-heap memory (malloc and what libtiff and libpng take), and every
 // failure comes back as false with one line of text: nothing throws, nothing jumps past the caller.
 
-enum FrameFileFormat {
-    frameFileUnknown,
-    frameFileTiff,  // .tif, .tiff: one page a frame, 8, 16 or 32 bits a sample
-    frameFilePng,   // .png: one frame, 8 or 16 bits
-    frameFilePgm    // .pgm: one frame, 8 or 16 bits
-};
-
 // By the extension, in any letter case.
 FrameFileFormat frameFileFormatOf(const char *path);
 
+// The kind of a refusal travels as this value; the message only says it.
 enum FrameFileCheck {
     frameFileCheckPassed,
     frameFileCheckRefused,     // an unknown extension, or a series into a one-frame format: a bad request
-    frameFileCheckCannotWrite  // the file (or its .part) exists without overwrite, or its folder cannot be written
+    frameFileCheckExists,      // the file, or its .part, exists and overwriting was not asked for
+    frameFileCheckCannotWrite  // the path is a folder, or its folder cannot be written
 };
 
 // What can be refused before anything is grabbed; message receives one line without a line end.
@@ -34,28 +29,11 @@ FrameFileCheck checkFrameFile(const char *path, uint32_t frameCount, bool overwr
 // descriptions, may pass the 4 GiB that a classic TIFF's offsets can reach.
 bool frameFileNeedsBigTiff(uint64_t frameCount, uint64_t bytesPerFrame);
 
-// One page: the pixels, and the record kept in its description.
-struct FrameFilePage {
-    const void *pixels;     // height rows of width samples, sampleBytes each, in this machine's byte order
-    int32_t width;
-    int32_t height;
-    uint32_t sampleBytes;   // 1, 2 or 4 (4 in TIFF only)
-    uint32_t index;         // the frame's place in its series, from 0
-    const CameraFrame *record;  // its fields as the driver filled them
-    int32_t cameraId;
-    int32_t uniqueId;
-    QCam_Err grabStatus;
-    QCam_Err closeStatus;
-    bool closeKnown;        // false: the camera was still open when the page was written (null)
-};
-
 struct FrameFileOptions {
     bool overwrite;
     uint32_t frameCount;      // pages the file is meant to hold; with bytesPerFrame chooses BigTIFF
     uint64_t bytesPerFrame;
 };
-
-enum { frameFileMessageSize = 512 };
 
 // An open file, written as PATH.part and renamed to PATH when finished.
 struct FrameFile;
@@ -79,10 +57,5 @@ bool finishFrameFile(FrameFile *file, char *message, size_t messageSize);
 // Open, every page, finish: a frame or a series already in memory.
 bool saveFrameFile(const char *path, const FrameFileOptions *options, const FrameFilePage *pages, uint32_t pageCount,
                    char *message, size_t messageSize);
-
-// The page's description: a JSON object of the record's fields, cameraId, uniqueId, the index and
-// both statuses. Returns its length, or 0 when text (of textSize bytes) is too small.
-size_t describeFramePage(const FrameFilePage *page, char *text, size_t textSize);
-enum { frameDescriptionSize = 512 };
 
 #endif

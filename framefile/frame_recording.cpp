@@ -4,7 +4,6 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
 #include "frame_layout.h"
 
@@ -139,7 +138,7 @@ bool writeFrame(FrameRecording *recording, uint32_t index, const CameraFrame *fr
         }
         // Whatever a failed grab left in the buffer is not a picture.
         size_t bytes = static_cast<size_t>(recording->width) * static_cast<size_t>(recording->height) * recording->sampleBytes;
-        memset(pixels, 0, bytes);
+        fillFrameBytes(pixels, pixels, 0, bytes, false);
         return writePage(recording, pixels, recording->width, recording->height, recording->sampleBytes, index, frame,
                          status, closeKnown, closeStatus);
     }
@@ -158,10 +157,8 @@ bool writeFrame(FrameRecording *recording, uint32_t index, const CameraFrame *fr
         }
     }
     // Past what the driver says it wrote the page reads zero, as the arrays and matrices of a grab do.
-    size_t written = copyLength(frame->bufferSize, recording->outcome->allocatedSize, dataSize);
-    if (written < dataSize) {
-        memset(pixels + written, 0, dataSize - written);
-    }
+    fillFrameBytes(pixels, pixels, copyLength(frame->bufferSize, recording->outcome->allocatedSize, dataSize), dataSize,
+                   false);
     return writePage(recording, pixels, frame->width, frame->height, sampleBytes, index, frame, status, closeKnown,
                      closeStatus);
 }

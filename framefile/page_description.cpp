@@ -1,29 +1,40 @@
-// The JSON text each page keeps about its frame: the record, the camera and how the grab went.
-#include "frame_file.h"
+// The JSON text each page keeps about its frame: the index, then the record's fields by the core's table.
+#include "frame_page.h"
 
 #include <stdio.h>
 
+#include "frame_fields.h"
+
 size_t describeFramePage(const FrameFilePage *page, char *text, size_t textSize) {
     CameraFrame none{};
-    const CameraFrame *r = page->record != nullptr ? page->record : &none;
-    char closeText[16];
-    if (page->closeKnown) {
-        snprintf(closeText, sizeof closeText, "%d", static_cast<int>(page->closeStatus));
-    } else {
-        snprintf(closeText, sizeof closeText, "%s", "null");
-    }
-    int length = snprintf(
-        text, textSize,
-        "{\"index\":%u,\"bufferSize\":%u,\"format\":%d,\"width\":%d,\"height\":%d,\"size\":%d,\"bits\":%u,"
-        "\"frameNumber\":%u,\"bayerPattern\":%d,\"errorCode\":%d,\"timeStamp\":%d,\"cameraId\":%d,\"uniqueId\":%d,"
-        "\"grabStatus\":%d,\"closeStatus\":%s}",
-        static_cast<unsigned>(page->index), static_cast<unsigned>(r->bufferSize), static_cast<int>(r->format),
-        static_cast<int>(r->width), static_cast<int>(r->height), static_cast<int>(r->size),
-        static_cast<unsigned>(r->bits), static_cast<unsigned>(r->frameNumber), static_cast<int>(r->bayerPattern),
-        static_cast<int>(r->errorCode), static_cast<int>(r->timeStamp), static_cast<int>(page->cameraId),
-        static_cast<int>(page->uniqueId), static_cast<int>(page->grabStatus), closeText);
-    if (length < 0 || static_cast<size_t>(length) >= textSize) {
+    const FrameRecordValues values{page->record != nullptr ? *page->record : none, page->cameraId, page->uniqueId,
+                                   page->grabStatus, page->closeStatus};
+    size_t length = 0;
+    // Each piece is written where the last ended; one that did not fit means the text is too small.
+    auto append = [&](int written) {
+        if (written < 0 || static_cast<size_t>(written) >= textSize - length) {
+            return false;
+        }
+        length += static_cast<size_t>(written);
+        return true;
+    };
+    if (textSize == 0 || !append(snprintf(text, textSize, "{\"index\":%u", static_cast<unsigned>(page->index)))) {
         return 0;
     }
-    return static_cast<size_t>(length);
+    for (const FrameField &field : frameFields) {
+        bool appended;
+        if (field.id == frameFieldCloseStatus && !page->closeKnown) {
+            appended = append(snprintf(text + length, textSize - length, ",\"%s\":null", field.pageKey));
+        } else {
+            appended = append(snprintf(text + length, textSize - length, ",\"%s\":%lld", field.pageKey,
+                                       static_cast<long long>(frameFieldValue(&field, &values, field.heldWidth))));
+        }
+        if (!appended) {
+            return 0;
+        }
+    }
+    if (!append(snprintf(text + length, textSize - length, "}"))) {
+        return 0;
+    }
+    return length;
 }

@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "frame_file_private.h"
+#include "frame_writers.h"
 
 bool writePgmFrame(FrameFile *file, const FrameFilePage *page) {
     char description[frameDescriptionSize];

@@ -5,7 +5,7 @@
 
 #include <png.h>
 
-#include "frame_file_private.h"
+#include "frame_writers.h"
 
 namespace {
 

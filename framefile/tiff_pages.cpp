@@ -7,7 +7,7 @@
 
 #include <tiffio.h>
 
-#include "frame_file_private.h"
+#include "frame_writers.h"
 
 namespace {
 

@@ -1,28 +1,8 @@
-// The frame records as structs of doubles, field by field in the record's order and names.
+// The frame records as structs of doubles, field by field as the core's table of fields has them.
 #include "frame_info.h"
 
+#include "frame_fields.h"
 #include "grab_errors.h"
-
-namespace {
-
-const char *fieldNames[] = {
-    "bufferSize", "format", "width", "height", "size", "bits", "frameNumber", "bayerPattern", "errorCode",
-    "timeStamp",                  // the frame record's fields, in its order
-    "cameraId", "uniqueId",       // of the list entry that was opened
-    "grabStatus", "closeStatus",  // the driver's statuses, 0 when they worked
-};
-enum { fieldCount = sizeof fieldNames / sizeof fieldNames[0] };
-
-// The record's 32-bit fields read signed, as the console prints them; bufferSize too, which the
-// record declares unsigned. bits and frameNumber read unsigned.
-double signed32(int32_t value) {
-    return value;
-}
-double unsigned16(uint16_t value) {
-    return value;
-}
-
-}  // namespace
 
 void outputFrameInfo(const CameraFrame *frame, const GrabOutcome *outcome, mxArray **outputSlot) {
     outputSeriesInfo(frame, &outcome->grabStatus, 1, outcome, outputSlot);
@@ -30,30 +10,21 @@ void outputFrameInfo(const CameraFrame *frame, const GrabOutcome *outcome, mxArr
 
 void outputSeriesInfo(const CameraFrame *frames, const QCam_Err *grabStatuses, uint32_t frameCount,
                       const GrabOutcome *outcome, mxArray **outputSlot) {
-    mxArray *info = mxCreateStructMatrix(1, frameCount, fieldCount, fieldNames);
+    const char *fieldNames[frameFieldCount];
+    for (int field = 0; field < frameFieldCount; ++field) {
+        fieldNames[field] = frameFields[field].pluginName;
+    }
+    mxArray *info = mxCreateStructMatrix(1, frameCount, frameFieldCount, fieldNames);
     if (info == nullptr) {
         raiseMatrixFailure("tavik_grab: Failed to create the frame information.\n");
         return;
     }
     for (uint32_t k = 0; k < frameCount; ++k) {
-        const CameraFrame *frame = &frames[k];
-        const double values[] = {signed32(static_cast<int32_t>(frame->bufferSize)),
-                                 signed32(frame->format),
-                                 signed32(frame->width),
-                                 signed32(frame->height),
-                                 signed32(frame->size),
-                                 unsigned16(frame->bits),
-                                 unsigned16(frame->frameNumber),
-                                 signed32(frame->bayerPattern),
-                                 signed32(frame->errorCode),
-                                 signed32(frame->timeStamp),
-                                 signed32(outcome->openedCamera.cameraId),
-                                 signed32(outcome->openedCamera.uniqueId),
-                                 signed32(grabStatuses[k]),
-                                 signed32(outcome->closeStatus)};
-        static_assert(sizeof values / sizeof values[0] == fieldCount, "a value for every field");
-        for (int field = 0; field < fieldCount; ++field) {
-            mxArray *value = mxCreateDoubleScalar(values[field]);
+        const FrameRecordValues values =
+            frameRecordValues(&frames[k], &outcome->openedCamera, grabStatuses[k], outcome->closeStatus);
+        for (int field = 0; field < frameFieldCount; ++field) {
+            const FrameField *row = &frameFields[field];
+            mxArray *value = mxCreateDoubleScalar(static_cast<double>(frameFieldValue(row, &values, row->pluginWidth)));
             if (value == nullptr) {
                 raiseMatrixFailure("tavik_grab: Failed to create the frame information.\n");
                 return;

@@ -14,17 +14,6 @@ static_assert(int{mxINT8_CLASS} == matrixClassInt8 && int{mxINT16_CLASS} == matr
 
 namespace {
 
-// Writes every byte of the matrix's data: the delivered bytes, then zeros for what the driver did
-// not deliver, as in a zeroed matrix (unless the host zeroed it already).
-void fillMatrixData(unsigned char *data, size_t dataSize, const void *pixels, size_t length, bool hostZeroed) {
-    if (data != pixels) {
-        memcpy(data, pixels, length);
-    }
-    if (!hostZeroed) {
-        memset(data + length, 0, dataSize - length);
-    }
-}
-
 bool sameShape(const MatrixGeometry &a, const MatrixGeometry &b) {
     return a.rows == b.rows && a.columns == b.columns && a.classId == b.classId && a.frames == b.frames;
 }
@@ -86,7 +75,7 @@ bool outputFrameMatrix(const CameraFrame *frame, uint32_t allocatedSize, Prepare
     if (prepared->matrix != nullptr && frame->pBuffer == prepared->data && sameShape(prepared->geometry, geometry)) {
         // The driver wrote the frame where the caller gets it: nothing to copy.
         // The driver may have written past what it says it delivered, so the rest is zeroed again.
-        fillMatrixData(prepared->data, dataSize, prepared->data, length, false);
+        fillFrameBytes(prepared->data, prepared->data, length, dataSize, false);
         *outputSlot = prepared->matrix;
         prepared->matrix = nullptr;
         prepared->data = nullptr;
@@ -106,7 +95,7 @@ bool outputFrameMatrix(const CameraFrame *frame, uint32_t allocatedSize, Prepare
         // A large matrix is fresh memory that nothing has touched yet: in huge pages the copy
         // faults it in a few hundred times faster.
         adviseLargePages(data, dataSize);
-        fillMatrixData(data, dataSize, frame->pBuffer, length, hostZeroed);
+        fillFrameBytes(data, static_cast<const unsigned char *>(frame->pBuffer), length, dataSize, hostZeroed);
         *returned = geometry;
     }
     return true;

@@ -116,32 +116,26 @@ bool outputSeriesMatrix(const SeriesFrames *series, bool imageLayout, PreparedMa
             // Frames before k are in the output: their part of the buffer is not read again.
             series->copiedBelow(static_cast<size_t>(k) * series->allocatedSize);
         }
-        const CameraFrame &frame = series->frames[k];
         unsigned char *slice = data + static_cast<size_t>(k) * sliceSize;
         const unsigned char *source = series->buffer + static_cast<size_t>(k) * series->allocatedSize;
-        const SeriesFrameFate fate = seriesFrameFate(series->frames, series->grabStatuses, k, referenceIndex);
-        if (fate != seriesFrameKept) {
-            // A failed grab's failure is printed already, and info(K) holds its record.
-            memset(slice, 0, sliceSize);
-            if (fate == seriesFrameDiffers) {
-                char text[frameTextSize];
-                frameDiffersText(k, text, sizeof text);
-                mexPrintf("%s\n", text);
-            }
-            continue;
+        // A failed grab's failure is printed already, and info(K) holds its record: it keeps no bytes.
+        if (seriesFrameFate(series->frames, series->grabStatuses, k, referenceIndex) == seriesFrameDiffers) {
+            char text[frameTextSize];
+            frameDiffersText(k, text, sizeof text);
+            mexPrintf("%s\n", text);
         }
-        size_t length = copyLength(frame.bufferSize, series->allocatedSize, sliceSize);
+        size_t length = seriesKeptLength(series->frames, series->grabStatuses, k, referenceIndex,
+                                         series->allocatedSize, sliceSize);
         if (imageLayout) {
             if (length < sliceSize) {
                 memset(slice, 0, sliceSize);
             }
-            transposeInto(slice, source, width, height, choice.elementSize, length / choice.elementSize);
+            if (length > 0) {
+                transposeInto(slice, source, width, height, choice.elementSize, length / choice.elementSize);
+            }
             continue;
         }
-        if (slice != source) {
-            memcpy(slice, source, length);
-        }
-        memset(slice + length, 0, sliceSize - length);
+        fillFrameBytes(slice, source, length, sliceSize, false);
     }
     if (!imageLayout && geometry.dataSize > 0) {
         *returned = geometry;

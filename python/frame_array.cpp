@@ -2,7 +2,6 @@
 #include "frame_array.h"
 
 #include <stdint.h>
-#include <string.h>
 
 #include <memory>
 
@@ -32,15 +31,6 @@ std::vector<py::ssize_t> frameShape(bool asSeries, uint32_t frameCount, py::ssiz
         return {static_cast<py::ssize_t>(frameCount), height, width};
     }
     return {height, width};
-}
-
-// The bytes of frame k that the output keeps: none for a frame that failed or differs.
-size_t keptLength(const CameraFrame *frames, const QCam_Err *grabStatuses, uint32_t k, uint32_t reference,
-                  size_t frameBytes, size_t dataSize) {
-    if (seriesFrameFate(frames, grabStatuses, k, reference) != seriesFrameKept) {
-        return 0;
-    }
-    return copyLength(frames[k].bufferSize, static_cast<uint32_t>(frameBytes), dataSize);
 }
 
 }  // namespace
@@ -78,10 +68,8 @@ bool frameArray(void *block, size_t frameBytes, const CameraFrame *frames, const
         unsigned char *bytes = static_cast<unsigned char *>(owned.get());
         for (uint32_t k = 0; k < frameCount; ++k) {
             unsigned char *part = bytes + static_cast<size_t>(k) * frameBytes;
-            size_t written = keptLength(frames, grabStatuses, k, reference, frameBytes, dataSize);
-            if (written < dataSize) {
-                memset(part + written, 0, dataSize - written);
-            }
+            size_t kept = seriesKeptLength(frames, grabStatuses, k, reference, static_cast<uint32_t>(frameBytes), dataSize);
+            fillFrameBytes(part, part, kept, dataSize, false);
         }
         void *data = owned.get();
         py::capsule owner(data, [](void *freed) { releaseFrameMemory(freed); });
@@ -107,10 +95,9 @@ bool frameArray(void *block, size_t frameBytes, const CameraFrame *frames, const
     unsigned char *target = static_cast<unsigned char *>(packed.mutable_data());
     const unsigned char *source = static_cast<const unsigned char *>(owned.get());
     for (uint32_t k = 0; k < frameCount; ++k) {
-        unsigned char *part = target + static_cast<size_t>(k) * dataSize;
-        size_t written = keptLength(frames, grabStatuses, k, reference, frameBytes, dataSize);
-        memcpy(part, source + static_cast<size_t>(k) * frameBytes, written);
-        memset(part + written, 0, dataSize - written);
+        size_t kept = seriesKeptLength(frames, grabStatuses, k, reference, static_cast<uint32_t>(frameBytes), dataSize);
+        fillFrameBytes(target + static_cast<size_t>(k) * dataSize, source + static_cast<size_t>(k) * frameBytes, kept,
+                       dataSize, false);
     }
     *array = packed;
     return true;

@@ -1,11 +1,10 @@
 // The Python module's saving: frames already in NumPy to a file, and a series recorded as it is grabbed.
 #include "frame_saving.h"
 
-#include <stdio.h>
-#include <string.h>
-
+#include <string>
 #include <vector>
 
+#include "frame_fields.h"
 #include "frame_file.h"
 
 namespace py = pybind11;
@@ -17,36 +16,36 @@ py::object refusal(const char *kind, const char *message) {
     return py::make_tuple(py::str(kind), py::str(message));
 }
 
-// A FrameInfo's fields in order, as the package hands them: the record's ten, then the camera's
-// cameraId and uniqueId and the two statuses.
-struct PageRecord {
-    CameraFrame record;
-    int32_t cameraId;
-    int32_t uniqueId;
-    QCam_Err grabStatus;
-    QCam_Err closeStatus;
-};
-
-PageRecord pageRecord(const py::sequence &fields) {
-    if (py::len(fields) != 14) {
-        throw py::value_error("tavik_grab: a frame's info has 14 fields");
+// A FrameInfo's fields, by the names of the core's table, in the record they are saved from; a value
+// that is no integer or that its field cannot hold is refused naming the field.
+FrameRecordValues pageRecord(const py::handle &info, size_t index) {
+    FrameRecordValues values{};
+    for (const FrameField &field : frameFields) {
+        py::object value = py::getattr(info, field.pythonName);
+        int64_t least = 0;
+        int64_t most = 0;
+        frameFieldRange(field.heldWidth, &least, &most);
+        bool whole = PyIndex_Check(value.ptr()) != 0;  // int, bool and NumPy's integers; no float
+        int overflow = 0;
+        long long number = 0;
+        if (whole) {
+            py::object integer = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+            if (!integer) {
+                throw py::error_already_set();
+            }
+            number = PyLong_AsLongLongAndOverflow(integer.ptr(), &overflow);
+            if (number == -1 && PyErr_Occurred()) {
+                throw py::error_already_set();
+            }
+        }
+        if (!whole || overflow != 0 || !setFrameFieldValue(&field, number, &values)) {
+            throw py::value_error("tavik_grab: Cannot save frame " + std::to_string(index + 1) + ": its FrameInfo's " +
+                                  field.pythonName + " is " + py::repr(value).cast<std::string>() +
+                                  ", not a whole number from " + std::to_string(least) + " to " +
+                                  std::to_string(most) + ".");
+        }
     }
-    PageRecord page{};
-    page.record.bufferSize = fields[0].cast<uint32_t>();
-    page.record.format = fields[1].cast<int32_t>();
-    page.record.width = fields[2].cast<int32_t>();
-    page.record.height = fields[3].cast<int32_t>();
-    page.record.size = fields[4].cast<int32_t>();
-    page.record.bits = fields[5].cast<uint16_t>();
-    page.record.frameNumber = fields[6].cast<uint16_t>();
-    page.record.bayerPattern = fields[7].cast<int32_t>();
-    page.record.errorCode = fields[8].cast<int32_t>();
-    page.record.timeStamp = fields[9].cast<int32_t>();
-    page.cameraId = fields[10].cast<int32_t>();
-    page.uniqueId = fields[11].cast<int32_t>();
-    page.grabStatus = fields[12].cast<int32_t>();
-    page.closeStatus = fields[13].cast<int32_t>();
-    return page;
+    return values;
 }
 
 }  // namespace
@@ -58,11 +57,12 @@ py::object checkSave(const std::string &path, uint32_t frameCount, bool overwrit
         return py::none();
     case frameFileCheckRefused:
         return refusal("refused", message);
+    case frameFileCheckExists:
+        return refusal("exists", message);
     case frameFileCheckCannotWrite:
         break;
     }
-    bool exists = strstr(message, "exists") != nullptr;
-    return refusal(exists ? "exists" : "cannot_write", message);
+    return refusal("cannot_write", message);
 }
 
 py::object saveFrames(const std::string &path, const py::list &arrays, const py::list &infos, bool overwrite) {
@@ -71,7 +71,7 @@ py::object saveFrames(const std::string &path, const py::list &arrays, const py:
         throw py::value_error("tavik_grab: save takes as many infos as frames, at least one");
     }
     std::vector<py::array> kept;
-    std::vector<PageRecord> records(count);
+    std::vector<FrameRecordValues> records(count);
     std::vector<FrameFilePage> pages(count);
     for (size_t k = 0; k < count; ++k) {
         py::array frame = arrays[k].cast<py::array>();
@@ -81,14 +81,14 @@ py::object saveFrames(const std::string &path, const py::list &arrays, const py:
         if (frame.shape(0) > INT32_MAX || frame.shape(1) > INT32_MAX) {
             throw py::value_error("tavik_grab: a frame to save has at most 2147483647 rows and columns");
         }
-        records[k] = pageRecord(infos[k].cast<py::sequence>());
+        records[k] = pageRecord(infos[k], k);
         FrameFilePage &page = pages[k];
         page.pixels = frame.data();
         page.height = static_cast<int32_t>(frame.shape(0));
         page.width = static_cast<int32_t>(frame.shape(1));
         page.sampleBytes = static_cast<uint32_t>(frame.itemsize());
         page.index = static_cast<uint32_t>(k);
-        page.record = &records[k].record;
+        page.record = &records[k].frame;
         page.cameraId = records[k].cameraId;
         page.uniqueId = records[k].uniqueId;
         page.grabStatus = records[k].grabStatus;

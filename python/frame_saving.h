@@ -10,11 +10,12 @@
 #include <string>
 
 // None when path can take frameCount frames, else (kind, message): kind "refused" (extension, a
-// series into a one-frame format), "exists" or "cannot_write".
+// series into a one-frame format), "exists" or "cannot_write", as the frame-file library's check says.
 pybind11::object checkSave(const std::string &path, uint32_t frameCount, bool overwrite);
 
-// The frames (2-D unsigned arrays, C order) with their FrameInfo tuples, one page each. None when
-// saved, else the message of the failure.
+// The frames (2-D unsigned arrays, C order) with their FrameInfo objects, one page each, whose fields
+// are read by the names of the core's table (frame_fields.h). None when saved, else the message of
+// the failure; ValueError, naming the field, for a FrameInfo value its record cannot hold.
 pybind11::object saveFrames(const std::string &path, const pybind11::list &arrays, const pybind11::list &infos,
                             bool overwrite);
 

@@ -18,6 +18,7 @@
 #include "camera_settings.h"
 #include "driver_identity.h"
 #include "frame_array.h"
+#include "frame_fields.h"
 #include "frame_memory.h"
 #include "grab_sequence.h"
 #include "tavik_version.h"
@@ -147,12 +148,24 @@ py::tuple cameraTuple(const CameraListEntry &entry) {
     return py::make_tuple(entry.cameraId, entry.cameraType, entry.uniqueId, entry.isOpen);
 }
 
-// The fields of a FrameInfo, in its order: the record, the camera it came from, how it went.
+// FrameInfo's values in the order of the core's table of fields (FRAME_INFO_FIELDS), as the record holds them.
 py::tuple frameTuple(const CameraFrame &frame, const CameraListEntry &camera, QCam_Err grabStatus,
                      QCam_Err closeStatus) {
-    return py::make_tuple(frame.bufferSize, frame.format, frame.width, frame.height, frame.size, frame.bits,
-                          frame.frameNumber, frame.bayerPattern, frame.errorCode, frame.timeStamp, camera.cameraId,
-                          camera.uniqueId, grabStatus, closeStatus);
+    const FrameRecordValues values = frameRecordValues(&frame, &camera, grabStatus, closeStatus);
+    py::tuple tuple(static_cast<size_t>(frameFieldCount));
+    for (size_t k = 0; k < frameFieldCount; ++k) {
+        tuple[k] = py::int_(frameFieldValue(&frameFields[k], &values, frameFields[k].heldWidth));
+    }
+    return tuple;
+}
+
+// FrameInfo's field names, in the order of frameTuple's values.
+py::tuple frameInfoFieldNames() {
+    py::tuple names(static_cast<size_t>(frameFieldCount));
+    for (size_t k = 0; k < frameFieldCount; ++k) {
+        names[k] = py::str(frameFields[k].pythonName);
+    }
+    return names;
 }
 
 const char *stepName(GrabStep step) {
@@ -575,6 +588,7 @@ PYBIND11_MODULE(_tavik_grab, module) {
     module.def("setting_refusal", &settingRefusal, py::arg("name"), py::arg("value"));
     module.def("settings_text_refusal", &settingsTextRefusal, py::arg("text"));
     module.attr("__version__") = TAVIK_VERSION_TEXT;
+    module.attr("FRAME_INFO_FIELDS") = frameInfoFieldNames();
 #ifdef TAVIK_HAVE_FRAMEFILE
     module.def("run_record", &runRecord, py::arg("position"), py::arg("unique_id"), py::arg("frames"), py::arg("path"),
                py::arg("overwrite"), py::arg("progress_wanted"), py::arg("emit"), py::arg("progress"));

@@ -109,6 +109,7 @@ TEST(FrameFileFormat, BigTiffOnlyWhereTheFileMayPassFourGiB) {
 TEST_F(FrameFileTest, RefusalsBeforeTheGrabSayWhy) {
     fclose(fopen(at("there.tif").c_str(), "w"));
     fclose(fopen(at("left.tif.part").c_str(), "w"));
+    ASSERT_EQ(mkdir(at("folder.tif").c_str(), 0700), 0);
     struct Case {
         std::string path;
         uint32_t frames;
@@ -119,10 +120,13 @@ TEST_F(FrameFileTest, RefusalsBeforeTheGrabSayWhy) {
         {at("x.jpg"), 1, false, frameFileCheckRefused, "its extension is none of .tif, .tiff, .png and .pgm."},
         {at("x.png"), 2, false, frameFileCheckRefused, "PNG holds one frame; a series goes to .tif or .tiff."},
         {at("x.pgm"), 3, true, frameFileCheckRefused, "PGM holds one frame"},
-        {at("there.tif"), 1, false, frameFileCheckCannotWrite, "the file exists (overwriting was not asked for)."},
+        {at("there.tif"), 1, false, frameFileCheckExists, "the file exists (overwriting was not asked for)."},
         {at("there.tif"), 1, true, frameFileCheckPassed, ""},
-        {at("left.tif"), 1, false, frameFileCheckCannotWrite, "left by a save that did not finish"},
+        {at("left.tif"), 1, false, frameFileCheckExists, "left by a save that did not finish"},
         {at("no/such/x.tif"), 1, false, frameFileCheckCannotWrite, "No such file or directory."},
+        // The kind is the check's, not the message's: a missing folder named "exists" is no existing file.
+        {at("exists/x.tif"), 1, false, frameFileCheckCannotWrite, "exists/x.tif': No such file or directory."},
+        {at("folder.tif"), 1, true, frameFileCheckCannotWrite, "it is a folder."},
         {folder + "/.tif", 1, false, frameFileCheckRefused, "extension"},
         {at("fine.tif"), 9, false, frameFileCheckPassed, ""},
     };

@@ -1,7 +1,9 @@
-// The host-free rules of the output matrix: class by depth, data size without overflow, copy length.
+// The host-free rules of the output matrix: class by depth, data size without overflow, copy length, the copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "frame_layout.h"
 
@@ -57,6 +59,32 @@ TEST(CopyLength, SmallestOfWhatWasWrittenAllocatedAndHeld) {
     EXPECT_EQ(copyLength(UINT32_MAX, 12, 48), 12u); // never past the allocated buffer
     EXPECT_EQ(copyLength(5, 12, 12), 5u);
     EXPECT_EQ(copyLength(48, 48, 0), 0u);           // empty matrix
+}
+
+// The kept bytes copied, the rest zero whatever was there, and nothing past the part touched.
+TEST(FillFrameBytes, KeptBytesThenZerosInPlaceOrCopied) {
+    const std::vector<unsigned char> source = {1, 2, 3, 4, 5, 6};
+    struct Case {
+        size_t kept;
+        bool inPlace;
+        bool partZeroed;
+        std::vector<unsigned char> expected;  // the part's 6 bytes, then the guard
+    } cases[] = {
+        {6, false, false, {1, 2, 3, 4, 5, 6, 0xEE}},
+        {4, false, false, {1, 2, 3, 4, 0, 0, 0xEE}},
+        {0, false, false, {0, 0, 0, 0, 0, 0, 0xEE}},          // a frame that failed or differs
+        {4, true, false, {1, 2, 3, 4, 0, 0, 0xEE}},           // the driver wrote past what it says
+        {0, true, false, {0, 0, 0, 0, 0, 0, 0xEE}},
+        {4, false, true, {1, 2, 3, 4, 0xEE, 0xEE, 0xEE}},     // zeros left to the host that zeroed it
+    };
+    for (const Case &c : cases) {
+        std::vector<unsigned char> part(7, 0xEE);
+        if (c.inPlace) {
+            std::copy(source.begin(), source.end(), part.begin());
+        }
+        fillFrameBytes(part.data(), c.inPlace ? part.data() : source.data(), c.kept, 6, c.partZeroed);
+        EXPECT_EQ(part, c.expected) << "kept " << c.kept << (c.inPlace ? " in place" : "");
+    }
 }
 
 }  // namespace

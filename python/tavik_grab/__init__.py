@@ -293,8 +293,9 @@ def save(path: Union[str, bytes, "os.PathLike[Any]"],
     one frame of 8 or 16 bits. Takes what ``grab`` returns: a (height, width) array and its
     FrameInfo, or a (frames, height, width) array (or a list of 2-D arrays) and a list of FrameInfo.
     The file is written as PATH.part and renamed when complete. Raises ValueError (an unknown
-    extension, a series into PNG or PGM, arrays and infos that do not match), FileExistsError (the
-    file exists and ``overwrite`` is false) or SaveError (the file cannot be written).
+    extension, a series into PNG or PGM, arrays and infos that do not match, a FrameInfo field its
+    record cannot hold), FileExistsError (the file exists and ``overwrite`` is false) or SaveError
+    (the file cannot be written).
     """
     path = _file_path(path)
     if isinstance(frame_or_frames, numpy.ndarray) and frame_or_frames.ndim == 2:
@@ -320,13 +321,9 @@ def save(path: Union[str, bytes, "os.PathLike[Any]"],
                              % (array.dtype, array.shape))
         arrays.append(array)
     _check_path(path, len(arrays), overwrite)
-    failure = _saving().save_frames(path, arrays, [_info_fields(info) for info in infos], bool(overwrite))
+    failure = _saving().save_frames(path, arrays, infos, bool(overwrite))
     if failure is not None:
         raise SaveError(failure)
-
-
-def _info_fields(info: FrameInfo) -> Tuple[int, ...]:
-    return tuple(getattr(info, name) for name in FrameInfo.__dataclass_fields__)
 
 
 def record(path: Union[str, bytes, "os.PathLike[Any]"], frames: int, camera: Optional[int] = None,

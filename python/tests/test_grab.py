@@ -1,5 +1,6 @@
 """tavik_grab.grab and list_cameras against the simulated camera: arrays, records, failures, logging."""
 
+import dataclasses
 import logging
 import threading
 import time
@@ -42,6 +43,12 @@ def test_the_array_owns_the_drivers_buffer(camera):
                                         info.time_stamp, 1, 170000, 0, 0)
     with pytest.raises(AttributeError):
         info.width = 1  # frozen
+
+
+def test_frame_info_has_the_fields_of_the_cores_table_in_its_order():
+    # The extension hands a record's values in the table's order, and save() reads them by its names.
+    names = tuple(field.name for field in dataclasses.fields(tavik_grab.FrameInfo))
+    assert names == tavik_grab._tavik_grab.FRAME_INFO_FIELDS
 
 
 def test_a_larger_buffer_is_viewed_and_a_short_one_copied(camera):

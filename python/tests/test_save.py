@@ -1,5 +1,6 @@
 """Frames kept on disk, read back with other programs' readers: tifffile, tiffinfo, PIL."""
 
+import dataclasses
 import json
 import logging
 import os
@@ -79,6 +80,35 @@ def test_a_series_with_a_failed_grab_reads_back_page_by_page(camera, tmp_path, b
         assert not os.path.exists(str(tmp_path / name) + ".part")
 
 
+def test_a_frame_info_its_record_cannot_hold_is_refused_naming_the_field(camera, tmp_path):
+    camera("width=4;height=3")
+    frames, infos = tavik_grab.grab(frames=2)
+    path = tmp_path / "x.tif"
+    for field, value, says in [
+            ("width", 2**31, "frame 2: its FrameInfo's width is 2147483648, not a whole number from -2147483648 to 2147483647."),
+            ("bayer_pattern", -2**31 - 1, "bayer_pattern is -2147483649"),
+            ("buffer_size", -1, "buffer_size is -1, not a whole number from 0 to 4294967295."),
+            ("buffer_size", 2**32, "buffer_size is 4294967296"),
+            ("bits", 65536, "bits is 65536, not a whole number from 0 to 65535."),
+            ("frame_number", -1, "frame_number is -1"),
+            ("grab_status", 2**64, "grab_status is 18446744073709551616"),
+            ("close_status", 1.0, "close_status is 1.0"),
+            ("camera_id", "1", "camera_id is '1'"),
+            ("unique_id", None, "unique_id is None")]:
+        changed = [infos[0], dataclasses.replace(infos[1], **{field: value})]
+        with pytest.raises(ValueError) as refused:
+            tavik_grab.save(path, frames, changed)
+        assert "tavik_grab: Cannot save " in str(refused.value) and says in str(refused.value), field
+        assert not os.listdir(tmp_path)
+    # Each field's bounds are saved as they are, NumPy's integers as whole numbers.
+    edges = dataclasses.replace(infos[0], buffer_size=2**32 - 1, bayer_pattern=-2**31, time_stamp=2**31 - 1,
+                                bits=np.uint16(65535), frame_number=0)
+    tavik_grab.save(path, frames[0], edges)
+    description = pages(path)[1][0][1]
+    assert (description["bufferSize"], description["bayerPattern"], description["timeStamp"], description["bits"],
+            description["frameNumber"]) == (2**32 - 1, -2**31, 2**31 - 1, 65535, 0)
+
+
 @pytest.mark.parametrize("bits, extension", [(8, "png"), (12, "png"), (16, "png"), (8, "pgm"), (16, "pgm")])
 def test_one_frame_to_png_and_pgm_reads_back_with_pil(camera, tmp_path, bits, extension):
     camera("width=33;height=21;bits=%d" % bits)
@@ -112,6 +142,9 @@ def test_refusals_come_before_the_camera_is_opened(camera, tmp_path):
          "No such file or directory"),
         (lambda: tavik_grab.save(tmp_path / "x32.png", frame.astype(np.uint32), info), tavik_grab.SaveError,
          "PNG holds 8 or 16 bits a sample, not 32 bits"),
+        # The kind of the refusal is the library's, whatever the path says.
+        (lambda: tavik_grab.save(tmp_path / "exists" / "x.tif", frame, info), tavik_grab.SaveError,
+         "No such file or directory"),
     ]
     camera("fail=open:29")  # a camera opened would fail: the refusals open none
     for call, error, says in cases:

@@ -1,10 +1,11 @@
-// What the frame-file library's writers share: the open file and the calls of each format.
-#ifndef TAVIK_FRAMEFILE_FRAME_FILE_PRIVATE_H
-#define TAVIK_FRAMEFILE_FRAME_FILE_PRIVATE_H
+// An open frame file as its writers share it: its state, its first failure, and the checks of a page.
+#ifndef TAVIK_FRAMEFILE_FRAME_FILE_STATE_H
+#define TAVIK_FRAMEFILE_FRAME_FILE_STATE_H
 
+#include <stddef.h>
 #include <stdio.h>
 
-#include "frame_file.h"
+#include "frame_page.h"
 
 struct FrameFile {
     FrameFileFormat format;
@@ -19,17 +20,13 @@ struct FrameFile {
     char message[frameFileMessageSize];
 };
 
+// "TIFF", "PNG" or "PGM", as the messages name the format.
+const char *frameFileFormatName(FrameFileFormat format);
+
 // The first failure is the one kept: later ones are its consequences.
 void noteFrameFileFailure(FrameFile *file, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 // Pixels of a page ready to be written: positive size, a known sample size, pixels present.
 bool checkFramePage(FrameFile *file, const FrameFilePage *page, size_t *pixelBytes);
-
-bool openTiffPages(FrameFile *file, bool bigTiff);
-bool writeTiffPage(FrameFile *file, const FrameFilePage *page, size_t pixelBytes);
-bool closeTiffPages(FrameFile *file);
-
-bool writePngFrame(FrameFile *file, const FrameFilePage *page);
-bool writePgmFrame(FrameFile *file, const FrameFilePage *page);
 
 #endif
