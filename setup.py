@@ -84,8 +84,12 @@ class CMakeBuild(build_ext):
                      "-DTAVIK_BUILD_TESTS=OFF", "-DTAVIK_BUILD_MEX=OFF", "-DTAVIK_BUILD_BENCHMARKS=OFF"]
         configure += shlex.split(os.environ.get("TAVIK_CMAKE_ARGS", ""))
         jobs = os.environ.get("TAVIK_JOBS") or str(os.cpu_count() or 2)
-        subprocess.run(configure, check=True)
-        subprocess.run(["cmake", "--build", cmake_dir, "--target", "_tavik_grab", "-j", jobs], check=True)
+        # CMake's own messages say what failed; a traceback of this script would only bury them.
+        if subprocess.run(configure).returncode != 0:
+            sys.exit("setup.py: CMake could not configure the module for %s; its messages above say why"
+                     % sys.executable)
+        if subprocess.run(["cmake", "--build", cmake_dir, "--target", "_tavik_grab", "-j", jobs]).returncode != 0:
+            sys.exit("setup.py: CMake could not build the module for %s; its messages above say why" % sys.executable)
         built = sorted((Path(cmake_dir) / "python" / "tavik_grab").glob("_tavik_grab*.so"))
         if len(built) != 1:
             sys.exit("setup.py: the CMake build made %d extension modules, not one" % len(built))

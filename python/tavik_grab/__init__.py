@@ -16,7 +16,7 @@ import numbers
 import operator
 import os
 import sys
-from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple, Union
+from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple, Union, cast, overload
 
 # The frames are NumPy arrays, and the extension needs NumPy loaded: without it, say so at the import
 # rather than at the first grab. A Python on the PATH before Debian's often lacks it.
@@ -25,6 +25,7 @@ try:
 except ImportError as error:
     raise ImportError("tavik_grab needs NumPy, which %s does not have (Debian's /usr/bin/python3 has it "
                       "with python3-numpy)" % sys.executable) from error
+from numpy.typing import NDArray
 
 from ._errors import (
     AllocationError,
@@ -42,10 +43,15 @@ from ._errors import (
     STEP_ERRORS,
 )
 from ._records import Camera, DriverInfo, FrameInfo, RecordSummary, frame_info
-from ._version import __version__
+from ._version import __version__ as __version__
 
+# The frames grab returns: unsigned integers of the frame's depth, (height, width) for one frame and
+# (frames, height, width) for a series.
+FrameArray = NDArray[numpy.unsignedinteger[Any]]
 # What grab returns: one frame and its record, or a series and one record per frame.
-Frames = Tuple[numpy.ndarray, Union[FrameInfo, List[FrameInfo]]]
+Frames = Tuple[FrameArray, Union[FrameInfo, List[FrameInfo]]]
+# The settings grab takes: NAME=VALUE pairs as a dict in its order, or as one text.
+Settings = Union[None, str, Dict[str, Any]]
 
 __all__ = [
     "grab",
@@ -86,7 +92,7 @@ def _driver() -> Any:
     global _extension
     if _extension is None:
         try:
-            from . import _tavik_grab
+            from . import _tavik_grab  # type: ignore[attr-defined]  # a compiled module, not typed
         except ImportError as error:
             raise LoadError(
                 "tavik_grab: Failed to load camera driver: %s" % error, "load"
@@ -171,8 +177,8 @@ def _emit(level: int, text: str) -> None:
 
 def _run(position: int, unique_id: Optional[int], frames: int, list_only: bool,
          as_series: bool = False, settings: Optional[str] = None) -> Dict[str, Any]:
-    return _driver().run_grab(position, unique_id, frames, list_only, logger.isEnabledFor(logging.DEBUG),
-                              as_series, settings, _emit)
+    return cast(Dict[str, Any], _driver().run_grab(position, unique_id, frames, list_only,
+                                                   logger.isEnabledFor(logging.DEBUG), as_series, settings, _emit))
 
 
 def _raise_for(result: Dict[str, Any], info: Any = None) -> None:
@@ -193,8 +199,18 @@ def _raise_for(result: Dict[str, Any], info: Any = None) -> None:
         raise SettingsNotSupportedError(result["message"], "settings")
 
 
+# Without frames one array and one FrameInfo, with frames (by name or in its place) a stack and a list.
+@overload
+def grab(camera: Optional[int] = None, unique_id: Optional[int] = None, frames: None = None,
+         settings: Settings = None) -> Tuple[FrameArray, FrameInfo]: ...
+@overload
+def grab(camera: Optional[int], unique_id: Optional[int], frames: int,
+         settings: Settings = None) -> Tuple[FrameArray, List[FrameInfo]]: ...
+@overload
+def grab(camera: Optional[int] = None, unique_id: Optional[int] = None, *, frames: int,
+         settings: Settings = None) -> Tuple[FrameArray, List[FrameInfo]]: ...
 def grab(camera: Optional[int] = None, unique_id: Optional[int] = None, frames: Optional[int] = None,
-         settings: Union[None, str, Dict[str, Any]] = None) -> Frames:
+         settings: Settings = None) -> Frames:
     """Grabs frames from one camera, opened once and closed once.
 
     camera: the camera's place in the driver's list, counting from 1 (default: the first listed);
@@ -216,7 +232,7 @@ def grab(camera: Optional[int] = None, unique_id: Optional[int] = None, frames: 
     holds the frames' array).
     """
     as_series = frames is not None
-    position, unique_id, frames = _checked_request(camera, unique_id, frames if as_series else 1)
+    position, unique_id, frames = _checked_request(camera, unique_id, frames if frames is not None else 1)
     settings_text = None if settings is None else _settings_text(settings)
     result = _run(position, unique_id, frames, False, as_series, settings_text)
     if result["end"] != "frames":
@@ -284,7 +300,7 @@ def _file_path(path: Union[str, bytes, "os.PathLike[Any]"]) -> str:
 
 
 def save(path: Union[str, bytes, "os.PathLike[Any]"],
-         frame_or_frames: Union[numpy.ndarray, Sequence[numpy.ndarray]],
+         frame_or_frames: Union[NDArray[Any], Sequence[NDArray[Any]]],
          info_or_infos: Union[FrameInfo, Sequence[FrameInfo]], overwrite: bool = False) -> None:
     """Writes frames as the camera gave them, by the file's extension.
 
@@ -298,6 +314,7 @@ def save(path: Union[str, bytes, "os.PathLike[Any]"],
     (the file cannot be written).
     """
     path = _file_path(path)
+    infos: Union[FrameInfo, Sequence[Any]]  # checked one by one below
     if isinstance(frame_or_frames, numpy.ndarray) and frame_or_frames.ndim == 2:
         frames, infos = [frame_or_frames], [info_or_infos]
     elif isinstance(frame_or_frames, numpy.ndarray) and frame_or_frames.ndim == 3:

@@ -3,6 +3,7 @@
 import argparse
 import logging
 import sys
+from typing import Optional, Sequence, Tuple
 
 import tavik_grab
 
@@ -13,7 +14,7 @@ EXIT_EMPTY = 2
 EXIT_SAVE_FAILED = 5
 
 
-def _arguments(argv):
+def _arguments(argv: Optional[Sequence[str]]) -> Tuple[argparse.ArgumentParser, argparse.Namespace]:
     parser = argparse.ArgumentParser(
         prog="python3 -m tavik_grab",
         description="Grab frames through tavik_grab and print 'frame: DTYPE, SHAPE, minimum MIN, "
@@ -37,7 +38,7 @@ def _arguments(argv):
     return parser, parser.parse_args(argv)
 
 
-def _record(arguments):
+def _record(arguments: argparse.Namespace) -> int:
     """A series to a file, frame by frame; the exit status."""
     summary = tavik_grab.record(arguments.save, frames=arguments.frames, camera=arguments.camera,
                                 unique_id=arguments.unique_id, overwrite=arguments.overwrite)
@@ -47,7 +48,7 @@ def _record(arguments):
     return EXIT_GRAB_OR_CLOSE_FAILED if failed else EXIT_GRABBED
 
 
-def main(argv=None):
+def main(argv: Optional[Sequence[str]] = None) -> int:
     parser, arguments = _arguments(argv)
     logging.basicConfig(level=logging.DEBUG if arguments.verbose else logging.WARNING,
                         format="%(message)s", stream=sys.stderr)
