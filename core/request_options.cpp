@@ -19,7 +19,8 @@ const FrontEndStyle styles[requestFrontEndCount] = {
     {false, false, false},  // Python: frames=
 };
 
-const RequestOptionRow rows[requestOptionCount] = {
+// One row an option, in the order of RequestOption.
+const RequestOptionRow rows[] = {
     // requestCamera: the K-th camera of the driver's list, counting from 1.
     {{"Camera", "--camera", "camera"},
      valueWholeNumber,
@@ -69,6 +70,7 @@ const RequestOptionRow rows[requestOptionCount] = {
     // requestOverwrite: an existing file replaced.
     {{nullptr, "--overwrite", nullptr}, valueFlag, 0, 0, false, {nullptr, nullptr, nullptr}},
 };
+static_assert(sizeof rows / sizeof rows[0] == requestOptionCount, "one row for each RequestOption");
 
 enum Relation { excludes, needs };
 

@@ -21,7 +21,7 @@ _REQUEST_OPTIONS = (("--camera", "camera"), ("--unique-id", "unique_id"), ("--fr
 
 def _arguments(argv):
     parser = argparse.ArgumentParser(
-        prog="python3 -m tavik_grab",
+        prog="python3 -m tavik_grab", allow_abbrev=False,  # as the console: --cam is no --camera
         description="Grab frames through tavik_grab and print 'frame: DTYPE, SHAPE, minimum MIN, "
                     "maximum MAX'. The grab's texts go to standard error.",
         epilog="Exit status: 0 grabbed; 1 the grab failed; 2 no camera, the camera in use or not "
