@@ -4,6 +4,7 @@
 #include <math.h>
 #include <stdint.h>
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
