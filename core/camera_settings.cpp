@@ -100,6 +100,16 @@ bool checkSetting(const char *name, size_t nameLength, const char *value, size_t
         snprintf(error, errorSize, "setting '%.*s' has an empty value", quoted(nameLength), name);
         return false;
     }
+    // The drivers' own configuration is written NAME=VALUE;NAME=VALUE: a value that runs on past a ';'
+    // into another pair is that habit, which deserves its own words.
+    const char *semicolon = static_cast<const char *>(memchr(value, ';', valueLength));
+    if (semicolon != nullptr && memchr(semicolon, '=', valueLength - static_cast<size_t>(semicolon - value)) != nullptr) {
+        size_t restLength = valueLength - static_cast<size_t>(semicolon - value);
+        snprintf(error, errorSize,
+                 "the value of setting '%.*s' goes on with '%.*s': settings are separated by spaces, not ';'",
+                 quoted(nameLength), name, quoted(restLength), semicolon);
+        return false;
+    }
     if (!isSettingValue(value, valueLength)) {
         snprintf(error, errorSize,
                  "the value of setting '%.*s' has a space, '=' or a control character, which the settings text "
@@ -118,8 +128,7 @@ bool appendSetting(SettingsTextBuilder *settings, const char *name, size_t nameL
     size_t separator = settings->length > 0 ? 1 : 0;
     size_t needed = settings->length + separator + nameLength + 1 + valueLength;
     if (needed >= settings->size) {
-        snprintf(error, errorSize, "the settings are longer than %u characters",
-                 static_cast<unsigned>(settings->size > 0 ? settings->size - 1 : 0));
+        refuseSettingsLength(settings->size > 0 ? settings->size - 1 : 0, error, errorSize);
         return false;
     }
     char *end = settings->text + settings->length;
@@ -135,7 +144,16 @@ bool appendSetting(SettingsTextBuilder *settings, const char *name, size_t nameL
     return true;
 }
 
+void refuseSettingsLength(size_t longest, char *error, size_t errorSize) {
+    snprintf(error, errorSize, "the settings are longer than %u characters", static_cast<unsigned>(longest));
+}
+
 bool checkSettingsText(const char *text, char *error, size_t errorSize) {
+    // The room every front end reads its settings into: a longer text would be cut on the way.
+    if (strlen(text) >= settingsTextSize) {
+        refuseSettingsLength(settingsTextSize - 1, error, errorSize);
+        return false;
+    }
     const char *cursor = text;
     SettingsPair pair;
     while (nextSettingsPair(&cursor, &pair)) {

@@ -17,7 +17,8 @@ bool isSettingName(const char *name, size_t length);
 bool isSettingValue(const char *value, size_t length);
 
 // The rules of one pair, NAME=VALUE, with a one-line reason (no line end) in error when they are
-// broken: the name empty or not a name, the value empty or not a value.
+// broken: the name empty or not a name, the value empty or not a value (one that runs on past a ';'
+// into another pair said to be so: settings are separated by spaces).
 bool checkSetting(const char *name, size_t nameLength, const char *value, size_t valueLength, char *error,
                   size_t errorSize);
 
@@ -45,8 +46,12 @@ void beginSettingsText(SettingsTextBuilder *settings, char *text, size_t size);
 bool appendSetting(SettingsTextBuilder *settings, const char *name, size_t nameLength, const char *value,
                    size_t valueLength, char *error, size_t errorSize);
 
-// Checks a whole text as a user wrote it ("ExposureTimeAbs=5000 GainRaw=1"): pairs separated by one
-// or more spaces, each of them as appendSetting takes it. False, with the reason in error.
+// Checks a whole text as a user wrote it ("ExposureTimeAbs=5000 GainRaw=1"): at most
+// settingsTextSize - 1 characters, pairs separated by one or more spaces, each of them as appendSetting
+// takes it. False, with the reason in error.
 bool checkSettingsText(const char *text, char *error, size_t errorSize);
+
+// The reason of a settings text longer than longest characters.
+void refuseSettingsLength(size_t longest, char *error, size_t errorSize);
 
 #endif

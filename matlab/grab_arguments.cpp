@@ -1,28 +1,32 @@
 // Reads 'Name', value pairs, names in any case; refuses anything else with the accepted forms.
 #include "grab_arguments.h"
 
-#include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
+#include "request_options.h"
+
 namespace {
 
-const char acceptedNames[] = "'Camera', 'UniqueId', 'Frames', 'Settings', 'List', 'Layout', 'Quiet', 'Version'";
+// 'Version' asks for no grab, so it is no option of the request's table but a call of its own.
+const char versionName[] = "Version";
 
-enum Name {
-    nameCamera,
-    nameUniqueId,
-    nameFrames,
-    nameSettings,
-    nameList,
-    nameLayout,
-    nameQuiet,
-    nameVersion,
-    nameCount,
-    nameUnknown
-};
-const char *const names[nameCount] = {"Camera", "UniqueId", "Frames", "Settings", "List", "Layout", "Quiet", "Version"};
+// The names the plug-in takes, as a refusal lists them: the request's options in their order, then 'Version'.
+void writeAcceptedNames(char *text, size_t size) {
+    size_t length = 0;
+    text[0] = '\0';
+    for (int option = 0; option < requestOptionCount; ++option) {
+        const char *name = requestOptionRow(static_cast<RequestOption>(option))->name[frontEndPlugin];
+        if (name != nullptr && length < size) {
+            int written = snprintf(text + length, size - length, "'%s', ", name);
+            length += written > 0 ? static_cast<size_t>(written) : 0;
+        }
+    }
+    if (length < size) {
+        snprintf(text + length, size - length, "'%s'", versionName);
+    }
+}
 
 bool sameIgnoringCase(const char *text, const char *name) {
     for (; *text != '\0' && *name != '\0'; ++text, ++name) {
@@ -67,17 +71,13 @@ bool readText(const mxArray *input, char *text, size_t room) {
     return readTextForm(input, text, room) == textRead;
 }
 
-// A real, finite, whole number given as one numeric element (logical values are not numbers here).
-bool readWholeNumber(const mxArray *input, double minimum, double maximum, double *value) {
+// A real, finite, whole number given as one numeric element, within the option's range (logical values
+// are not numbers here).
+bool readWholeNumber(const mxArray *input, RequestOption option, int64_t *value) {
     if (!mxIsNumeric(input) || mxIsComplex(input) || mxGetNumberOfElements(input) != 1) {
         return false;
     }
-    double number = mxGetScalar(input);
-    if (!isfinite(number) || floor(number) != number || number < minimum || number > maximum) {
-        return false;
-    }
-    *value = number;
-    return true;
+    return wholeOptionFromDouble(option, mxGetScalar(input), value);
 }
 
 bool readTruth(const mxArray *input, bool *value) {
@@ -167,8 +167,7 @@ bool appendField(SettingsTextBuilder *settings, const char *name, const mxArray 
             return refuseSettings(error, errorSize, reason);
         }
     } else if (value != nullptr && mxIsChar(value)) {
-        snprintf(reason, sizeof reason, "the settings are longer than %u characters",
-                 static_cast<unsigned>(settingsTextSize - 1));
+        refuseSettingsLength(settingsTextSize - 1, reason, sizeof reason);
         return refuseSettings(error, errorSize, reason);
     } else {
         snprintf(reason, sizeof reason, "setting '%.60s' must be a real scalar or a text", name);
@@ -190,8 +189,7 @@ bool readSettings(const mxArray *value, char *settingsText, size_t settingsSize,
                                                                      : textTooLong;
         if (form == textTooLong) {
             settingsText[0] = '\0';
-            snprintf(reason, sizeof reason, "the settings are longer than %u characters",
-                     static_cast<unsigned>(settingsSize - 1));
+            refuseSettingsLength(settingsSize - 1, reason, sizeof reason);
             return refuseSettings(error, errorSize, reason);
         }
         if (form != textRead) {
@@ -225,21 +223,16 @@ bool readGrabArguments(int inputCount, const mxArray *inputs[], GrabArguments *a
                        size_t errorSize) {
     *arguments = GrabArguments{};
     arguments->frameCount = 1;
-    bool cameraGiven = false;
-    bool uniqueIdGiven = false;
-    bool settingsGiven = false;
+    uint32_t given = 0;
+    char optionRefusal[grabArgumentErrorSize];
     for (int index = 0; index < inputCount; ++index) {
         char text[32];
-        Name name = nameUnknown;
         TextForm form = readTextForm(inputs[index], text, sizeof text);
-        if (form == textRead) {
-            for (int candidate = 0; candidate < nameCount; ++candidate) {
-                if (sameIgnoringCase(text, names[candidate])) {
-                    name = static_cast<Name>(candidate);
-                }
-            }
-        }
-        if (name == nameUnknown) {
+        RequestOption name = form == textRead ? findRequestOption(frontEndPlugin, text, strlen(text)) : requestOptionCount;
+        bool version = form == textRead && sameIgnoringCase(text, versionName);
+        if (name == requestOptionCount && !version) {
+            char acceptedNames[160];
+            writeAcceptedNames(acceptedNames, sizeof acceptedNames);
             char message[grabArgumentErrorSize];
             if (form == textRead) {
                 snprintf(message, sizeof message, "Unknown argument name '%s'; the names are %s.", text, acceptedNames);
@@ -257,7 +250,7 @@ bool readGrabArguments(int inputCount, const mxArray *inputs[], GrabArguments *a
             }
             return refuse(error, errorSize, message);
         }
-        if (name == nameVersion) {
+        if (version) {
             // Alone, since it grabs nothing that another input could choose.
             if (inputCount != 1) {
                 return refuse(error, errorSize, "'Version' stands alone: info = tavikmex_grab('Version').");
@@ -265,72 +258,62 @@ bool readGrabArguments(int inputCount, const mxArray *inputs[], GrabArguments *a
             arguments->versionOnly = true;
             continue;
         }
-        if (name == nameList) {
+        const RequestOptionRow *row = requestOptionRow(name);
+        given |= requestOptionBit(name);
+        if (name == requestList) {
             arguments->listOnly = true;  // a name alone: cameras = tavikmex_grab('List')
             continue;
         }
         if (index + 1 == inputCount) {
             char message[grabArgumentErrorSize];
-            snprintf(message, sizeof message, "'%s' needs a value after it.", names[name]);
+            snprintf(message, sizeof message, "'%s' needs a value after it.", row->name[frontEndPlugin]);
             return refuse(error, errorSize, message);
         }
         const mxArray *value = inputs[++index];
-        double number = 0;
+        int64_t number = 0;
+        bool taken = true;
         switch (name) {
-        case nameCamera:
-            if (!readWholeNumber(value, 1, 2147483647.0, &number)) {
-                return refuse(error, errorSize,
-                              "'Camera' takes a whole number K from 1 to 2147483647: the K-th camera of the list.");
-            }
-            cameraGiven = true;
+        case requestCamera:
+            taken = readWholeNumber(value, name, &number);
             arguments->choice = chooseListPosition;
             arguments->cameraPosition = static_cast<uint32_t>(number - 1);
             break;
-        case nameUniqueId:
-            // Whole numbers from -2^63 to just below 2^63, the doubles a 64-bit integer holds.
-            if (!readWholeNumber(value, -9223372036854775808.0, 9223372036854774784.0, &number)) {
-                return refuse(error, errorSize, "'UniqueId' takes a whole number: the uniqueId of a listed camera.");
-            }
-            uniqueIdGiven = true;
+        case requestUniqueId:
+            taken = readWholeNumber(value, name, &number);
             arguments->choice = chooseUniqueId;
-            arguments->uniqueId = static_cast<int64_t>(number);
+            arguments->uniqueId = number;
             break;
-        case nameFrames:
-            if (!readWholeNumber(value, 1, 2147483647.0, &number)) {
-                return refuse(error, errorSize, "'Frames' takes a whole number from 1 to 2147483647.");
-            }
+        case requestFrames:
+            taken = readWholeNumber(value, name, &number);
             arguments->frameCount = static_cast<uint32_t>(number);
             break;
-        case nameLayout:
+        case requestLayout:
             if (readText(value, text, sizeof text) && sameIgnoringCase(text, "image")) {
                 arguments->imageLayout = true;
             } else if (readText(value, text, sizeof text) && sameIgnoringCase(text, "matrix")) {
                 arguments->imageLayout = false;
             } else {
-                return refuse(error, errorSize, "'Layout' takes 'image' (H-by-W, unsigned) or 'matrix' (the default).");
+                taken = false;
             }
             break;
-        case nameSettings:
+        case requestSettings:
             if (!readSettings(value, arguments->settings, sizeof arguments->settings, error, errorSize)) {
                 return false;
             }
-            settingsGiven = true;
             break;
-        case nameQuiet:
-            if (!readTruth(value, &arguments->quiet)) {
-                return refuse(error, errorSize, "'Quiet' takes true or false.");
-            }
+        case requestQuiet:
+            taken = readTruth(value, &arguments->quiet);
             break;
         default:
             break;
         }
+        if (!taken) {
+            refuseOptionValue(name, frontEndPlugin, nullptr, optionRefusal, sizeof optionRefusal);
+            return refuse(error, errorSize, optionRefusal);
+        }
     }
-    if (cameraGiven && uniqueIdGiven) {
-        return refuse(error, errorSize, "'Camera' and 'UniqueId' each choose the camera: give one of them.");
-    }
-    // The settings are applied to an open camera, and a list opens none: they would go unapplied, unsaid.
-    if (arguments->listOnly && settingsGiven) {
-        return refuse(error, errorSize, "'List' opens no camera: give 'Settings' without 'List'.");
+    if (!checkRequestOptions(given, frontEndPlugin, optionRefusal, sizeof optionRefusal)) {
+        return refuse(error, errorSize, optionRefusal);
     }
     return true;
 }

@@ -23,6 +23,7 @@
 #include "grab_sequence.h"
 #include "tavik_version.h"
 #include "grab_texts.h"
+#include "request_check.h"
 #ifdef TAVIK_HAVE_FRAMEFILE
 #include "frame_recording.h"
 #include "frame_saving.h"
@@ -465,12 +466,16 @@ bool recordPythonFrame(void *context, uint32_t index, const CameraFrame *frame, 
 // GIL released while the driver works, the texts kept in one block taken before the load and logged
 // through emit once the camera is closed, no C++ allocation from the load to the close.
 py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount, const std::string &path,
-                   bool overwrite, bool progressWanted, const py::object &emit, const py::object &progress) {
+                   bool overwrite, bool progressWanted, const py::object &emit, const py::object &progress,
+                   const py::object &settings) {
     refuseInsideRecording();
     if (forkedDuringGrab) {
         return refusedAfterFork();
     }
     GrabRequest request{};
+    // Copied while the GIL is held, as runGrab's: the run reads it without.
+    std::string settingsText = settings.is_none() ? std::string() : settings.cast<std::string>();
+    request.settings = settingsText.empty() ? nullptr : settingsText.c_str();
     chooseCamera(&request, position, uniqueId);
     request.cameraNumberBase = 1;
     request.frameCount = frameCount > 0 ? frameCount : 1;
@@ -587,11 +592,14 @@ PYBIND11_MODULE(_tavik_grab, module) {
     module.def("driver_info", &driverInfo, py::arg("emit"));
     module.def("setting_refusal", &settingRefusal, py::arg("name"), py::arg("value"));
     module.def("settings_text_refusal", &settingsTextRefusal, py::arg("text"));
+    module.def("request_refusal", &requestRefusal, py::arg("given"));
+    module.def("command_line_refusal", &commandLineRefusal, py::arg("options"));
     module.attr("__version__") = TAVIK_VERSION_TEXT;
     module.attr("FRAME_INFO_FIELDS") = frameInfoFieldNames();
 #ifdef TAVIK_HAVE_FRAMEFILE
     module.def("run_record", &runRecord, py::arg("position"), py::arg("unique_id"), py::arg("frames"), py::arg("path"),
-               py::arg("overwrite"), py::arg("progress_wanted"), py::arg("emit"), py::arg("progress"));
+               py::arg("overwrite"), py::arg("progress_wanted"), py::arg("emit"), py::arg("progress"),
+               py::arg("settings"));
     module.def("check_save", &checkSave, py::arg("path"), py::arg("frames"), py::arg("overwrite"));
     module.def("save_frames", &saveFrames, py::arg("path"), py::arg("frames"), py::arg("infos"), py::arg("overwrite"));
 #endif

@@ -33,6 +33,9 @@ TEST(SettingsTextBuilder, PairsAreJoinedInOrderAndRefusalsLeaveTheTextAsItWas) {
         {"Name", "a\tb", "the value of setting 'Name' has a space, '=' or a control character, which the settings "
                          "text cannot carry"},
         {"Width", "64", "the settings are longer than 31 characters"},
+        // QCAM_SIM's habit, NAME=VALUE;NAME=VALUE, said for what it is.
+        {"Gain", "2;Width=4", "the value of setting 'Gain' goes on with ';Width=4': settings are separated by "
+                              "spaces, not ';'"},
     };
     for (const Refused &r : refused) {
         EXPECT_FALSE(appendSetting(&settings, r.name.data(), r.name.size(), r.value.data(), r.value.size(), error,
@@ -93,6 +96,16 @@ TEST(SettingsTextBuilder, AWholeTextIsCheckedPairByPair) {
     EXPECT_FALSE(checkSettingsText("=1", error, sizeof error));
     EXPECT_STREQ(error, "a setting has an empty name");
     EXPECT_FALSE(checkSettingsText("A=1\tB=2", error, sizeof error));
+    EXPECT_FALSE(checkSettingsText("ExposureTime=5000;Gain=2", error, sizeof error));
+    EXPECT_STREQ(error, "the value of setting 'ExposureTime' goes on with ';Gain=2': settings are separated by "
+                        "spaces, not ';'");
+    // A ';' with no pair after it is a value's own character.
+    EXPECT_TRUE(checkSettingsText("Name=a;b", error, sizeof error));
+    // The room every front end reads a text into: 4095 characters, not one more.
+    std::string longest = "A=" + std::string(settingsTextSize - 3, 'x');
+    EXPECT_TRUE(checkSettingsText(longest.c_str(), error, sizeof error));
+    EXPECT_FALSE(checkSettingsText((longest + "x").c_str(), error, sizeof error));
+    EXPECT_STREQ(error, "the settings are longer than 4095 characters");
 }
 
 }  // namespace

@@ -287,7 +287,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentCase{"SaveWithList", {"--list", "--save", "a.tif"},
                         "--list grabs nothing to save: give --save without --list"},
         BadArgumentCase{"SetWithList", {"--set", "Gain=2", "--list", "--quiet"},
-                        "--list opens no camera: give --set without --list"}),
+                        "--list opens no camera: give --set without --list"},
+        // Every grab option that a list would drop unsaid, and every option but --set given twice.
+        BadArgumentCase{"FramesWithList", {"--list", "--frames", "2"},
+                        "--list grabs no frame: give --frames without --list"},
+        BadArgumentCase{"CameraWithList", {"--camera", "1", "--list"},
+                        "--list opens no camera: give --camera without --list"},
+        BadArgumentCase{"UniqueIdWithList", {"--list", "--unique-id=170000"},
+                        "--list opens no camera: give --unique-id without --list"},
+        BadArgumentCase{"OverwriteTwice", {"--save", "a.tif", "--overwrite", "--overwrite"}, "--overwrite is given twice"},
+        BadArgumentCase{"QuietTwice", {"--quiet", "--quiet"}, "--quiet is given twice"},
+        BadArgumentCase{"FlagWithAValue", {"--list=1"}, "unknown argument '--list=1'"},
+        BadArgumentCase{"SetSeparatedBySemicolons", {"--set", "Gain=2;ExposureTime=5000"},
+                        "--set: the value of setting 'Gain' goes on with ';ExposureTime=5000': settings are separated "
+                        "by spaces, not ';'"}),
     [](const ::testing::TestParamInfo<BadArgumentCase> &info) { return std::string(info.param.name); });
 
 TEST(ConsoleProcess, HelpPrintsTheUsageAndLoadsNothing) {

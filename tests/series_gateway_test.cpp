@@ -158,6 +158,10 @@ const Refusal refusals[] = {
      "'List' opens no camera: give 'Settings' without 'List'."},
     {"SettingsWithList", {name("Settings"), name(""), name("list")},
      "'List' opens no camera: give 'Settings' without 'List'."},
+    {"FramesWithList", {name("List"), name("Frames"), number(2)}, "'List' grabs no frame: give 'Frames' without 'List'."},
+    {"SettingsSeparatedBySemicolons", {name("Settings"), name("Gain=2;ExposureTime=5000")},
+     "'Settings': the value of setting 'Gain' goes on with ';ExposureTime=5000': settings are separated by spaces, "
+     "not ';'."},
     // The settings' text under the same rules as a name: read column by column, or cut at the NUL, it
     // would set what nobody wrote.
     {"SettingsOfTwoRows", {name("Settings"), chars(2, "GGaaiinn==22")},

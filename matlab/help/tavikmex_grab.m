@@ -50,7 +50,8 @@
 %       names, passed as given (letters, digits and '_'); values
 %       are real scalars, written whole numbers in their digits and other
 %       numbers with the digits that read back the same double, or texts
-%       without spaces or '='. Integer classes (int8 to uint64) are
+%       without spaces or '='. The pairs are separated by spaces, not ';'
+%       as in QCAM_SIM, and take 4095 characters at most. Integer classes (int8 to uint64) are
 %       written with every digit: a whole number beyond 2^53, which a
 %       double cannot hold, goes as int64 or uint64, computed in that
 %       class (int64(2)^60 + 1; int64(2^60 + 1) has lost the 1 already).
@@ -73,7 +74,8 @@
 %   CAMERAS = TAVIKMEX_GRAB('List')  the listed cameras as a 1-by-M struct
 %       array of doubles (cameraId, cameraType, uniqueId, isOpen; isOpen
 %       nonzero: in use). No camera is opened and nothing is printed but
-%       failures; so 'Settings' cannot be given with 'List'.
+%       failures; so 'List' takes 'Quiet' alone, and 'Camera', 'UniqueId',
+%       'Frames', 'Settings' or 'Layout' with it is refused.
 %   [CAMERAS, DRIVER] = TAVIKMEX_GRAB('List')  also DRIVER, the struct of
 %       'Version' for the driver that listed them.
 %   V = TAVIKMEX_GRAB('Version')  alone: a 1-by-1 struct of texts, version

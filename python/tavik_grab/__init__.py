@@ -83,10 +83,6 @@ logger = logging.getLogger("tavik_grab")
 # time, behind its own lock, taken with the GIL released, so that the others wait without holding it.
 _extension: Any = None
 
-_INT32_MAX = 2**31 - 1
-_INT64_MIN, _INT64_MAX = -(2**63), 2**63 - 1
-
-
 def _driver() -> Any:
     """The extension module, which brings the driver library with it; loaded at the first use."""
     global _extension
@@ -110,25 +106,27 @@ def _whole_number(value: Any, name: str) -> int:
 
 def _checked_request(camera: Optional[int], unique_id: Optional[int],
                      frames: int) -> Tuple[int, Optional[int], int]:
-    """The request as the extension takes it; raises before anything is loaded."""
-    if camera is None and unique_id is None and frames.__class__ is int and 1 <= frames <= _INT32_MAX:
+    """The request as the extension takes it; raises before the driver is loaded."""
+    if camera is None and unique_id is None and frames.__class__ is int and frames == 1:
         return -1, None, frames  # the usual call, checked without the general path's conversions
-    if camera is not None and unique_id is not None:
-        raise ValueError("tavik_grab: give camera or unique_id, not both")
-    position = -1
     if camera is not None:
         camera = _whole_number(camera, "camera")
-        if not 1 <= camera <= _INT32_MAX:
-            raise ValueError("tavik_grab: camera counts from 1 (the first listed camera), not %d" % camera)
-        position = camera - 1
     if unique_id is not None:
         unique_id = _whole_number(unique_id, "unique_id")
-        if not _INT64_MIN <= unique_id <= _INT64_MAX:
-            raise ValueError("tavik_grab: unique_id %d is beyond any camera's" % unique_id)
     frames = _whole_number(frames, "frames")
-    if not 1 <= frames <= _INT32_MAX:
-        raise ValueError("tavik_grab: frames must be from 1 to %d, not %d" % (_INT32_MAX, frames))
-    return position, unique_id, frames
+    # The ranges and the rules between the options are the core's, as in the other front ends.
+    refusal = _driver().request_refusal({"camera": camera, "unique_id": unique_id, "frames": frames})
+    if refusal is not None:
+        raise ValueError("tavik_grab: " + refusal)
+    return (-1 if camera is None else camera - 1), unique_id, frames
+
+
+def _check_command_line(options: List[Tuple[str, Optional[str]]]) -> None:
+    """Raises ValueError for a command line of python3 -m tavik_grab that the console would refuse:
+    options are (name, text) pairs in their order, as the console spells them, None for a flag."""
+    refusal = _driver().command_line_refusal(options)
+    if refusal is not None:
+        raise ValueError("tavik_grab: " + refusal)
 
 
 def _setting_pair(name: Any, value: Any) -> str:
@@ -168,7 +166,11 @@ def _settings_text(settings: Any) -> Optional[str]:
     if not hasattr(settings, "items"):
         raise TypeError("tavik_grab: settings must be a dict of names and values or a text 'NAME=VALUE ...', not %s"
                         % type(settings).__name__)
-    return " ".join(_setting_pair(name, value) for name, value in settings.items()) or None
+    text = " ".join(_setting_pair(name, value) for name, value in settings.items())
+    refusal = _driver().settings_text_refusal(text)  # the whole text's length
+    if refusal is not None:
+        raise ValueError("tavik_grab: " + refusal)
+    return text or None
 
 
 def _emit(level: int, text: str) -> None:
@@ -345,7 +347,8 @@ def save(path: Union[str, bytes, "os.PathLike[Any]"],
 
 def record(path: Union[str, bytes, "os.PathLike[Any]"], frames: int, camera: Optional[int] = None,
            unique_id: Optional[int] = None, overwrite: bool = False,
-           progress: Optional[Callable[[int], Any]] = None) -> RecordSummary:
+           progress: Optional[Callable[[int], Any]] = None,
+           settings: Union[None, str, Dict[str, Any]] = None) -> RecordSummary:
     """Grabs a series straight into a TIFF file, each frame written as it is grabbed.
 
     The camera is opened once, every frame grabbed into one buffer zeroed again before each grab,
@@ -354,16 +357,18 @@ def record(path: Union[str, bytes, "os.PathLike[Any]"], frames: int, camera: Opt
     description. ``progress``, when given, is called between frames with the number of frames
     recorded so far; an exception from it stops the recording as Ctrl-C does: the camera is closed, the file
     finished with every frame grabbed until then, and the exception raised. Returns a
-    RecordSummary. Raises as ``save`` does for the file (before anything is opened where it can)
-    and as ``grab`` does for the camera.
+    RecordSummary. ``settings`` are set once, after the open, as ``grab`` sets them. Raises as
+    ``save`` does for the file (before anything is opened where it can) and as ``grab`` does for the
+    camera.
     """
     path = _file_path(path)
     position, unique_id, frames = _checked_request(camera, unique_id, frames)
+    settings_text = None if settings is None else _settings_text(settings)
     if progress is not None and not callable(progress):
         raise TypeError("tavik_grab: progress must be callable")
     _check_path(path, frames, overwrite)
     result = _saving().run_record(position, unique_id, frames, path, bool(overwrite),
-                                  logger.isEnabledFor(logging.DEBUG), _emit, progress)
+                                  logger.isEnabledFor(logging.DEBUG), _emit, progress, settings_text)
     if result["end"] != "frames":
         _raise_for(result)
     if result["save_error"] is not None:

@@ -14,34 +14,58 @@ EXIT_EMPTY = 2
 EXIT_SAVE_FAILED = 5
 
 
+# The options of a grab, as the console spells them, with their attributes here. Each is gathered as often
+# as it is given, so that the core's rules, the console's, refuse what the console refuses in its words.
+_REQUEST_OPTIONS = (("--camera", "camera"), ("--unique-id", "unique_id"), ("--frames", "frames"),
+                    ("--set", "settings"), ("--save", "save"), ("--overwrite", "overwrite"), ("--list", "list"))
+
+
 def _arguments(argv: Optional[Sequence[str]]) -> Tuple[argparse.ArgumentParser, argparse.Namespace]:
     parser = argparse.ArgumentParser(
-        prog="python3 -m tavik_grab",
+        prog="python3 -m tavik_grab", allow_abbrev=False,  # as the console: --cam is no --camera
         description="Grab frames through tavik_grab and print 'frame: DTYPE, SHAPE, minimum MIN, "
                     "maximum MAX'. The grab's texts go to standard error.",
         epilog="Exit status: 0 grabbed; 1 the grab failed; 2 no camera, the camera in use or not "
                "listed, an empty frame, or a bad argument; 3 grabbed, but a grab or the close failed; "
                "5 the frames could not be saved.")
-    choice = parser.add_mutually_exclusive_group()
-    choice.add_argument("--camera", type=int, metavar="K", help="the K-th listed camera, counting from 1")
-    choice.add_argument("--unique-id", type=int, metavar="U", help="the listed camera whose uniqueId is U")
-    parser.add_argument("--frames", type=int, metavar="N",
+    parser.add_argument("--camera", action="append", metavar="K", help="the K-th listed camera, counting from 1")
+    parser.add_argument("--unique-id", action="append", metavar="U", help="the listed camera whose uniqueId is U")
+    parser.add_argument("--frames", action="append", metavar="N",
                         help="grab N frames as one N-by-HEIGHT-by-WIDTH stack (default: one frame, HEIGHT-by-WIDTH)")
-    parser.add_argument("--list", action="store_true", help="list the cameras only; nothing is opened")
-    parser.add_argument("--save", metavar="FILE",
+    parser.add_argument("--set", action="append", dest="settings", metavar="NAME=VALUE",
+                        help="set the camera's feature NAME after the open, once for all frames; repeatable, "
+                             "applied in the order given; the settings stay on the camera")
+    parser.add_argument("--list", action="append_const", const=None, help="list the cameras only; nothing is opened")
+    parser.add_argument("--save", action="append", metavar="FILE",
                         help="keep the frames as the camera gave them, by FILE's extension: .tif or .tiff (a "
                              "series recorded frame by frame, one page each), .png or .pgm (one frame)")
-    parser.add_argument("--overwrite", action="store_true", help="replace FILE when it exists")
+    parser.add_argument("--overwrite", action="append_const", const=None, help="replace FILE when it exists")
     parser.add_argument("--verbose", action="store_true", help="also show the grab's progress")
     parser.add_argument("--version", action="store_true",
                         help="print the version, then the loaded driver's file and name, as tavik_grab --version")
     return parser, parser.parse_args(argv)
 
 
+def _request(arguments: argparse.Namespace) -> None:
+    """The grab options checked as the console checks them, each taken once (--set as often as given)."""
+    given = [(name, value) for name, attribute in _REQUEST_OPTIONS for value in getattr(arguments, attribute) or []]
+    tavik_grab._check_command_line(given)
+    for _, attribute in _REQUEST_OPTIONS:
+        values = getattr(arguments, attribute)
+        if attribute in ("list", "overwrite"):
+            setattr(arguments, attribute, values is not None)
+        elif attribute == "settings":
+            arguments.settings = " ".join(values) if values else None
+        elif values is not None:
+            value = values[0]
+            setattr(arguments, attribute, value if attribute == "save" else int(value))
+
+
 def _record(arguments: argparse.Namespace) -> int:
     """A series to a file, frame by frame; the exit status."""
     summary = tavik_grab.record(arguments.save, frames=arguments.frames, camera=arguments.camera,
-                                unique_id=arguments.unique_id, overwrite=arguments.overwrite)
+                                unique_id=arguments.unique_id, overwrite=arguments.overwrite,
+                                settings=arguments.settings)
     print("recorded: %d frames to %s, %d failed grabs" % (summary.frames_written, summary.path,
                                                            len(summary.failed_grabs)))
     failed = summary.failed_grabs or summary.close_status != 0
@@ -59,6 +83,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
             print("driver: %s" % (driver.path or "(unknown)"))
             print("driver name: %s" % (driver.name or "(none)"))
             return EXIT_GRABBED
+        _request(arguments)
         if arguments.list:
             cameras = tavik_grab.list_cameras()
             print("cameras: %d" % len(cameras))
@@ -67,14 +92,12 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                       % (number, camera.camera_id, camera.camera_type, camera.unique_id,
                          "in use" if camera.is_open else "free"))
             return EXIT_GRABBED
-        if arguments.overwrite and arguments.save is None:
-            raise ValueError("tavik_grab: --overwrite goes with --save FILE")
         if arguments.save is not None and arguments.frames is not None and arguments.frames > 1:
             return _record(arguments)
         if arguments.save is not None:
             tavik_grab._check_path(arguments.save, 1, arguments.overwrite)
         frame, info = tavik_grab.grab(camera=arguments.camera, unique_id=arguments.unique_id,
-                                      frames=arguments.frames)
+                                      frames=arguments.frames, settings=arguments.settings)
     except (ValueError, TypeError) as error:
         parser.print_usage(sys.stderr)
         print(error, file=sys.stderr)

@@ -41,6 +41,10 @@ def camera(_configure):
     assert not any(listed.is_open for listed in tavik_grab.list_cameras()), "a camera was left open"
 
 
+# The console tester of the same build, beside the package in build/python.
+CONSOLE = os.path.join(os.path.dirname(tavik_grab.__file__), "..", "..", "bin", "tavik_grab")
+
+
 def run_python(code, settings="", timeout=60, **popen):
     """Runs code in a fresh interpreter on the simulated camera set by settings."""
     environment = dict(os.environ, QCAM_SIM=settings)

@@ -228,19 +228,28 @@ def test_a_series_whose_parts_differ_from_the_frames_is_copied(camera):
     assert frames.shape == (2, 2, 3) and frames.tobytes() == index_bytes(6) * 2
 
 
-@pytest.mark.parametrize("arguments, error", [
-    ({"camera": 0}, ValueError), ({"camera": -1}, ValueError), ({"camera": 2**31}, ValueError),
-    ({"camera": 1.0}, TypeError), ({"camera": True}, TypeError), ({"camera": "1"}, TypeError),
-    ({"unique_id": 2**63}, ValueError), ({"unique_id": 1.5}, TypeError),
-    ({"camera": 1, "unique_id": 170000}, ValueError),
-    ({"frames": 0}, ValueError), ({"frames": 2**31}, ValueError), ({"frames": 2.0}, TypeError),
+@pytest.mark.parametrize("arguments, error, message", [
+    ({"camera": 0}, ValueError, "camera counts from 1 (the first listed camera), not 0"),
+    ({"camera": -1}, ValueError, "camera counts from 1 (the first listed camera), not -1"),
+    ({"camera": 2**31}, ValueError, "camera counts from 1 (the first listed camera), not 2147483648"),
+    ({"camera": 1.0}, TypeError, "camera must be a whole number, not float"),
+    ({"camera": True}, TypeError, "camera must be a whole number, not bool"),
+    ({"camera": "1"}, TypeError, "camera must be a whole number, not str"),
+    ({"unique_id": 2**63}, ValueError, "unique_id 9223372036854775808 is beyond any camera's"),
+    ({"unique_id": -2**100}, ValueError, "unique_id -1267650600228229401496703205376 is beyond any camera's"),
+    ({"unique_id": 1.5}, TypeError, "unique_id must be a whole number, not float"),
+    ({"camera": 1, "unique_id": 170000}, ValueError, "camera and unique_id each choose the camera: give one of them"),
+    ({"frames": 0}, ValueError, "frames must be from 1 to 2147483647, not 0"),
+    ({"frames": 2**31}, ValueError, "frames must be from 1 to 2147483647, not 2147483648"),
+    ({"frames": 2.0}, TypeError, "frames must be a whole number, not float"),
 ])
-def test_a_bad_argument_is_refused_before_the_driver_is_loaded(arguments, error):
+def test_a_bad_argument_is_refused_before_the_driver_is_loaded(arguments, error, message):
+    # The simulated driver would report its malformed setting at its load: nothing is printed.
     completed = run_python(
-        "import sys, tavik_grab\n"
-        "try:\n    tavik_grab.grab(**%r)\nexcept %s as e:\n    print(type(e).__name__)\n"
-        "print('tavik_grab._tavik_grab' in sys.modules)\n" % (arguments, error.__name__))
-    assert completed.stdout.split() == [error.__name__, "False"], completed.stderr
+        "import tavik_grab\n"
+        "try:\n    tavik_grab.grab(**%r)\nexcept %s as e:\n    print(e)\n" % (arguments, error.__name__),
+        settings="width=wide")
+    assert (completed.stdout, completed.stderr) == ("tavik_grab: %s\n" % message, "")
 
 
 def test_numpy_integers_are_whole_numbers_and_numpy_bools_are_not(camera):
@@ -348,11 +357,24 @@ def test_a_refused_setting_raises_settings_error_with_the_camera_closed(camera, 
     ("A=1=2", ValueError, "tavik_grab: the value of setting 'A' has a space, '=' or a control character, which "
                           "the settings text cannot carry"),
     (5, TypeError, "tavik_grab: settings must be a dict of names and values or a text 'NAME=VALUE ...', not int"),
+    # The room the other front ends read settings into, for a text and for the pairs of a dict.
+    ("A=" + "x" * 4094, ValueError, "tavik_grab: the settings are longer than 4095 characters"),
+    ("A=1 " * 2_500_000, ValueError, "tavik_grab: the settings are longer than 4095 characters"),
+    ({"N" * 5000: 1}, ValueError, "tavik_grab: the settings are longer than 4095 characters"),
+    ({"A": "x" * 3000, "B": "y" * 3000}, ValueError, "tavik_grab: the settings are longer than 4095 characters"),
+    ("Gain=2;ExposureTime=5000", ValueError, "tavik_grab: the value of setting 'Gain' goes on with "
+                                             "';ExposureTime=5000': settings are separated by spaces, not ';'"),
 ])
 def test_bad_settings_are_refused_as_bad_arguments(camera, settings, error, message):
     with pytest.raises(error) as raised:
         tavik_grab.grab(settings=settings)
     assert str(raised.value) == message
+
+
+def test_the_longest_settings_text_reaches_the_driver(camera):
+    with pytest.raises(tavik_grab.SettingsError) as raised:
+        tavik_grab.grab(settings="A=" + "x" * 4093)
+    assert "A: no such feature" in str(raised.value)
 
 
 def test_numbers_are_written_as_the_driver_reads_them_back():

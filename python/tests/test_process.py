@@ -10,7 +10,7 @@ import sys
 import pytest
 
 import tavik_grab
-from conftest import run_python
+from conftest import CONSOLE, run_python
 
 
 def test_ctrl_c_stops_a_series_between_frames_with_the_camera_closed():
@@ -88,6 +88,34 @@ def test_the_module_entry(arguments, settings, status, out):
     assert (completed.returncode, completed.stdout) == (status, out), completed.stderr
     if status in (1, 2) and not out:
         assert completed.stderr.strip()  # says why
+
+
+# A command line that the console refuses is refused by python3 -m tavik_grab in the same words, with
+# the same status, before the driver is loaded (the simulator would report its malformed setting).
+@pytest.mark.parametrize("arguments, refusal", [
+    (["--list", "--frames", "2"], "--list grabs no frame: give --frames without --list"),
+    (["--camera", "1", "--list"], "--list opens no camera: give --camera without --list"),
+    (["--list", "--set", "Gain=2"], "--list opens no camera: give --set without --list"),
+    (["--list", "--save", "a.tif"], "--list grabs nothing to save: give --save without --list"),
+    (["--camera", "1", "--unique-id", "170000"], "--camera and --unique-id each choose the camera: give one of them"),
+    (["--save", "a.tif", "--overwrite", "--overwrite"], "--overwrite is given twice"),
+    (["--frames", "2", "--frames", "3"], "--frames is given twice"),
+    (["--overwrite"], "--overwrite goes with --save FILE"),
+    (["--frames", "0"], "--frames takes a whole number from 1 to 2147483647, not '0'"),
+    (["--camera", "x"], "--camera takes a whole number from 1 to 2147483647, not 'x'"),
+    (["--unique-id", "9223372036854775808"], "--unique-id takes a whole number, not '9223372036854775808'"),
+    (["--set", "Gain"], "--set takes NAME=VALUE, not 'Gain'"),
+    (["--set", "Gain=2;ExposureTime=5000"],
+     "--set: the value of setting 'Gain' goes on with ';ExposureTime=5000': settings are separated by spaces, not ';'"),
+    (["--set", "A=" + "x" * 4094], "--set: the settings are longer than 4095 characters"),
+])
+def test_the_module_entry_refuses_a_command_line_as_the_console_does(arguments, refusal):
+    environment = dict(os.environ, QCAM_SIM="width=wide")
+    module = subprocess.run([sys.executable, "-m", "tavik_grab"] + arguments, capture_output=True, text=True,
+                            env=environment, timeout=60)
+    console = subprocess.run([CONSOLE] + arguments, capture_output=True, text=True, env=environment, timeout=60)
+    assert (module.returncode, module.stdout, module.stderr.splitlines()[-1]) == (2, "", "tavik_grab: " + refusal)
+    assert (console.returncode, console.stdout, console.stderr.splitlines()[0]) == (2, "", "tavik_grab: " + refusal)
 
 
 def test_the_module_entry_saves_the_frame_as_the_camera_gave_it(camera, tmp_path):

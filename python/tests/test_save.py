@@ -14,12 +14,11 @@ import numpy as np
 import pytest
 
 import tavik_grab
-from conftest import run_python
+from conftest import CONSOLE, run_python
 
 tifffile = pytest.importorskip("tifffile")
 Image = pytest.importorskip("PIL.Image")
 
-CONSOLE = os.path.join(os.path.dirname(tavik_grab.__file__), "..", "..", "bin", "tavik_grab")
 RECORD_FIELDS = ["bufferSize", "format", "width", "height", "size", "bits", "frameNumber", "bayerPattern",
                  "errorCode", "timeStamp", "cameraId", "uniqueId", "grabStatus", "closeStatus"]
 
@@ -305,3 +304,42 @@ def test_the_module_entry_records_a_series(tmp_path):
                                text=True, env=dict(os.environ, QCAM_SIM="width=5;height=4"), timeout=60)
     assert completed.returncode == 5 and "the file exists" in completed.stderr
     assert len(pages(path)[1]) == 3
+
+
+# Settings set once before a recording, by record(), by python3 -m tavik_grab's --set and by the
+# console's: the same pages as a series grabbed with them.
+def test_settings_reach_a_recording_from_every_front_end(camera, tmp_path):
+    settings = "width=16;height=16;bits=8"
+    camera(settings)
+    plain, _ = tavik_grab.grab(frames=2)
+    camera(settings)
+    expected, _ = tavik_grab.grab(frames=2, settings={"Gain": 2})
+    assert not np.array_equal(expected, plain)
+    camera(settings)
+    summary = tavik_grab.record(tmp_path / "record.tif", frames=2, settings={"Gain": 2})
+    assert summary.frames_written == 2
+    environment = dict(os.environ, QCAM_SIM=settings)
+    module = subprocess.run([sys.executable, "-m", "tavik_grab", "--set", "Gain=2", "--set", "ExposureTime=10000",
+                             "--frames", "2", "--save", str(tmp_path / "module.tif")],
+                            capture_output=True, text=True, env=environment, timeout=60)
+    assert module.returncode == 0, module.stderr
+    completed = console(settings, "--set", "Gain=2", "--frames", "2", "--save", str(tmp_path / "console.tif"))
+    assert completed.returncode == 0, completed.stderr
+    for name in ("record.tif", "module.tif", "console.tif"):
+        _, read = pages(tmp_path / name)
+        assert [pixels.tolist() for pixels, _ in read] == expected.tolist(), name
+    # One frame: grabbed with the settings, then saved.
+    module = subprocess.run([sys.executable, "-m", "tavik_grab", "--set=Gain=2", "--save", str(tmp_path / "one.tif")],
+                            capture_output=True, text=True, env=environment, timeout=60)
+    assert module.returncode == 0, module.stderr
+    assert pages(tmp_path / "one.tif")[1][0][0].tolist() == expected[0].tolist()
+
+
+def test_a_refused_setting_stops_a_recording_before_any_page(camera, tmp_path):
+    camera("width=16;height=16;bits=8")
+    path = tmp_path / "refused.tif"
+    with pytest.raises(tavik_grab.SettingsError) as raised:
+        tavik_grab.record(path, frames=2, settings="Gain=101")
+    assert raised.value.step == "settings" and not path.exists()
+    with pytest.raises(ValueError, match="settings are separated by spaces"):
+        tavik_grab.record(path, frames=2, settings="Gain=2;ExposureTime=5000")

@@ -111,6 +111,13 @@ refusals = {
   ## A list opens no camera, so its settings would go unapplied.
   {"List", "Settings", "Gain=2"},     "'List' opens no camera: give 'Settings' without 'List'."
   {"Settings", struct(), "list"},     "'List' opens no camera: give 'Settings' without 'List'."
+  ## Nor does it take any other option of a grab, which it would drop unsaid.
+  {"List", "Frames", 2},              "'List' grabs no frame: give 'Frames' without 'List'."
+  {"Camera", 2, "List"},              "'List' opens no camera: give 'Camera' without 'List'."
+  {"List", "UniqueId", 502},          "'List' opens no camera: give 'UniqueId' without 'List'."
+  {"List", "Layout", "image"},        "'List' grabs no frame: give 'Layout' without 'List'."
+  ## QCAM_SIM's habit of ';' between the pairs, said for what it is.
+  {"Settings", "Gain=2;ExposureTime=5000"}, "settings are separated by spaces, not ';'"
 };
 setenv ("QCAM_SIM", "fail=load:13");
 clear tavikmex_grab;
