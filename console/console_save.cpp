@@ -28,6 +28,14 @@ double secondsNow() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// A failed save's reason goes to standard error, as the refusals do, so that it is seen when standard
+// output is a file, a pipe or full; the report before it is flushed first, so that the two keep their
+// order where both go to one place.
+void sayWhySaveFailed(const char *reason) {
+    fflush(stdout);
+    fprintf(stderr, "%s\n", reason);
+}
+
 }  // namespace
 
 struct ConsoleRecording {
@@ -86,7 +94,7 @@ int checkConsoleSave(const ConsoleOptions *options) {
     case frameFileCheckCannotWrite:
         break;
     }
-    printf("%s\n", message);
+    sayWhySaveFailed(message);
     return exitSaveFailed;
 }
 
@@ -116,7 +124,7 @@ bool finishConsoleRecording(ConsoleRecording *recording, QCam_Err closeStatus, b
     showProgress(recording, true);
     releaseFrameRecording(&recording->pages);
     if (!saved) {
-        printf("%s\n", recording->pages.message);
+        sayWhySaveFailed(recording->pages.message);
     }
     return saved;
 }
@@ -130,7 +138,7 @@ bool saveConsoleFrame(const ConsoleOptions *options, const CameraFrame *frame, c
     bool saved = finishFrameRecording(&pages, outcome->closeStatus);
     releaseFrameRecording(&pages);
     if (!saved) {
-        printf("%s\n", pages.message);
+        sayWhySaveFailed(pages.message);
     }
     return saved;
 }

@@ -9,7 +9,7 @@
 
 // Before anything is loaded: consoleSaveProceed, or the exit status of a refusal, its line printed
 // (an unknown extension, a series into a one-frame format, a build without saving: standard error,
-// exit 2; an existing file or a folder that cannot be written: standard output, exit 5).
+// exit 2; an existing file or a folder that cannot be written: exit 5, also on standard error).
 enum { consoleSaveProceed = -1 };
 int checkConsoleSave(const ConsoleOptions *options);
 
@@ -23,10 +23,10 @@ ConsoleRecording *startConsoleRecording(const ConsoleOptions *options, GrabReque
                                         MessageSink sink);
 
 // After the run (camera closed, its buffer not yet released): the file finished. False: the save
-// failed, said on standard output. interrupted: Ctrl-C stopped the series.
+// failed, said on standard error. interrupted: Ctrl-C stopped the series.
 bool finishConsoleRecording(ConsoleRecording *recording, QCam_Err closeStatus, bool *interrupted);
 
-// One frame, grabbed and reported, to options->savePath. False: the save failed, said on standard output.
+// One frame, grabbed and reported, to options->savePath. False: the save failed, said on standard error.
 bool saveConsoleFrame(const ConsoleOptions *options, const CameraFrame *frame, const GrabOutcome *outcome,
                       QCam_Err grabStatus);
 

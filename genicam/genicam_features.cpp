@@ -34,6 +34,25 @@ QCam_Err statusOfSetting(const GError *error) {
     return genicamStatusForError(genicamFailControl, error->domain == ARV_DEVICE_ERROR, error->code);
 }
 
+// Aravis reads an integer feature's text in any C base ("0x10" as 16, "010" as 8) and a float's in
+// hexadecimal too: a number is taken only in decimal, as the front ends write it, and anything else
+// refused as a malformed number. An enumeration (an integer to Aravis as well) takes its entries'
+// names, and a feature not found is left for Aravis to refuse by name.
+const char *numberRefusal(ArvDevice *device, const char *name, const SettingsPair &pair) {
+    ArvGcNode *node = arv_device_get_feature(device, name);
+    if (node == nullptr || ARV_IS_GC_ENUMERATION(node)) {
+        return nullptr;
+    }
+    bool whole = ARV_IS_GC_INTEGER(node);
+    if (!whole && !ARV_IS_GC_FLOAT(node)) {
+        return nullptr;
+    }
+    if (isDecimalSettingNumber(pair.value, pair.valueLength, whole)) {
+        return nullptr;
+    }
+    return whole ? "expected a whole number in decimal" : "expected a number in decimal";
+}
+
 // Each pair goes to Aravis on its own, so that a refusal names its feature; the pairs before it stay set.
 QCam_Err applyPairs(ArvDevice *device, const char *settings, char *message, uint32_t messageSize) {
     const char *cursor = settings;
@@ -48,6 +67,15 @@ QCam_Err applyPairs(ArvDevice *device, const char *settings, char *message, uint
         }
         char one[longestPair];
         memcpy(one, pair.text, pair.length);
+        one[pair.nameLength] = '\0';
+        const char *refusal = numberRefusal(device, one, pair);
+        if (refusal != nullptr) {
+            if (message != nullptr && messageSize > 0) {
+                snprintf(message, messageSize, "%.*s: %s", quoted(pair.length), pair.text, refusal);
+            }
+            return qerrInvalidValue;
+        }
+        one[pair.nameLength] = '=';
         one[pair.length] = '\0';
         GError *error = nullptr;
         if (!arv_device_set_features_from_string(device, one, &error) || error != nullptr) {

@@ -3,20 +3,20 @@
 
 #include <string.h>
 
-#include "settings_text.h"
+#include "driver_config.h"
 
 const char *const genicamInterfaceNames[genicamInterfaceCount] = {"GigEVision", "USB3Vision", "Fake"};
 
 namespace {
 
 // Four decimal parts from 0 to 255, no leading zeros (which some readers take as octal).
-bool readDottedIpv4(SettingsText text, unsigned parts[4]) {
-    SettingsItems items = settingsItems(text, '.');
-    SettingsText part;
+bool readDottedIpv4(ConfigText text, unsigned parts[4]) {
+    ConfigItems items = configItems(text, '.');
+    ConfigText part;
     int count = 0;
-    while (settingsNextItem(&items, &part)) {
+    while (configNextItem(&items, &part)) {
         long long value;
-        if (count == 4 || part.length > 3 || !settingsWholeNumber(part, 0, 255, &value) ||
+        if (count == 4 || part.length > 3 || !configWholeNumber(part, 0, 255, &value) ||
             (part.length > 1 && part.begin[0] == '0')) {
             return false;
         }
@@ -25,7 +25,7 @@ bool readDottedIpv4(SettingsText text, unsigned parts[4]) {
     return count == 4;
 }
 
-bool isFeatureName(SettingsText text) {
+bool isFeatureName(ConfigText text) {
     if (text.length == 0 || text.length >= genicamPixelFormatNameSize) {
         return false;
     }
@@ -40,7 +40,7 @@ bool isFeatureName(SettingsText text) {
     return true;
 }
 
-const char *readAddress(GenicamSettings *settings, SettingsText value) {
+const char *readAddress(GenicamSettings *settings, ConfigText value) {
     unsigned parts[4];
     if (!readDottedIpv4(value, parts)) {
         return "expected an IPv4 address such as 192.168.1.20";
@@ -64,19 +64,19 @@ const char *readAddress(GenicamSettings *settings, SettingsText value) {
     return nullptr;
 }
 
-const char *readInterfaces(GenicamSettings *settings, SettingsText value) {
+const char *readInterfaces(GenicamSettings *settings, ConfigText value) {
     const char *reason = "expected none, or some of GigEVision, USB3Vision, Fake, separated by commas";
     bool enabled[genicamInterfaceCount] = {};
-    if (!settingsTextIs(value, "none")) {
+    if (!configTextIs(value, "none")) {
         if (value.length == 0) {
             return reason;
         }
-        SettingsItems items = settingsItems(value, ',');
-        SettingsText name;
-        while (settingsNextItem(&items, &name)) {
+        ConfigItems items = configItems(value, ',');
+        ConfigText name;
+        while (configNextItem(&items, &name)) {
             int found = -1;
             for (int i = 0; i < genicamInterfaceCount; ++i) {
-                if (settingsTextIs(name, genicamInterfaceNames[i])) {
+                if (configTextIs(name, genicamInterfaceNames[i])) {
                     found = i;
                 }
             }
@@ -90,16 +90,16 @@ const char *readInterfaces(GenicamSettings *settings, SettingsText value) {
     return nullptr;
 }
 
-const char *readTimeout(GenicamSettings *settings, SettingsText value) {
+const char *readTimeout(GenicamSettings *settings, ConfigText value) {
     long long milliseconds;
-    if (!settingsWholeNumber(value, 1, genicamMaxTimeoutMs, &milliseconds)) {
+    if (!configWholeNumber(value, 1, genicamMaxTimeoutMs, &milliseconds)) {
         return "expected a whole number of milliseconds from 1 to 600000";
     }
     settings->timeoutMs = static_cast<uint32_t>(milliseconds);
     return nullptr;
 }
 
-const char *readPixelFormat(GenicamSettings *settings, SettingsText value) {
+const char *readPixelFormat(GenicamSettings *settings, ConfigText value) {
     if (!isFeatureName(value)) {
         return "expected a pixel format name such as Mono8 or Mono16";
     }
@@ -110,7 +110,7 @@ const char *readPixelFormat(GenicamSettings *settings, SettingsText value) {
 
 struct GenicamKey {
     const char *name;
-    const char *(*read)(GenicamSettings *settings, SettingsText value);
+    const char *(*read)(GenicamSettings *settings, ConfigText value);
 };
 
 // address first: the one key that may come more than once.
@@ -122,20 +122,20 @@ const GenicamKey genicamKeys[] = {
 };
 const int genicamKeyCount = static_cast<int>(sizeof genicamKeys / sizeof genicamKeys[0]);
 
-int findGenicamKey(SettingsText key) {
+int findGenicamKey(ConfigText key) {
     for (int k = 0; k < genicamKeyCount; ++k) {
-        if (settingsTextIs(key, genicamKeys[k].name)) {
+        if (configTextIs(key, genicamKeys[k].name)) {
             return k;
         }
     }
     return -1;
 }
 
-const char *takeGenicamSetting(void *target, int key, SettingsText value) {
+const char *takeGenicamSetting(void *target, int key, ConfigText value) {
     return genicamKeys[key].read(static_cast<GenicamSettings *>(target), value);
 }
 
-const SettingsKeys genicamSettingsKeys = {
+const ConfigKeys genicamConfigKeys = {
     findGenicamKey,
     1u << 0,  // address, up to genicamMaxAddresses times
     "unknown key; the keys are address, interfaces, timeout, pixelformat",
@@ -149,7 +149,7 @@ bool parseGenicamSettings(const char *text, GenicamSettings *settings, char *err
     parsed.interfaceEnabled[genicamGigEVision] = true;
     parsed.interfaceEnabled[genicamUSB3Vision] = true;
     parsed.timeoutMs = genicamDefaultTimeoutMs;
-    if (!readSettingsText(text, genicamSettingsKeys, &parsed, nullptr, error, errorSize)) {
+    if (!readDriverConfig(text, genicamConfigKeys, &parsed, nullptr, error, errorSize)) {
         return false;
     }
     *settings = parsed;

@@ -37,10 +37,11 @@ QCam_Err refuse(QCam_Err status, char *message, uint32_t messageSize, const char
     return status;
 }
 
-// The value of one pair as a number within the feature's range: all of it read, finite.
+// The value of one pair as a number within the feature's range: written in decimal, all of it read,
+// finite. strtod alone would take "0x10" as 16 and "inf", which no camera's feature is given as.
 bool readValue(const char *value, size_t length, const Feature &feature, double *number) {
     char text[64];
-    if (length == 0 || length >= sizeof text) {
+    if (length == 0 || length >= sizeof text || !isDecimalSettingNumber(value, length, false)) {
         return false;
     }
     memcpy(text, value, length);

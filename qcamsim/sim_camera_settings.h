@@ -22,7 +22,8 @@ double simScaleOf(const SimCameraSettings &settings);
 // every pair was set; otherwise the first failure's status with message (messageSize bytes, always
 // terminated when messageSize > 0) naming the feature and why, and the pairs before it set. 1
 // (qerrNotSupported) for a name other than ExposureTime and Gain, 2 (qerrInvalidValue) for a pair that
-// is not NAME=VALUE or a value out of range (ExposureTime 1 to 10000000 us, Gain 0 to 100).
+// is not NAME=VALUE, a value not in decimal (isDecimalSettingNumber) or out of range (ExposureTime 1
+// to 10000000 us, Gain 0 to 100).
 QCam_Err applySimCameraSettings(const char *text, SimCameraSettings *settings, char *message, uint32_t messageSize);
 
 #endif

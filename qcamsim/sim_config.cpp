@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "settings_text.h"
+#include "driver_config.h"
 #include "sim_frame_geometry.h"
 
 namespace {
@@ -15,12 +15,12 @@ const char *const perCameraReason = "expected up to 10 whole numbers from -21474
 const char *const failReason = "expected operation:status[:calls[:after]], e.g. fail=grab:18";
 
 // Empty: no camera in use.
-const char *readInUse(SimConfig *config, SettingsText value) {
-    SettingsItems items = settingsItems(value, ',');
-    SettingsText item;
-    while (settingsNextItem(&items, &item)) {
+const char *readInUse(SimConfig *config, ConfigText value) {
+    ConfigItems items = configItems(value, ',');
+    ConfigText item;
+    while (configNextItem(&items, &item)) {
         long long index;
-        if (!settingsWholeNumber(item, 0, qcamListCapacity - 1, &index)) {
+        if (!configWholeNumber(item, 0, qcamListCapacity - 1, &index)) {
             return "expected camera indices from 0 to 9, separated by commas";
         }
         config->inUse[index] = true;
@@ -29,16 +29,16 @@ const char *readInUse(SimConfig *config, SettingsText value) {
 }
 
 // A comma-separated value per list position, from the first; positions not given keep theirs.
-const char *readPerCamera(int32_t *values, SettingsText value) {
+const char *readPerCamera(int32_t *values, ConfigText value) {
     if (value.length == 0) {
         return perCameraReason;
     }
-    SettingsItems items = settingsItems(value, ',');
-    SettingsText item;
+    ConfigItems items = configItems(value, ',');
+    ConfigText item;
     uint32_t position = 0;
-    while (settingsNextItem(&items, &item)) {
+    while (configNextItem(&items, &item)) {
         long long number;
-        if (position == qcamListCapacity || !settingsWholeNumber(item, INT32_MIN, INT32_MAX, &number)) {
+        if (position == qcamListCapacity || !configWholeNumber(item, INT32_MIN, INT32_MAX, &number)) {
             return perCameraReason;
         }
         values[position++] = static_cast<int32_t>(number);
@@ -46,30 +46,30 @@ const char *readPerCamera(int32_t *values, SettingsText value) {
     return nullptr;
 }
 
-const char *readFailures(SimConfig *config, SettingsText value) {
+const char *readFailures(SimConfig *config, ConfigText value) {
     if (value.length == 0) {
         return failReason;
     }
-    SettingsItems items = settingsItems(value, ',');
-    SettingsText item;
-    while (settingsNextItem(&items, &item)) {
+    ConfigItems items = configItems(value, ',');
+    ConfigText item;
+    while (configNextItem(&items, &item)) {
         // operation:status[:calls[:after]]
-        SettingsItems fields = settingsItems(item, ':');
-        SettingsText name{nullptr, 0};
-        SettingsText statusText{nullptr, 0};
-        SettingsText timesText{nullptr, 0};
-        SettingsText afterText{nullptr, 0};
-        settingsNextItem(&fields, &name);
-        if (!settingsNextItem(&fields, &statusText)) {
+        ConfigItems fields = configItems(item, ':');
+        ConfigText name{nullptr, 0};
+        ConfigText statusText{nullptr, 0};
+        ConfigText timesText{nullptr, 0};
+        ConfigText afterText{nullptr, 0};
+        configNextItem(&fields, &name);
+        if (!configNextItem(&fields, &statusText)) {
             return failReason;
         }
-        settingsNextItem(&fields, &timesText);
-        if (settingsNextItem(&fields, &afterText) && fields.more) {
+        configNextItem(&fields, &timesText);
+        if (configNextItem(&fields, &afterText) && fields.more) {
             afterText.length = static_cast<size_t>(fields.rest.begin + fields.rest.length - afterText.begin);
         }
         int operation = -1;
         for (int candidate = 0; candidate < simOperationCount; ++candidate) {
-            if (settingsTextIs(name, operationNames[candidate])) {
+            if (configTextIs(name, operationNames[candidate])) {
                 operation = candidate;
             }
         }
@@ -77,15 +77,15 @@ const char *readFailures(SimConfig *config, SettingsText value) {
             return "the operation is one of load, list, open, info, grab, close";
         }
         long long status;
-        if (!settingsWholeNumber(statusText, INT32_MIN, INT32_MAX, &status)) {
+        if (!configWholeNumber(statusText, INT32_MIN, INT32_MAX, &status)) {
             return "the status is a whole number from -2147483648 to 2147483647";
         }
         long long times = 0;
-        if (timesText.begin != nullptr && !settingsWholeNumber(timesText, 1, UINT32_MAX, &times)) {
+        if (timesText.begin != nullptr && !configWholeNumber(timesText, 1, UINT32_MAX, &times)) {
             return "the number of failing calls is a whole number from 1 to 4294967295";
         }
         long long after = 0;
-        if (afterText.begin != nullptr && !settingsWholeNumber(afterText, 0, UINT32_MAX, &after)) {
+        if (afterText.begin != nullptr && !configWholeNumber(afterText, 0, UINT32_MAX, &after)) {
             return "the number of calls that work first is a whole number from 0 to 4294967295";
         }
         config->failSet[operation] = true;
@@ -96,10 +96,10 @@ const char *readFailures(SimConfig *config, SettingsText value) {
     return nullptr;
 }
 
-const char *readPattern(SimConfig *config, SettingsText value) {
-    if (settingsTextIs(value, "picture")) {
+const char *readPattern(SimConfig *config, ConfigText value) {
+    if (configTextIs(value, "picture")) {
         config->pattern = simPatternPicture;
-    } else if (settingsTextIs(value, "index")) {
+    } else if (configTextIs(value, "index")) {
         config->pattern = simPatternIndex;
     } else {
         return "the pattern is picture or index";
@@ -119,15 +119,15 @@ struct SimKey {
     long long maximum;
     const char *reason;
     void (*store)(SimConfig *config, long long number);
-    const char *(*read)(SimConfig *config, SettingsText value);
+    const char *(*read)(SimConfig *config, ConfigText value);
 };
 
 // In the order the refusal of an unknown key lists them.
 const SimKey simKeys[] = {
     {"cameras", 0, UINT32_MAX, unsignedReason,
      [](SimConfig *c, long long n) { c->cameraCount = static_cast<uint32_t>(n); }, nullptr},
-    {"cameraids", 0, 0, nullptr, nullptr, [](SimConfig *c, SettingsText v) { return readPerCamera(c->cameraIds, v); }},
-    {"uniqueids", 0, 0, nullptr, nullptr, [](SimConfig *c, SettingsText v) { return readPerCamera(c->uniqueIds, v); }},
+    {"cameraids", 0, 0, nullptr, nullptr, [](SimConfig *c, ConfigText v) { return readPerCamera(c->cameraIds, v); }},
+    {"uniqueids", 0, 0, nullptr, nullptr, [](SimConfig *c, ConfigText v) { return readPerCamera(c->uniqueIds, v); }},
     {"inuse", 0, 0, nullptr, nullptr, readInUse},
     {"width", INT32_MIN, INT32_MAX, signedReason, [](SimConfig *c, long long n) { c->width = static_cast<int32_t>(n); },
      nullptr},
@@ -174,32 +174,32 @@ const SimKey simKeys[] = {
     {"fail", 0, 0, nullptr, nullptr, readFailures},
 };
 const int simKeyCount = static_cast<int>(sizeof simKeys / sizeof simKeys[0]);
-static_assert(sizeof simKeys / sizeof simKeys[0] <= settingsMaxKeys, "the reader tells at most 32 keys apart");
+static_assert(sizeof simKeys / sizeof simKeys[0] <= configMaxKeys, "the reader tells at most 32 keys apart");
 
-int findSimKey(SettingsText key) {
+int findSimKey(ConfigText key) {
     for (int k = 0; k < simKeyCount; ++k) {
-        if (settingsTextIs(key, simKeys[k].name)) {
+        if (configTextIs(key, simKeys[k].name)) {
             return k;
         }
     }
     return -1;
 }
 
-const char *takeSimSetting(void *target, int key, SettingsText value) {
+const char *takeSimSetting(void *target, int key, ConfigText value) {
     SimConfig *config = static_cast<SimConfig *>(target);
     const SimKey &simKey = simKeys[key];
     if (simKey.read != nullptr) {
         return simKey.read(config, value);
     }
     long long number;
-    if (!settingsWholeNumber(value, simKey.minimum, simKey.maximum, &number)) {
+    if (!configWholeNumber(value, simKey.minimum, simKey.maximum, &number)) {
         return simKey.reason;
     }
     simKey.store(config, number);
     return nullptr;
 }
 
-const SettingsKeys simSettingsKeys = {
+const ConfigKeys simConfigKeys = {
     findSimKey,
     0,  // every key once
     "unknown key; the keys are cameras, cameraids, uniqueids, inuse, width, height, bits, pattern, imagesize, format, "
@@ -209,7 +209,7 @@ const SettingsKeys simSettingsKeys = {
 };
 
 bool given(uint32_t givenKeys, const char *name) {
-    int key = findSimKey(SettingsText{name, strlen(name)});
+    int key = findSimKey(ConfigText{name, strlen(name)});
     return key >= 0 && (givenKeys & (1u << key)) != 0;
 }
 
@@ -230,7 +230,7 @@ bool parseSimConfig(const char *text, SimConfig *config, char *errorText, size_t
         config->uniqueIds[position] = static_cast<int32_t>(simUniqueIdBase + position);
     }
     uint32_t givenKeys = 0;
-    if (!readSettingsText(text, simSettingsKeys, config, &givenKeys, errorText, errorSize)) {
+    if (!readDriverConfig(text, simConfigKeys, config, &givenKeys, errorText, errorSize)) {
         return false;
     }
     // The format follows the depth unless given, wherever in the text the depth came.

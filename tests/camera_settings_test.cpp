@@ -3,10 +3,12 @@
 
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 
 #include "camera_settings.h"
+#include "settings_pairs.h"
 
 namespace {
 
@@ -106,6 +108,40 @@ TEST(SettingsTextBuilder, AWholeTextIsCheckedPairByPair) {
     EXPECT_TRUE(checkSettingsText(longest.c_str(), error, sizeof error));
     EXPECT_FALSE(checkSettingsText((longest + "x").c_str(), error, sizeof error));
     EXPECT_STREQ(error, "the settings are longer than 4095 characters");
+}
+
+// The drivers take numbers in decimal only: every number a front end writes is one, whole where it
+// is an integer, and the forms other readers take otherwise are not.
+TEST(SettingsPairs, ValuesAreNumbersInDecimalOnly) {
+    struct Case {
+        const char *value;
+        bool decimal, whole;
+    } cases[] = {
+        {"0", true, true}, {"5000", true, true}, {"-3", true, true}, {"-0", true, true},
+        {"18446744073709551615", true, true}, {"0.5", true, false}, {"-1.5e-07", true, false},
+        {"1E4", true, false}, {"9.223372036854776e+18", true, false}, {"10.0", true, false},
+        {"", false, false}, {"-", false, false}, {"0x10", false, false}, {"0X1p4", false, false},
+        {"010", false, false}, {"00", false, false}, {"-01", false, false}, {"00.5", false, false},
+        {"+2", false, false}, {".5", false, false}, {"5.", false, false}, {"1e", false, false},
+        {"1e+", false, false}, {"inf", false, false}, {"nan", false, false}, {" 1", false, false},
+        {"1 ", false, false}, {"12abc", false, false}, {"1.5.2", false, false}, {"--1", false, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(isDecimalSettingNumber(c.value, strlen(c.value), false), c.decimal) << c.value;
+        EXPECT_EQ(isDecimalSettingNumber(c.value, strlen(c.value), true), c.whole) << c.value;
+    }
+    EXPECT_TRUE(isDecimalSettingNumber("10x", 2, true)) << "the value ends at the length given";
+    char text[40];
+    for (double number : {5000.0, -3.0, 0.1 + 0.2, 1e-300, 1e300, 9223372036854775808.0, -0.0, 2.5e-5}) {
+        ASSERT_TRUE(formatSettingNumber(number, text, sizeof text));
+        EXPECT_TRUE(isDecimalSettingNumber(text, strlen(text), false)) << text;
+    }
+    for (int64_t number : {INT64_MIN, INT64_MAX, int64_t{0}, int64_t{-128}}) {
+        ASSERT_TRUE(formatSettingInteger(number, text, sizeof text));
+        EXPECT_TRUE(isDecimalSettingNumber(text, strlen(text), true)) << text;
+    }
+    ASSERT_TRUE(formatSettingUnsigned(UINT64_MAX, text, sizeof text));
+    EXPECT_TRUE(isDecimalSettingNumber(text, strlen(text), true)) << text;
 }
 
 }  // namespace

@@ -387,21 +387,47 @@ TEST(ConsoleProcess, StandardDescriptorsClosedOrFull) {
     }
 }
 
-// The save's status gives way to 4 as the others do: a save refused before the load, whose line went
-// to a closed or full standard output, ends in 4, not 5.
-TEST(ConsoleProcess, StatusFourWinsOverTheSaveStatus) {
-    const std::vector<std::string> unwritable{"--save", "/no/such/folder/frame.tif"};
-    ProcessResult usual = runConsole(nullptr, unwritable);
-    if (usual.standardError.find("--save is not in this build") != std::string::npos) {
+// A failed save says why on standard error, as a refusal does, before the load or after the report,
+// so that the reason is seen whatever standard output is; the report lost on a closed or full standard
+// output still ends in 4 after it, and a save refused before anything was printed keeps its 5.
+TEST(ConsoleProcess, AFailedSaveSaysWhyOnStandardError) {
+    const std::string unwritable = "/no/such/folder/frame.tif";
+    ProcessResult probe = runConsole(nullptr, {"--save", unwritable});
+    if (probe.standardError.find("--save is not in this build") != std::string::npos) {
         GTEST_SKIP() << "this console is built without the frame-file library";
     }
-    ASSERT_EQ(usual.exitStatus, 5) << usual.standardOutput;
-    const ChildStream closed = ChildStream::closed, full = ChildStream::full, open = ChildStream::usual;
+    const std::string deep = testing::TempDir() + "console_save_32_bits.png";
+    const ChildStream usual = ChildStream::usual, closed = ChildStream::closed, full = ChildStream::full;
     const std::string notWritten = "tavik_grab: Could not write the report to standard output.\n";
-    for (const ChildStreams &streams : {ChildStreams{open, closed, open}, ChildStreams{open, full, open}}) {
-        ProcessResult before = runConsole(nullptr, unwritable, streams);
-        EXPECT_EQ(before.standardError, notWritten);
-        EXPECT_EQ(before.exitStatus, 4);
+    const std::string beforeLoad = "tavik_grab: Cannot save to '" + unwritable + "': No such file or directory.\n";
+    const std::string report = expectedConsoleReport({48, 3, 4, 3, 12, 32, 1, 0, 0, 50});
+    const std::string afterGrab =
+        "tavik_grab: Cannot save frame 1 to '" + deep + "': PNG holds 8 or 16 bits a sample, not 32 bits.\n";
+    struct SaveCase {
+        const char *what;
+        const char *settings;
+        std::string path;
+        ChildStreams streams;
+        std::string output;
+        std::string error;
+        int exitStatus;
+    };
+    const SaveCase cases[] = {
+        {"before the load", nullptr, unwritable, {usual, usual, usual}, "", beforeLoad, 5},
+        {"before the load, output closed", nullptr, unwritable, {usual, closed, usual}, "", beforeLoad, 5},
+        {"before the load, output full", nullptr, unwritable, {usual, full, usual}, "", beforeLoad, 5},
+        {"after the grab", "width=4;height=3;bits=32", deep, {usual, usual, usual}, report, afterGrab, 5},
+        {"after the grab, output full", "width=4;height=3;bits=32", deep, {usual, full, usual}, "",
+         afterGrab + notWritten, 4},
+        {"after the grab, output closed", "width=4;height=3;bits=32", deep, {usual, closed, usual}, "",
+         afterGrab + notWritten, 4},
+    };
+    for (const SaveCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProcessResult result = runConsole(c.settings, {"--quiet", "--save", c.path}, c.streams);
+        EXPECT_EQ(result.standardError, c.error);
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        EXPECT_EQ(withPointerMasked(result.standardOutput), c.output);
     }
 }
 

@@ -43,6 +43,12 @@ run "width=64;height=48" pictures/frame.png
 [ "$(head -c 4 "$work/caller/pictures/frame.png" 2>/dev/null | od -An -tx1 | tr -d ' ')" = 89504e47 ] ||
   fail "relative path: no PNG picture in the caller's folder"
 
+# The extension names the picture's format: a .jpg is a JPEG.
+run "width=64;height=48" pictures/frame.jpg
+[ "$status" -eq 0 ] || fail "jpeg: exit status $status: $output"
+[ "$(head -c 3 "$work/caller/pictures/frame.jpg" 2>/dev/null | od -An -tx1 | tr -d ' ')" = ffd8ff ] ||
+  fail "jpeg: no JPEG picture in the caller's folder"
+
 # A .tif picture is the raw frame, saved by the console tester, again relative to the caller.
 run "width=64;height=48" pictures/raw.tif
 [ "$status" -eq 0 ] || fail "raw frame: exit status $status: $output"

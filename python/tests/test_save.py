@@ -162,7 +162,7 @@ def test_refusals_come_before_the_camera_is_opened(camera, tmp_path):
             (["--save", str(existing)], 5, "the file exists"),
             (["--save", str(tmp_path / "no" / "x.tif")], 5, "No such file or directory")]:
         completed = console("width=wide", *arguments)
-        assert completed.returncode == status and says in completed.stdout + completed.stderr, completed
+        assert completed.returncode == status and says in completed.stderr and completed.stdout == "", completed
         assert "QCAM_SIM" not in completed.stderr
 
 
@@ -171,13 +171,14 @@ def test_a_save_that_fails_after_the_grab_is_exit_status_5_and_the_frame_still_r
     folder.mkdir()
     # The folder goes away while the camera grabs (a slow grab gives the time).
     child = subprocess.Popen([CONSOLE, "--quiet", "--save", str(folder / "x.tif")], stdout=subprocess.PIPE,
-                             text=True, env=dict(os.environ, QCAM_SIM="width=4;height=3;grabms=1500"))
+                             stderr=subprocess.PIPE, text=True,
+                             env=dict(os.environ, QCAM_SIM="width=4;height=3;grabms=1500"))
     time.sleep(0.5)
     shutil.rmtree(folder)
-    out, _ = child.communicate(timeout=30)
-    assert child.returncode == 5, out
-    assert "origFrame.width: 4 [pixels]" in out
-    assert out.endswith("tavik_grab: Cannot save to '%s': No such file or directory.\n" % (folder / "x.tif"))
+    out, err = child.communicate(timeout=30)
+    assert child.returncode == 5, out + err
+    assert out.endswith(" origFrame.timeStamp: 50\n\n"), out
+    assert err == "tavik_grab: Cannot save to '%s': No such file or directory.\n" % (folder / "x.tif")
 
 
 def test_a_series_that_may_pass_4_gib_is_bigtiff_and_a_callback_exception_stops_it(camera, tmp_path):

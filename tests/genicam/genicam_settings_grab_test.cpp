@@ -129,6 +129,37 @@ TEST(GenicamGrabSettings, AFeatureTheCameraLacksFailsByNameAndTheNextGrabWorks) 
     EXPECT_EQ(failures[0].rfind("tavik_grab: Failed to apply camera settings: GainRaw: ", 0), 0u) << failures[0];
 }
 
+// Aravis alone would take "0x1" and "01" for GainRaw and "0x100" for ExposureTimeAbs: numbers are taken
+// in decimal only, the rest refused as malformed before the camera is asked, and an enumeration keeps
+// its names.
+TEST(GenicamGrabSettings, NumbersAreTakenInDecimalOnly) {
+    const int writesBefore = gainWritesLogged();
+    const struct {
+        const char *settings;
+        const char *failure;
+    } refused[] = {
+        {"GainRaw=0x1", "GainRaw=0x1: expected a whole number in decimal"},
+        {"GainRaw=01", "GainRaw=01: expected a whole number in decimal"},
+        {"GainRaw=1.0", "GainRaw=1.0: expected a whole number in decimal"},
+        {"ExposureTimeAbs=0x100", "ExposureTimeAbs=0x100: expected a number in decimal"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.settings);
+        GrabRun run = grabWith(r.settings);
+        EXPECT_FALSE(run.handedBack);
+        EXPECT_EQ(run.outcome.failedStep, grabStepSettings);
+        EXPECT_EQ(run.outcome.failedStatus, qerrInvalidValue);
+        EXPECT_EQ(failures,
+                  (std::vector<std::string>{std::string("tavik_grab: Failed to apply camera settings: ") + r.failure +
+                                            ".\n"}));
+    }
+    EXPECT_EQ(gainWritesLogged(), writesBefore) << "no refused number reached the camera";
+    GrabRun taken = grabWith("ExposureTimeAbs=1.5e3 PixelFormat=Mono8 GainRaw=1");
+    ASSERT_TRUE(taken.handedBack) << printed;
+    EXPECT_EQ(gainWritesLogged() - writesBefore, 1);
+    free(taken.outcome.buffer);
+}
+
 TEST(GenicamGrabSettings, PixelFormatSetThroughTheSettingsGivesAFrameOfThatDepth) {
     GrabRun deep = grabWith("PixelFormat=Mono16");
     ASSERT_TRUE(deep.handedBack) << printed;

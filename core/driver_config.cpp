@@ -1,34 +1,34 @@
-// Reads the drivers' settings texts and words their refusals, whatever bytes the environment held.
-#include "settings_text.h"
+// Reads the drivers' configuration texts and words their refusals, whatever bytes the environment held.
+#include "driver_config.h"
 
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
 
-bool settingsTextIs(SettingsText text, const char *word) {
+bool configTextIs(ConfigText text, const char *word) {
     return text.length == strlen(word) && memcmp(text.begin, word, text.length) == 0;
 }
 
-SettingsItems settingsItems(SettingsText text, char separator) {
-    return SettingsItems{text, separator, text.length > 0};
+ConfigItems configItems(ConfigText text, char separator) {
+    return ConfigItems{text, separator, text.length > 0};
 }
 
-bool settingsNextItem(SettingsItems *items, SettingsText *item) {
+bool configNextItem(ConfigItems *items, ConfigText *item) {
     if (!items->more) {
         return false;
     }
-    SettingsText rest = items->rest;
+    ConfigText rest = items->rest;
     const char *end = rest.length > 0 ? static_cast<const char *>(memchr(rest.begin, items->separator, rest.length))
                                       : nullptr;
     size_t itemLength = end ? static_cast<size_t>(end - rest.begin) : rest.length;
-    *item = SettingsText{rest.begin, itemLength};
+    *item = ConfigText{rest.begin, itemLength};
     size_t consumed = end ? itemLength + 1 : itemLength;
-    items->rest = SettingsText{rest.begin + consumed, rest.length - consumed};
+    items->rest = ConfigText{rest.begin + consumed, rest.length - consumed};
     items->more = end != nullptr;  // after a separator comes one more item, if only an empty one
     return true;
 }
 
-bool settingsWholeNumber(SettingsText text, long long minimum, long long maximum, long long *value) {
+bool configWholeNumber(ConfigText text, long long minimum, long long maximum, long long *value) {
     size_t position = 0;
     bool negative = false;
     if (position < text.length && text.begin[position] == '-' && minimum < 0) {
@@ -84,7 +84,7 @@ size_t escapeCharacter(unsigned char c, char shown[5]) {
 
 // Writes text escaped into out (outSize bytes, terminator included). When the whole does not fit,
 // as many whole characters as fit are followed by "...", so that an escape is never cut in two.
-void writeEscaped(SettingsText text, char *out, size_t outSize) {
+void writeEscaped(ConfigText text, char *out, size_t outSize) {
     if (outSize == 0) {
         return;
     }
@@ -113,14 +113,14 @@ void writeEscaped(SettingsText text, char *out, size_t outSize) {
     out[written] = '\0';
 }
 
-bool refuse(char *error, size_t errorSize, SettingsText setting, const char *reason) {
-    settingsRefusal(error, errorSize, setting, reason);
+bool refuse(char *error, size_t errorSize, ConfigText setting, const char *reason) {
+    configRefusal(error, errorSize, setting, reason);
     return false;
 }
 
 }  // namespace
 
-void settingsRefusal(char *out, size_t outSize, SettingsText setting, const char *reason) {
+void configRefusal(char *out, size_t outSize, ConfigText setting, const char *reason) {
     const char format[] = "setting '%s': %s";
     const size_t fixedLength = strlen(format) - 4 + strlen(reason);
     char shown[256];
@@ -132,12 +132,12 @@ void settingsRefusal(char *out, size_t outSize, SettingsText setting, const char
     snprintf(out, outSize, format, shown, reason);
 }
 
-bool readSettingsText(const char *text, const SettingsKeys &keys, void *target, uint32_t *given, char *error,
+bool readDriverConfig(const char *text, const ConfigKeys &keys, void *target, uint32_t *given, char *error,
                       size_t errorSize) {
     uint32_t seen = 0;
-    SettingsItems settings = settingsItems(SettingsText{text ? text : "", text ? strlen(text) : 0}, ';');
-    SettingsText setting;
-    while (settingsNextItem(&settings, &setting)) {
+    ConfigItems settings = configItems(ConfigText{text ? text : "", text ? strlen(text) : 0}, ';');
+    ConfigText setting;
+    while (configNextItem(&settings, &setting)) {
         if (setting.length == 0) {
             continue;
         }
@@ -145,10 +145,10 @@ bool readSettingsText(const char *text, const SettingsKeys &keys, void *target, 
         if (equals == nullptr) {
             return refuse(error, errorSize, setting, "expected key=value");
         }
-        SettingsText key{setting.begin, static_cast<size_t>(equals - setting.begin)};
-        SettingsText value{equals + 1, setting.length - key.length - 1};
+        ConfigText key{setting.begin, static_cast<size_t>(equals - setting.begin)};
+        ConfigText value{equals + 1, setting.length - key.length - 1};
         int index = keys.find(key);
-        if (index < 0 || index >= settingsMaxKeys) {
+        if (index < 0 || index >= configMaxKeys) {
             return refuse(error, errorSize, setting, keys.unknownKeyReason);
         }
         uint32_t bit = 1u << index;

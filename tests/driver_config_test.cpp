@@ -1,4 +1,4 @@
-// The drivers' shared settings-text reader: items, whole numbers, and the refusals every driver shares.
+// The drivers' shared configuration reader: items, whole numbers, and the refusals every driver shares.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -7,26 +7,26 @@
 #include <string>
 #include <vector>
 
-#include "settings_text.h"
+#include "driver_config.h"
 
 namespace {
 
-SettingsText textOf(const char *text) {
-    return SettingsText{text, strlen(text)};
+ConfigText textOf(const char *text) {
+    return ConfigText{text, strlen(text)};
 }
 
 std::vector<std::string> itemsOf(const char *text) {
     std::vector<std::string> items;
-    SettingsItems rest = settingsItems(textOf(text), ',');
-    SettingsText item;
-    while (settingsNextItem(&rest, &item)) {
+    ConfigItems rest = configItems(textOf(text), ',');
+    ConfigText item;
+    while (configNextItem(&rest, &item)) {
         items.emplace_back(item.begin, item.length);
     }
     return items;
 }
 
 // An item left empty anywhere comes as one, so that a trailing comma is refused like ",," is.
-TEST(SettingsText, EverySeparatorStartsAnItem) {
+TEST(DriverConfig, EverySeparatorStartsAnItem) {
     using Items = std::vector<std::string>;
     EXPECT_EQ(itemsOf(""), Items{});
     EXPECT_EQ(itemsOf("a"), Items{"a"});
@@ -37,7 +37,7 @@ TEST(SettingsText, EverySeparatorStartsAnItem) {
     EXPECT_EQ(itemsOf("a,,b"), (Items{"a", "", "b"}));
 }
 
-TEST(SettingsText, WholeNumbersOnlyWithinTheirRange) {
+TEST(DriverConfig, WholeNumbersOnlyWithinTheirRange) {
     struct Case {
         const char *text;
         long long minimum, maximum;
@@ -64,7 +64,7 @@ TEST(SettingsText, WholeNumbersOnlyWithinTheirRange) {
     };
     for (const Case &c : cases) {
         long long value = 0;
-        EXPECT_EQ(settingsWholeNumber(textOf(c.text), c.minimum, c.maximum, &value), c.taken) << c.text;
+        EXPECT_EQ(configWholeNumber(textOf(c.text), c.minimum, c.maximum, &value), c.taken) << c.text;
         EXPECT_EQ(value, c.value) << c.text;
     }
 }
@@ -74,34 +74,34 @@ struct Taken {
     std::string values;
 };
 
-int findKey(SettingsText key) {
+int findKey(ConfigText key) {
     const char *const names[] = {"a", "b", "c"};
     for (int k = 0; k < 3; ++k) {
-        if (settingsTextIs(key, names[k])) {
+        if (configTextIs(key, names[k])) {
             return k;
         }
     }
     return -1;
 }
 
-const char *take(void *target, int key, SettingsText value) {
-    if (settingsTextIs(value, "bad")) {
+const char *take(void *target, int key, ConfigText value) {
+    if (configTextIs(value, "bad")) {
         return "not that";
     }
     static_cast<Taken *>(target)->values += std::to_string(key) + ":" + std::string(value.begin, value.length) + " ";
     return nullptr;
 }
 
-const SettingsKeys testKeys = {findKey, 1u << 1, "unknown key; the keys are a, b, c", take};
+const ConfigKeys testKeys = {findKey, 1u << 1, "unknown key; the keys are a, b, c", take};
 
-TEST(SettingsText, ReadsEachSettingOnceUnlessRepeatable) {
+TEST(DriverConfig, ReadsEachSettingOnceUnlessRepeatable) {
     Taken taken;
     uint32_t given = 0;
     char error[128] = "";
-    ASSERT_TRUE(readSettingsText(";a=1;;b=;b=x=y;", testKeys, &taken, &given, error, sizeof error)) << error;
+    ASSERT_TRUE(readDriverConfig(";a=1;;b=;b=x=y;", testKeys, &taken, &given, error, sizeof error)) << error;
     EXPECT_EQ(taken.values, "0:1 1: 1:x=y ");
     EXPECT_EQ(given, 3u);
-    ASSERT_TRUE(readSettingsText(nullptr, testKeys, &taken, &given, error, sizeof error));
+    ASSERT_TRUE(readDriverConfig(nullptr, testKeys, &taken, &given, error, sizeof error));
     EXPECT_EQ(given, 0u);
 
     struct Case {
@@ -117,24 +117,24 @@ TEST(SettingsText, ReadsEachSettingOnceUnlessRepeatable) {
     };
     for (const Case &c : cases) {
         char refusal[128] = "";
-        EXPECT_FALSE(readSettingsText(c.text, testKeys, &taken, nullptr, refusal, sizeof refusal)) << c.text;
+        EXPECT_FALSE(readDriverConfig(c.text, testKeys, &taken, nullptr, refusal, sizeof refusal)) << c.text;
         EXPECT_STREQ(refusal, c.refusal) << c.text;
     }
 }
 
 // One escaping rule for what a refusal quotes, whatever the bytes, and the reason whole in a small room.
-TEST(SettingsText, RefusalsQuoteTheSettingEscaped) {
+TEST(DriverConfig, RefusalsQuoteTheSettingEscaped) {
     char out[128];
     std::string setting("k=\\\n\t\r\x01\x7f\xff\"'", 11);
-    settingsRefusal(out, sizeof out, SettingsText{setting.data(), setting.size()}, "why");
+    configRefusal(out, sizeof out, ConfigText{setting.data(), setting.size()}, "why");
     EXPECT_STREQ(out, "setting 'k=\\\\\\n\\t\\r\\x01\\x7f\\xff\"'': why");
 
     const char nul[] = {'k', '=', '\0', '1'};
-    settingsRefusal(out, sizeof out, SettingsText{nul, sizeof nul}, "why");
+    configRefusal(out, sizeof out, ConfigText{nul, sizeof nul}, "why");
     EXPECT_STREQ(out, "setting 'k=\\x001': why");
 
     char small[26];
-    settingsRefusal(small, sizeof small, textOf("key=\\\\\\\\\\\\\\\\"), "why");
+    configRefusal(small, sizeof small, textOf("key=\\\\\\\\\\\\\\\\"), "why");
     EXPECT_STREQ(small, "setting 'key=\\\\...': why");
 }
 
