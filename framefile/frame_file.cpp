@@ -72,29 +72,30 @@ bool folderWritable(const char *path) {
     return writable;
 }
 
-// Refusals of the file's place, shared by the check before the grab and the open.
-bool placeRefused(const char *path, const char *partPath, bool overwrite, char *message, size_t messageSize) {
+// Refusals of the file's place, shared by the check before the grab and the open: frameFileCheckPassed,
+// frameFileCheckExists or frameFileCheckCannotWrite.
+FrameFileCheck placeRefused(const char *path, const char *partPath, bool overwrite, char *message, size_t messageSize) {
     struct stat status;
     if (stat(path, &status) == 0 && S_ISDIR(status.st_mode)) {
         snprintf(message, messageSize, "tavik_grab: Cannot save to '%s': it is a folder.", path);
-        return true;
+        return frameFileCheckCannotWrite;
     }
     if (!overwrite && exists(path)) {
         snprintf(message, messageSize, "tavik_grab: Cannot save to '%s': the file exists (overwriting was not asked for).",
                  path);
-        return true;
+        return frameFileCheckExists;
     }
     if (!overwrite && partPath != nullptr && exists(partPath)) {
         snprintf(message, messageSize,
                  "tavik_grab: Cannot save to '%s': '%s' exists, left by a save that did not finish (overwriting was not asked for).",
                  path, partPath);
-        return true;
+        return frameFileCheckExists;
     }
     if (!folderWritable(path)) {
         snprintf(message, messageSize, "tavik_grab: Cannot save to '%s': %s.", path, strerror(errno));
-        return true;
+        return frameFileCheckCannotWrite;
     }
-    return false;
+    return frameFileCheckPassed;
 }
 
 }  // namespace
@@ -138,9 +139,9 @@ FrameFileCheck checkFrameFile(const char *path, uint32_t frameCount, bool overwr
         return frameFileCheckRefused;
     }
     char *partPath = partPathOf(path);
-    bool refused = placeRefused(path, partPath, overwrite, message, messageSize);
+    FrameFileCheck check = placeRefused(path, partPath, overwrite, message, messageSize);
     free(partPath);
-    return refused ? frameFileCheckCannotWrite : frameFileCheckPassed;
+    return check;
 }
 
 bool frameFileNeedsBigTiff(uint64_t frameCount, uint64_t bytesPerFrame) {
@@ -199,7 +200,7 @@ FrameFile *openFrameFile(const char *path, const FrameFileOptions *options, char
     file->partPath = partPath;
     file->overwrite = options->overwrite;
     file->descriptor = -1;
-    if (placeRefused(path, partPath, options->overwrite, message, messageSize)) {
+    if (placeRefused(path, partPath, options->overwrite, message, messageSize) != frameFileCheckPassed) {
         free(ownPath);
         free(partPath);
         free(file);

@@ -23,7 +23,8 @@ FrameFileFormat frameFileFormatOf(const char *path);
 enum FrameFileCheck {
     frameFileCheckPassed,
     frameFileCheckRefused,     // an unknown extension, or a series into a one-frame format: a bad request
-    frameFileCheckCannotWrite  // the file (or its .part) exists without overwrite, or its folder cannot be written
+    frameFileCheckExists,      // the file (or its .part) exists, and overwriting was not asked for
+    frameFileCheckCannotWrite  // a folder by that name, or a folder that cannot be written
 };
 
 // What can be refused before anything is grabbed; message receives one line without a line end.

@@ -119,10 +119,11 @@ TEST_F(FrameFileTest, RefusalsBeforeTheGrabSayWhy) {
         {at("x.jpg"), 1, false, frameFileCheckRefused, "its extension is none of .tif, .tiff, .png and .pgm."},
         {at("x.png"), 2, false, frameFileCheckRefused, "PNG holds one frame; a series goes to .tif or .tiff."},
         {at("x.pgm"), 3, true, frameFileCheckRefused, "PGM holds one frame"},
-        {at("there.tif"), 1, false, frameFileCheckCannotWrite, "the file exists (overwriting was not asked for)."},
+        {at("there.tif"), 1, false, frameFileCheckExists, "the file exists (overwriting was not asked for)."},
         {at("there.tif"), 1, true, frameFileCheckPassed, ""},
-        {at("left.tif"), 1, false, frameFileCheckCannotWrite, "left by a save that did not finish"},
+        {at("left.tif"), 1, false, frameFileCheckExists, "left by a save that did not finish"},
         {at("no/such/x.tif"), 1, false, frameFileCheckCannotWrite, "No such file or directory."},
+        {at("exists/x.tif"), 1, false, frameFileCheckCannotWrite, "No such file or directory."},  // told by kind, not by text
         {folder + "/.tif", 1, false, frameFileCheckRefused, "extension"},
         {at("fine.tif"), 9, false, frameFileCheckPassed, ""},
     };
