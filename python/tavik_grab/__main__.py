@@ -9,13 +9,16 @@ from tavik_grab._ends import ENDS
 from tavik_grab._errors import END_ERRORS
 
 
-def _exit_status(end):
+def _exit_status(end: str) -> int:
     """The exit status of an end, by the core's table of ends: the console tester's for the same end
     (2 for a bad argument, as argparse gives, and for an empty frame, as scripts/grab gives)."""
-    return ENDS[end].exit_status
+    status = ENDS[end].exit_status
+    if status is None:
+        raise LookupError("tavik_grab: the end %r has no exit status" % end)
+    return status
 
 
-def _exit_status_of(error):
+def _exit_status_of(error: BaseException) -> int:
     """The exit status of the end whose exception error is (a GrabError of no end of its own: a failure)."""
     for kind in type(error).__mro__:
         for end, end_error in END_ERRORS.items():
