@@ -71,7 +71,7 @@ class CMakeExtension(Extension):
 
 class CMakeBuild(build_ext):
     """Configures the project for this interpreter in a temporary folder and builds the module alone,
-    with _steps.py, which the build writes from the core's table of failing steps.
+    with _ends.py, which the build writes from the core's table of every way a run ends.
 
     TAVIK_PYTHON_WHEEL: the module asks the system's loader for the driver and none is copied, so the
     wheel carries no driver; the tests, the plug-in and the benchmarks are not configured.
@@ -96,7 +96,7 @@ class CMakeBuild(build_ext):
         target = Path(self.get_ext_fullpath(extension.name))
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(built[0], target)
-        shutil.copyfile(built[0].parent / "_steps.py", target.parent / "_steps.py")
+        shutil.copyfile(built[0].parent / "_ends.py", target.parent / "_ends.py")
 
 
 setup(

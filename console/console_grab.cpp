@@ -27,10 +27,10 @@ void printFailure(void *, const char *message) {
 
 int consoleExitStatus(int grabExitStatus, bool saveFailed, bool interrupted) {
     if (saveFailed) {
-        return exitSaveFailed;
+        return runEndExitStatus(runEndSaveFailed);
     }
     if (interrupted) {
-        return exitInterrupted;
+        return runEndExitStatus(runEndInterrupted);
     }
     return grabExitStatus;
 }
@@ -81,13 +81,13 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
             if (frames == nullptr) {
                 printf("tavik_grab: No memory for the records of %u frames.\n",
                        static_cast<unsigned>(options->frameCount));
-                return exitGrabEndedByFailure;
+                return runEndExitStatus(runEndAllocationFailed);
             }
         }
     }
 
     bool handedBack = runGrabRequest(&frontEnd, &request, frames, &outcome);
-    int exitStatus = exitNoUsableCamera;
+    int exitStatus = runEndExitStatus(runEndOfOutcome(&outcome));
     if (handedBack) {
         bool saveFailed = false;
         bool interrupted = false;
@@ -103,7 +103,8 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
         }
         heap->release(outcome.buffer);
         bool grabbedCleanly = outcome.failedGrabs == 0 && outcome.closeStatus == qerrSuccess;
-        exitStatus = consoleExitStatus(grabbedCleanly ? exitFrameGrabbed : exitGrabOrCloseFailed, saveFailed, interrupted);
+        RunEnd grabEnd = grabbedCleanly ? runEndFramesHandedBack : runEndGrabOrCloseFailed;
+        exitStatus = consoleExitStatus(runEndExitStatus(grabEnd), saveFailed, interrupted);
         if (saving && !saveFailed && !options->quiet) {
             printf("tavik_grab: Saved %u frame%s to '%s'.\n", static_cast<unsigned>(outcome.framesGrabbed),
                    outcome.framesGrabbed == 1 ? "" : "s", options->savePath);
@@ -121,9 +122,6 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
             identifyLoadedDriver(&identity);
             printDriverLines(&identity);
         }
-        exitStatus = exitFrameGrabbed;
-    } else if (outcome.end == grabEndedByFailure || outcome.end == grabSettingsNotSupported) {
-        exitStatus = exitGrabEndedByFailure;
     }
     if (frames != &oneFrame) {
         heap->release(frames);

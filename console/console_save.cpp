@@ -3,7 +3,7 @@
 
 #include <stdio.h>
 
-#include "console_grab.h"
+#include "run_ends.h"
 
 #ifdef TAVIK_HAVE_FRAMEFILE
 #include <signal.h>
@@ -89,13 +89,15 @@ int checkConsoleSave(const ConsoleOptions *options) {
         return consoleSaveProceed;
     case frameFileCheckRefused:
         fprintf(stderr, "%s\n", message);
-        return exitBadArgument;
+        return runEndExitStatus(runEndBadArgument);
     case frameFileCheckExists:
+        sayWhySaveFailed(message);
+        return runEndExitStatus(runEndFileExists);
     case frameFileCheckCannotWrite:
         break;
     }
     sayWhySaveFailed(message);
-    return exitSaveFailed;
+    return runEndExitStatus(runEndSaveFailed);
 }
 
 ConsoleRecording *startConsoleRecording(const ConsoleOptions *options, GrabRequest *request, const GrabOutcome *outcome,
@@ -150,7 +152,7 @@ int checkConsoleSave(const ConsoleOptions *options) {
         return consoleSaveProceed;
     }
     fprintf(stderr, "%s\n", "tavik_grab: --save is not in this build (it is built where libtiff and libpng are found).");
-    return exitBadArgument;
+    return runEndExitStatus(runEndBadArgument);
 }
 
 ConsoleRecording *startConsoleRecording(const ConsoleOptions *, GrabRequest *, const GrabOutcome *, MessageSink) {

@@ -3,7 +3,6 @@
 
 #include <stdio.h>
 
-#include "console_grab.h"
 #include "grab_sequence.h"
 #include "tavik_version.h"
 
@@ -18,8 +17,8 @@ int runConsoleVersion(void) {
     static DriverIdentity identity;
     if (loadAndIdentifyDriver(printf, &identity) != qerrSuccess) {
         fputs(grabFailureMessage(grabStepLoad), stdout);
-        return exitGrabEndedByFailure;
+        return runEndExitStatus(runEndLoadFailed);
     }
     printDriverLines(&identity);
-    return exitFrameGrabbed;
+    return runEndExitStatus(runEndAnswered);
 }

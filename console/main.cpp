@@ -5,6 +5,7 @@
 #include "console_grab.h"
 #include "console_options.h"
 #include "console_version.h"
+#include "run_ends.h"
 #include "standard_streams.h"
 
 namespace {
@@ -15,12 +16,12 @@ int runCommandLine(int argc, char **argv) {
     switch (parseConsoleOptions(argc, argv, &options, error, sizeof error)) {
     case consoleHelp:
         fputs(consoleUsage, stdout);
-        return exitFrameGrabbed;
+        return runEndExitStatus(runEndAnswered);
     case consoleVersion:
         return runConsoleVersion();
     case consoleBadArgument:
         fprintf(stderr, "tavik_grab: %s\n%s", error, consoleUsage);
-        return exitBadArgument;
+        return runEndExitStatus(runEndBadArgument);
     case consoleRun:
         break;
     }

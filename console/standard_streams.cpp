@@ -3,7 +3,7 @@
 
 #include <stdio.h>
 
-#include "console_grab.h"
+#include "run_ends.h"
 
 #if defined(_WIN32)
 #  include <fcntl.h>
@@ -65,7 +65,7 @@ int statusAfterReport(int exitStatus, const StandardStreams *streams) {
         return exitStatus;
     }
     if (!streams->closed[2]) {
-        fputs("tavik_grab: Could not write the report to standard output.\n", stderr);
+        fputs(runEndRow(runEndReportNotWritten)->text, stderr);
     }
-    return exitReportNotWritten;
+    return runEndExitStatus(runEndReportNotWritten);
 }

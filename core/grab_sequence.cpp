@@ -21,14 +21,11 @@ constexpr char grabFailedText[] = "tavik_grab: Failed to grab frame.\n";
 constexpr char addressChangedText[] =
     "tavik_grab: The driver changed the frame buffer address; the buffer it was given is kept.\n";
 constexpr char closeFailedText[] = "tavik_grab: Failed to close camera.\n";
-constexpr char settingsNotSupportedText[] =
-    "tavik_grab: The camera driver cannot apply settings: it has no " TAVIK_DRIVER_APPLY_SETTINGS_NAME ".\n";
 constexpr char settingsFailedFormat[] = "tavik_grab: Failed to apply camera settings: %s.\n";
 constexpr size_t noSuchCameraBytes = 96;  // "No camera with uniqueId" and 20 digits, with room to spare
 // The settings' failure with the longest reason (its "%s" replaced), and every other text fail gets;
-// the table's messages are shorter than either.
+// the table's texts are checked where they are written (run_ends.cpp).
 static_assert(sizeof settingsFailedFormat - 2 + grabSettingsReasonBytes - 1 <= grabFailureTextBytes, "fits");
-static_assert(sizeof settingsNotSupportedText <= grabFailureTextBytes, "fits");
 static_assert(noSuchCameraBytes <= grabFailureTextBytes, "fits");
 
 
@@ -66,7 +63,7 @@ bool hasSettings(const char *settings) {
 
 bool endWithSettingsNotSupported(const GrabFrontEnd *frontEnd, GrabOutcome *outcome) {
     outcome->end = grabSettingsNotSupported;
-    frontEnd->fail(frontEnd->context, settingsNotSupportedText);
+    frontEnd->fail(frontEnd->context, runEndRow(runEndSettingsNotSupported)->text);
     return false;
 }
 

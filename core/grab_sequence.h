@@ -4,7 +4,7 @@
 
 #include <stddef.h>
 
-#include "grab_failures.h"
+#include "run_ends.h"
 #include "message_sink.h"
 #include "qcam_driver.h"
 

@@ -1,4 +1,4 @@
-// Which identifier each failure that ends the call carries: by its step, whatever its text says.
+// Which identifier each end of the call carries: by its end or step, whatever its text says.
 #include "grab_errors.h"
 
 #include "mex.h"
@@ -7,42 +7,30 @@ namespace {
 
 const char *const unlistedFailure = "tavik_grab:failed";
 
-// The host formats the text as printf does: a message is an argument, never the format.
-void raise(const char *identifier, const char *message) {
-    mexErrMsgIdAndTxt(identifier, "%s", message);
+const char *identifierOf(RunEnd end) {
+    const RunEndRow *row = runEndRow(end);
+    return row != nullptr && row->identifier != nullptr ? row->identifier : unlistedFailure;
 }
 
 }  // namespace
 
 const char *grabStepIdentifier(GrabStep step) {
-    const GrabFailure *failure = grabFailureOf(step);
-    return failure != nullptr ? failure->identifier : unlistedFailure;
+    return identifierOf(runEndOfStep(step));
+}
+
+void raiseRunEnd(RunEnd end, const char *message) {
+    if (message == nullptr) {
+        const RunEndRow *row = runEndRow(end);
+        message = row != nullptr && row->text != nullptr ? row->text : "";
+    }
+    // The host formats the text as printf does: a message is an argument, never the format.
+    mexErrMsgIdAndTxt(identifierOf(end), "%s", message);
 }
 
 void raiseStepFailure(GrabStep step, const char *message) {
-    raise(grabStepIdentifier(step), message);
+    raiseRunEnd(runEndOfStep(step), message);
 }
 
 void raiseMatrixFailure(const char *message) {
-    raise("tavik_grab:matrixFailed", message);
-}
-
-void raiseBadArgument(const char *message) {
-    raise("tavik_grab:badArgument", message);
-}
-
-void raiseNoSuchCamera(const char *message) {
-    raise("tavik_grab:noSuchCamera", message);
-}
-
-void raiseSettingsNotSupported(const char *message) {
-    raise("tavik_grab:settingsNotSupported", message);
-}
-
-void raiseNoCamera(void) {
-    raise("tavik_grab:noCamera", "tavik_grab: No camera found.\n");
-}
-
-void raiseCameraInUse(void) {
-    raise("tavik_grab:cameraInUse", "tavik_grab: The camera is in use by another program.\n");
+    raiseRunEnd(runEndMatrixFailed, message);
 }

@@ -1,4 +1,4 @@
-// The identifiers that the plug-in's errors carry, and the calls that raise them.
+// The plug-in's errors: each end's identifier and text from the core's table of ends, raised in the host.
 #ifndef TAVIK_MATLAB_GRAB_ERRORS_H
 #define TAVIK_MATLAB_GRAB_ERRORS_H
 
@@ -9,24 +9,16 @@
 // never sees none.
 const char *grabStepIdentifier(GrabStep step);
 
-// Ends the call with the host's error: message as its text, unchanged, and the step's identifier.
-// Does not return in a host.
+// Ends the call with the host's error: the end's identifier (tavik_grab:failed for an end without
+// one), and message as its text, unchanged, or for a null message the end's own text (an end
+// without one is always given its message). Does not return in a host.
+void raiseRunEnd(RunEnd end, const char *message);
+
+// The same for a failure of step, with the step's identifier as grabStepIdentifier gives it.
 void raiseStepFailure(GrabStep step, const char *message);
 
-// The same for the plug-in's own failures past the grab, a host that gives back no matrix or struct
-// instead of ending the call: tavik_grab:matrixFailed.
+// The plug-in's own failures past the grab, a host that gives back no matrix or struct instead of
+// ending the call: tavik_grab:matrixFailed.
 void raiseMatrixFailure(const char *message);
-
-// The call's own refusals and the cameras it could not use, each with its identifier and message:
-// an input it does not accept (tavik_grab:badArgument, message as given), a chosen camera not in the
-// list (tavik_grab:noSuchCamera, message as given), and, for a caller who asked for an output, no
-// camera at all (tavik_grab:noCamera) or the chosen one in use (tavik_grab:cameraInUse).
-void raiseBadArgument(const char *message);
-void raiseNoSuchCamera(const char *message);
-// Settings asked of a driver that cannot apply them, before any camera was opened:
-// tavik_grab:settingsNotSupported, message as given.
-void raiseSettingsNotSupported(const char *message);
-void raiseNoCamera(void);
-void raiseCameraInUse(void);
 
 #endif

@@ -14,19 +14,11 @@ namespace {
 
 // Ends the call inside the host, after the texts held so far. The sequence has closed the camera by
 // then, and the buffer, if one was allocated, stays held for the next call or the unload. context
-// is the run's outcome, where the failure's step is read.
+// is the run's outcome, where the end (and a failure's step) is read.
 void failWithHostError(void *context, const char *message) {
     const GrabOutcome *outcome = static_cast<const GrabOutcome *>(context);
     endCall(nullptr, 0, nullptr);
-    if (outcome->end == grabNoSuchCamera) {
-        raiseNoSuchCamera(message);
-        return;
-    }
-    if (outcome->end == grabSettingsNotSupported) {
-        raiseSettingsNotSupported(message);
-        return;
-    }
-    raiseStepFailure(outcome->failedStep, message);
+    raiseRunEnd(runEndOfOutcome(outcome), message);
 }
 
 // The plug-in's buffers are its call state's, one call at a time: the context is not needed.
@@ -85,7 +77,7 @@ void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxAr
     GrabArguments arguments;
     char refusal[grabArgumentErrorSize];
     if (!readGrabArguments(inputCount, inputs, &arguments, refusal, sizeof refusal)) {
-        raiseBadArgument(refusal);
+        raiseRunEnd(runEndBadArgument, refusal);
         return;
     }
     if (arguments.versionOnly) {
@@ -141,9 +133,9 @@ void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxAr
         } else if (outcome.end == grabNoCamera && outputCount > 0) {
             // After the text printed as ever, so that a caller who asked for an output learns why
             // there is none from an error of ours, not from the host's own anonymous one.
-            raiseNoCamera();
+            raiseRunEnd(runEndNoCamera, nullptr);
         } else if (outcome.end == grabCameraInUse && outputCount > 0) {
-            raiseCameraInUse();
+            raiseRunEnd(runEndCameraInUse, nullptr);
         }
         return;
     }

@@ -6,12 +6,14 @@
 
 #include "frame_fields.h"
 #include "frame_file.h"
+#include "run_ends.h"
 
 namespace py = pybind11;
 
 namespace {
 
-// The kinds of refusal, as the package raises them: ValueError, FileExistsError, OSError.
+// A refusal as the package raises it: kind is its end's name in the table of ends ("bad_argument",
+// "file_exists", "save_failed"), which names the exception.
 py::object refusal(const char *kind, const char *message) {
     return py::make_tuple(py::str(kind), py::str(message));
 }
@@ -56,13 +58,13 @@ py::object checkSave(const std::string &path, uint32_t frameCount, bool overwrit
     case frameFileCheckPassed:
         return py::none();
     case frameFileCheckRefused:
-        return refusal("refused", message);
+        return refusal(runEndRow(runEndBadArgument)->name, message);
     case frameFileCheckExists:
-        return refusal("exists", message);
+        return refusal(runEndRow(runEndFileExists)->name, message);
     case frameFileCheckCannotWrite:
         break;
     }
-    return refusal("cannot_write", message);
+    return refusal(runEndRow(runEndSaveFailed)->name, message);
 }
 
 py::object saveFrames(const std::string &path, const py::list &arrays, const py::list &infos, bool overwrite) {

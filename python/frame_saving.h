@@ -9,8 +9,8 @@
 
 #include <string>
 
-// None when path can take frameCount frames, else (kind, message): kind "refused" (extension, a
-// series into a one-frame format), "exists" or "cannot_write", as the frame-file library's check says.
+// None when path can take frameCount frames, else (kind, message), kind the end's name in the table of
+// ends: "bad_argument" (the extension, a series into a one-frame format), "file_exists" or "save_failed".
 pybind11::object checkSave(const std::string &path, uint32_t frameCount, bool overwrite);
 
 // The frames (2-D unsigned arrays, C order) with their FrameInfo objects, one page each, whose fields

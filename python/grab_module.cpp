@@ -55,9 +55,7 @@ std::mutex runLock;
 std::atomic<int> runsUnderWay{0};
 bool forkedDuringGrab = false;
 
-const char forkedMessage[] =
-    "tavik_grab: This process was forked while another thread was grabbing: the driver's state is not to be "
-    "trusted here; grab in the parent, or in a process started afresh.";
+const char *const forkedMessage = runEndRow(runEndForked)->text;
 
 // Set on the thread that runs a recording's callback or signal handlers: a grab, listing or driver
 // query asked from there would wait for good on runLock, which the recording holds.
@@ -169,22 +167,11 @@ py::tuple frameInfoFieldNames() {
     return names;
 }
 
-const char *stepName(GrabStep step) {
-    const GrabFailure *failure = grabFailureOf(step);
-    return failure != nullptr ? failure->name : nullptr;
-}
-
-const char *endName(GrabEnd end) {
-    switch (end) {
-    case grabEndedByFailure: return "failure";
-    case grabNoCamera: return "no_camera";
-    case grabCameraInUse: return "in_use";
-    case grabFrameHandedBack: return "frames";
-    case grabNoSuchCamera: return "no_such_camera";
-    case grabListed: return "listed";
-    case grabSettingsNotSupported: return "settings_not_supported";
-    }
-    return "failure";
+// The name the package knows an end by, from the core's table of ends; None for a failure that names
+// no step, which the package raises as a plain GrabError.
+py::object endName(RunEnd end) {
+    const RunEndRow *row = runEndRow(end);
+    return row != nullptr ? py::object(py::str(row->name)) : py::object(py::none());
 }
 
 struct BlockRelease {
@@ -195,8 +182,7 @@ struct BlockRelease {
 // frames could not be given once the camera was closed.
 py::dict refusedAt(GrabStep step, const std::string &message) {
     py::dict refused;
-    refused["end"] = "failure";
-    refused["step"] = stepName(step);
+    refused["end"] = endName(runEndOfStep(step));
     refused["status"] = py::none();
     refused["message"] = message;
     return refused;
@@ -205,7 +191,7 @@ py::dict refusedAt(GrabStep step, const std::string &message) {
 // The run refused in a child forked while another thread was grabbing.
 py::dict refusedAfterFork() {
     py::dict refused;
-    refused["end"] = "forked";
+    refused["end"] = endName(runEndForked);
     refused["message"] = forkedMessage;
     return refused;
 }
@@ -221,15 +207,13 @@ void chooseCamera(GrabRequest *request, long long position, const py::object &un
     }
 }
 
-// How a run of the sequence ended, as the package reads it from every run: the end; for a failure its
-// step and the driver's status (None when the failure was not the driver's); the message of a run that
-// handed nothing back.
+// How a run of the sequence ended, as the package reads it from every run: the end's name; for a
+// failed step the driver's status (None when the failure was not the driver's); the message of a run
+// that handed nothing back.
 py::dict runEnded(const GrabOutcome &outcome, bool handedBack, const PythonRun &run) {
     py::dict result;
-    result["end"] = endName(outcome.end);
+    result["end"] = endName(runEndOfOutcome(&outcome));
     if (outcome.end == grabEndedByFailure) {
-        const char *step = stepName(outcome.failedStep);
-        result["step"] = step != nullptr ? py::object(py::str(step)) : py::object(py::none());
         bool driverStatus = outcome.failedStep != grabStepAllocation;
         result["status"] = driverStatus ? py::object(py::int_(outcome.failedStatus)) : py::object(py::none());
     }
@@ -342,8 +326,7 @@ py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, b
         if (!frameArray(block.release(), outcome.allocatedSize, frames.data(), grabStatuses.data(), grabbed,
                         asSeries || request.frameCount > 1, &warnings, &array)) {
             // Memory holds no array of the frames: the allocation's failure, raised with the records.
-            result["end"] = "failure";
-            result["step"] = stepName(grabStepAllocation);
+            result["end"] = endName(runEndAllocationFailed);
             result["status"] = py::none();
             result["message"] = withoutLineEnd(grabFailureMessage(grabStepAllocation));
         } else {

@@ -40,8 +40,9 @@ from ._errors import (
     SettingsError,
     SettingsNotSupportedError,
     SaveError,
-    STEP_ERRORS,
+    END_ERRORS,
 )
+from ._ends import ENDS
 from ._records import Camera, DriverInfo, FrameInfo, RecordSummary, frame_info
 from ._version import __version__ as __version__
 
@@ -184,21 +185,18 @@ def _run(position: int, unique_id: Optional[int], frames: int, list_only: bool,
 
 
 def _raise_for(result: Dict[str, Any], info: Any = None) -> None:
-    """Raises the exception of a run that gave no frames; the camera is closed by then."""
-    end = result["end"]
-    if end == "failure":
-        error = STEP_ERRORS.get(result["step"], GrabError)
-        raise error(result["message"], result["step"], result["status"], info)
-    if end == "forked":
-        raise GrabError(result["message"], None)
-    if end == "no_camera":
-        raise NoCameraError("tavik_grab: No camera found.", "list")
-    if end == "in_use":
-        raise CameraInUseError("tavik_grab: The camera is in use by another program.", "open")
-    if end == "no_such_camera":
-        raise NoSuchCameraError(result["message"], "list")
-    if end == "settings_not_supported":
-        raise SettingsNotSupportedError(result["message"], "settings")
+    """Raises the exception of a run that gave no frames; the camera is closed by then.
+
+    The run's end is named as in the core's table of ends, which gives its exception, the exception's
+    step and, where the run has no message of its own (no camera, the camera in use), its text. An
+    end the table does not name (a failure of no step) is a plain GrabError.
+    """
+    end = ENDS.get(result["end"])
+    if end is not None and end.exception is None:
+        return  # frames or a list: nothing to raise
+    error = END_ERRORS.get(result["end"], GrabError)
+    message = result.get("message") or (end.text if end is not None else None) or ""
+    raise error(message, end.step if end is not None else None, result.get("status"), info)
 
 
 # Without frames one array and one FrameInfo, with frames (by name or in its place) a stack and a list.
@@ -284,12 +282,8 @@ def _check_path(path: str, frames: int, overwrite: bool) -> None:
     refused = _saving().check_save(path, frames, bool(overwrite))
     if refused is None:
         return
-    kind, message = refused
-    if kind == "refused":
-        raise ValueError(message)
-    if kind == "exists":
-        raise FileExistsError(message)
-    raise SaveError(message)
+    end, message = refused  # the end's name: bad_argument, file_exists or save_failed
+    raise END_ERRORS[end](message)
 
 
 def _file_path(path: Union[str, bytes, "os.PathLike[Any]"]) -> str:

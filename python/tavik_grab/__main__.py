@@ -6,12 +6,26 @@ import sys
 from typing import Optional, Sequence, Tuple
 
 import tavik_grab
+from tavik_grab._ends import ENDS
+from tavik_grab._errors import END_ERRORS
 
-# Exit statuses as the console tester's; 2 also for a bad argument, as argparse gives, and for an
-# empty frame, as scripts/grab gives.
-EXIT_GRABBED, EXIT_FAILED, EXIT_NO_CAMERA, EXIT_GRAB_OR_CLOSE_FAILED = 0, 1, 2, 3
-EXIT_EMPTY = 2
-EXIT_SAVE_FAILED = 5
+
+def _exit_status(end: str) -> int:
+    """The exit status of an end, by the core's table of ends: the console tester's for the same end
+    (2 for a bad argument, as argparse gives, and for an empty frame, as scripts/grab gives)."""
+    status = ENDS[end].exit_status
+    if status is None:
+        raise LookupError("tavik_grab: the end %r has no exit status" % end)
+    return status
+
+
+def _exit_status_of(error: BaseException) -> int:
+    """The exit status of the end whose exception error is (a GrabError of no end of its own: a failure)."""
+    for kind in type(error).__mro__:
+        for end, end_error in END_ERRORS.items():
+            if end_error is kind:
+                return _exit_status(end)
+    return _exit_status("forked")
 
 
 # The options of a grab, as the console spells them, with their attributes here. Each is gathered as often
@@ -69,7 +83,7 @@ def _record(arguments: argparse.Namespace) -> int:
     print("recorded: %d frames to %s, %d failed grabs" % (summary.frames_written, summary.path,
                                                            len(summary.failed_grabs)))
     failed = summary.failed_grabs or summary.close_status != 0
-    return EXIT_GRAB_OR_CLOSE_FAILED if failed else EXIT_GRABBED
+    return _exit_status("grab_or_close_failed" if failed else "frames")
 
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
@@ -82,7 +96,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
             driver = tavik_grab.driver_info()
             print("driver: %s" % (driver.path or "(unknown)"))
             print("driver name: %s" % (driver.name or "(none)"))
-            return EXIT_GRABBED
+            return _exit_status("answered")
         _request(arguments)
         if arguments.list:
             cameras = tavik_grab.list_cameras()
@@ -91,7 +105,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                 print("camera %d: cameraId %d, cameraType %d, uniqueId %d, %s"
                       % (number, camera.camera_id, camera.camera_type, camera.unique_id,
                          "in use" if camera.is_open else "free"))
-            return EXIT_GRABBED
+            return _exit_status("listed")
         if arguments.save is not None and arguments.frames is not None and arguments.frames > 1:
             return _record(arguments)
         if arguments.save is not None:
@@ -101,32 +115,26 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     except (ValueError, TypeError) as error:
         parser.print_usage(sys.stderr)
         print(error, file=sys.stderr)
-        return EXIT_NO_CAMERA
-    except (FileExistsError, tavik_grab.SaveError) as error:
+        return _exit_status("bad_argument")
+    except (FileExistsError, tavik_grab.SaveError, tavik_grab.GrabError) as error:
         print(error, file=sys.stderr)
-        return EXIT_SAVE_FAILED
-    except (tavik_grab.NoCameraError, tavik_grab.CameraInUseError, tavik_grab.NoSuchCameraError) as error:
-        print(error, file=sys.stderr)
-        return EXIT_NO_CAMERA
-    except tavik_grab.GrabError as error:
-        print(error, file=sys.stderr)
-        return EXIT_FAILED
+        return _exit_status_of(error)
 
     shape = "-by-".join(str(extent) for extent in frame.shape)
     infos = info if isinstance(info, list) else [info]
     failed = any(record.grab_status != 0 or record.close_status != 0 for record in infos)
     if frame.size == 0:
         print("frame: empty, %s, %s" % (frame.dtype, shape))
-        return EXIT_GRAB_OR_CLOSE_FAILED if failed else EXIT_EMPTY
+        return _exit_status("grab_or_close_failed" if failed else "empty_frame")
     print("frame: %s, %s, minimum %d, maximum %d" % (frame.dtype, shape, frame.min(), frame.max()))
     if arguments.save is not None:
         try:
             tavik_grab.save(arguments.save, frame, info, overwrite=arguments.overwrite)
         except (ValueError, OSError) as error:
             print(error, file=sys.stderr)
-            return EXIT_SAVE_FAILED
+            return _exit_status("save_failed")
         print("picture: %s" % arguments.save)
-    return EXIT_GRAB_OR_CLOSE_FAILED if failed else EXIT_GRABBED
+    return _exit_status("grab_or_close_failed" if failed else "frames")
 
 
 if __name__ == "__main__":

@@ -1,8 +1,9 @@
 """The exceptions of tavik_grab: one per step of the grab that can end it, and the camera ones."""
 
+import builtins
 from typing import Any, Dict, Optional, Tuple, Type
 
-from ._steps import STEPS
+from ._ends import ENDS, End
 
 
 class GrabError(RuntimeError):
@@ -72,19 +73,6 @@ class NoSuchCameraError(GrabError, LookupError):
     """No listed camera has the position or the uniqueId asked for."""
 
 
-# The exception for each step at which the sequence can fail, by the core's table of steps. A step
-# that the table gains before this module gains its class raises a GrabError of the table's name.
-def _step_error(name: str) -> Type[GrabError]:
-    error = globals().get(name)
-    if error is None:
-        error = type(name, (GrabError,), {"__doc__": "The grab's %s step failed." % name, "__module__": __name__})
-        globals()[name] = error
-    return error
-
-
-STEP_ERRORS: Dict[str, Type[GrabError]] = {step: _step_error(name) for step, (name, _message) in STEPS.items()}
-
-
 class SaveError(OSError):
     """Frames could not be written to their file (the path, the disk, or what the format holds).
 
@@ -92,3 +80,22 @@ class SaveError(OSError):
     .tiff, .png and .pgm, a series into a one-frame format) is a ValueError instead, and an existing
     file without ``overwrite=True`` a FileExistsError, both before any camera is opened.
     """
+
+
+# The exception of each end that raises one, by the core's table of ends: the package's own class of
+# the table's name, or a built-in one (ValueError, FileExistsError). A step that the table gains
+# before this module gains its class raises a GrabError of the table's name.
+def _end_error(end: End) -> Optional[Type[BaseException]]:
+    if end.exception is None:
+        return None
+    error = globals().get(end.exception) or getattr(builtins, end.exception, None)
+    if error is None:
+        error = type(end.exception, (GrabError,),
+                     {"__doc__": "The grab's %s step failed." % end.step, "__module__": __name__})
+        globals()[end.exception] = error
+    return error
+
+
+END_ERRORS: Dict[str, Type[BaseException]] = {
+    name: error for name, error in ((name, _end_error(end)) for name, end in ENDS.items()) if error is not None
+}

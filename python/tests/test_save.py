@@ -139,6 +139,9 @@ def test_refusals_come_before_the_camera_is_opened(camera, tmp_path):
         (lambda: tavik_grab.record(existing, frames=2), FileExistsError, "the file exists"),
         (lambda: tavik_grab.save(tmp_path / "no" / "x.tif", frame, info), tavik_grab.SaveError,
          "No such file or directory"),
+        # The kind of refusal goes by its value, whatever words the path holds.
+        (lambda: tavik_grab.save(tmp_path / "exists" / "x.tif", frame, info), tavik_grab.SaveError,
+         "No such file or directory"),
         (lambda: tavik_grab.save(tmp_path / "x32.png", frame.astype(np.uint32), info), tavik_grab.SaveError,
          "PNG holds 8 or 16 bits a sample, not 32 bits"),
         # The kind of the refusal is the library's, whatever the path says.
@@ -179,6 +182,17 @@ def test_a_save_that_fails_after_the_grab_is_exit_status_5_and_the_frame_still_r
     assert child.returncode == 5, out + err
     assert out.endswith(" origFrame.timeStamp: 50\n\n"), out
     assert err == "tavik_grab: Cannot save to '%s': No such file or directory.\n" % (folder / "x.tif")
+
+
+# A recording that ends before its first grab ends as a grab does: the status of its end, and no file.
+@pytest.mark.parametrize("settings, status", [("fail=load:9", 1), ("fail=open:29", 1), ("cameras=0", 2)])
+def test_a_recording_that_ends_before_its_first_frame_has_the_status_of_its_end(tmp_path, settings, status):
+    path = tmp_path / "series.tif"
+    for command in ([CONSOLE, "--quiet"], [sys.executable, "-m", "tavik_grab"]):
+        completed = subprocess.run(command + ["--frames", "3", "--save", str(path)], capture_output=True, text=True,
+                                   env=dict(os.environ, QCAM_SIM=settings), timeout=60)
+        assert completed.returncode == status, (command, completed)
+    assert os.listdir(tmp_path) == []
 
 
 def test_a_series_that_may_pass_4_gib_is_bigtiff_and_a_callback_exception_stops_it(camera, tmp_path):
