@@ -114,6 +114,7 @@ py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount,
 
     PythonRun run{};
     OwnedTexts ownedTexts{&run.texts};
+    run.frameCount = request.frameCount;
     PythonRecording recording{};
     recording.run = &run;
     recording.progress = progress.ptr();
