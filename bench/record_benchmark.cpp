@@ -81,10 +81,7 @@ bool writeFloorFrame(void *context, uint32_t, const CameraFrame *frame, QCam_Err
     return true;
 }
 
-void *zeroedFromHeap(void *, uint32_t byteCount) {
-    return calloc(byteCount, 1);
-}
-void *seriesFromHeap(void *, size_t byteCount) {
+void *zeroedFromHeap(void *, size_t byteCount) {
     return calloc(byteCount, 1);
 }
 void ignoreFailure(void *, const char *) {}
@@ -119,7 +116,6 @@ Measured measureInChild(const char *settings, uint32_t frames, const std::string
             GrabRequest request{};
             request.frameCount = frames;
             request.progress = discardMessage;
-            request.allocSeriesZeroed = seriesFromHeap;
             request.reuseOneFrameBuffer = true;
             request.afterFrame = writeFloorFrame;
             request.afterFrameContext = &file;
@@ -140,7 +136,7 @@ Measured measureInChild(const char *settings, uint32_t frames, const std::string
                     }
                 };
                 request.afterFrame = Sized::first;
-                handedBack = runGrabRequest(&frontEnd, &request, &frame, &outcome);
+                handedBack = runGrabSequence(&frontEnd, &request, &frame, &outcome);
             }
             struct stat status;
             fstat(file.descriptor, &status);

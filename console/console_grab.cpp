@@ -11,11 +11,7 @@
 namespace {
 
 // context: the run's ConsoleHeap.
-void *allocZeroedFromHeap(void *context, uint32_t byteCount) {
-    return static_cast<const ConsoleHeap *>(context)->allocZeroed(byteCount, 1);
-}
-
-void *allocSeriesFromHeap(void *context, size_t byteCount) {
+void *allocZeroedFromHeap(void *context, size_t byteCount) {
     return static_cast<const ConsoleHeap *>(context)->allocZeroed(byteCount, 1);
 }
 
@@ -62,7 +58,6 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
     CameraFrame *frames = &oneFrame;
     if (recording) {
         // Each frame is reported and written as it comes, in the memory of one frame and one record.
-        request.allocSeriesZeroed = allocSeriesFromHeap;
         pages = startConsoleRecording(options, &request, &outcome, frontEnd.sink);
     }
     if (options != nullptr) {
@@ -74,9 +69,8 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
         request.listOnly = options->listOnly;
         request.progress = options->quiet ? discardMessage : nullptr;
         request.settings = options->settings;
-        // A series takes its records and its one buffer from the heap; one frame stays as it always was.
+        // A series takes its records from the heap; one frame stays as it always was.
         if (options->frameCount > 1 && !options->listOnly && !recording) {
-            request.allocSeriesZeroed = allocSeriesFromHeap;
             frames = static_cast<CameraFrame *>(heap->allocZeroed(options->frameCount, sizeof(CameraFrame)));
             if (frames == nullptr) {
                 printf("tavik_grab: No memory for the records of %u frames.\n",
@@ -86,7 +80,7 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
         }
     }
 
-    bool handedBack = runGrabRequest(&frontEnd, &request, frames, &outcome);
+    bool handedBack = runGrabSequence(&frontEnd, &request, frames, &outcome);
     int exitStatus = runEndExitStatus(runEndOfOutcome(&outcome));
     if (handedBack) {
         bool saveFailed = false;

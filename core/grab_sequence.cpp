@@ -136,9 +136,9 @@ uint32_t choosePosition(const GrabRequest *request, const CameraListEntry *camer
     return 0;
 }
 
-// frames x imageSize, refused when it exceeds limit (what the allocator can be asked for).
-bool seriesBytes(uint32_t frameCount, uint32_t imageSize, size_t limit, size_t *total) {
-    if (imageSize != 0 && frameCount > limit / imageSize) {
+// frames x imageSize in size_t, refused when it does not fit (only a 32-bit process has such a total).
+bool seriesBytes(uint32_t frameCount, uint32_t imageSize, size_t *total) {
+    if (imageSize != 0 && frameCount > SIZE_MAX / imageSize) {
         return false;
     }
     *total = static_cast<size_t>(frameCount) * imageSize;
@@ -189,12 +189,8 @@ size_t grabSequenceTextCount(GrabTextPart part) {
     return 1 + 1 + 1 + 1 + qcamListCapacity + 1 + 1 + 1 + 1 + 1 + 1;
 }
 
-bool runGrabSequence(const GrabFrontEnd *frontEnd, CameraFrame *frame, GrabOutcome *outcome) {
-    return runGrabRequest(frontEnd, nullptr, frame, outcome);
-}
-
-bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, CameraFrame *frames,
-                    GrabOutcome *outcome) {
+bool runGrabSequence(const GrabFrontEnd *frontEnd, const GrabRequest *request, CameraFrame *frames,
+                     GrabOutcome *outcome) {
     const GrabRequest defaultRequest{};
     if (request == nullptr) {
         request = &defaultRequest;
@@ -282,15 +278,11 @@ bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, Ca
     // One block for the whole series, so that a front end has one buffer to hold and release.
     const uint32_t framesInBuffer = request->reuseOneFrameBuffer ? 1 : frameCount;
     size_t totalBytes = 0;
-    bool fits = request->allocSeriesZeroed != nullptr ? seriesBytes(framesInBuffer, imageSize, SIZE_MAX, &totalBytes)
-                                                      : seriesBytes(framesInBuffer, imageSize, UINT32_MAX, &totalBytes);
     void *buffer = nullptr;
-    if (!fits) {
+    if (!seriesBytes(framesInBuffer, imageSize, &totalBytes)) {
         sink(tooLargeFormat, static_cast<unsigned>(frameCount), static_cast<unsigned>(imageSize));
-    } else if (request->allocSeriesZeroed != nullptr) {
-        buffer = request->allocSeriesZeroed(frontEnd->context, totalBytes);
     } else {
-        buffer = frontEnd->allocZeroed(frontEnd->context, static_cast<uint32_t>(totalBytes));
+        buffer = frontEnd->allocZeroed(frontEnd->context, totalBytes);
     }
     if (buffer == nullptr) {
         closeCameraReporting(frontEnd, handle);
@@ -334,11 +326,6 @@ bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, Ca
         }
         if (request->afterFrame != nullptr && !request->afterFrame(request->afterFrameContext, k, frame, grabStatus)) {
             outcome->stopped = k + 1 < frameCount;
-            break;
-        }
-        if (k + 1 < frameCount && request->betweenFrames != nullptr &&
-            !request->betweenFrames(request->betweenFramesContext, k + 1)) {
-            outcome->stopped = true;
             break;
         }
     }

@@ -10,12 +10,15 @@
 
 // What a front end hands the grab: where text goes, how the pixel buffer is allocated, what a
 // failure that ends the grab does, and whether a driver found already loaded is acceptable.
-// context is the front end's own and is handed, untouched, to allocZeroed, fail and the request's
-// allocSeriesZeroed, so that none of them needs a global to find the run it serves. The sinks take
-// none: they are printf-like.
+// context is the front end's own and is handed, untouched, to allocZeroed and fail, so that
+// neither needs a global to find the run it serves. The sinks take none: they are printf-like.
 struct GrabFrontEnd {
     MessageSink sink;
-    void *(*allocZeroed)(void *context, uint32_t byteCount);  // exactly byteCount bytes, all zero; null when none
+    // The run's one block, asked once: exactly byteCount bytes, all zero; null when none. It holds
+    // every frame of the run (frameCount x the image size, frame k's pixels from k x the image
+    // size on; one frame's worth with reuseOneFrameBuffer), a total counted in size_t and refused
+    // before the allocator is asked when it does not fit (a long series in a 32-bit process).
+    void *(*allocZeroed)(void *context, size_t byteCount);
     void (*fail)(void *context, const char *message);         // may return (console) or not (the plug-in's host error)
     bool acceptLoadedDriver;
     void *context;
@@ -46,19 +49,9 @@ struct GrabRequest {
     // end's sink, so a quiet front end passes discardMessage here and still shows every failure.
     MessageSink progress;
 
-    // Zeroed memory for all frames of the run at once (frameCount x the image size, counted in
-    // size_t and refused when it does not fit); null when none. Frame k's pixels start at
-    // k x the image size. Null: the front end's allocZeroed, for a total that fits its 32 bits.
-    void *(*allocSeriesZeroed)(void *context, size_t byteCount);  // context: GrabFrontEnd::context
-
     // Per-frame driver status of the grab, frameCount entries, or null. Frames a stopped series
     // never grabbed are left as they were.
     QCam_Err *grabStatuses;
-
-    // Called after each frame but the last, with the number of frames grabbed so far; false stops
-    // the series there. The camera is then closed as after the last frame. Null: never stops.
-    bool (*betweenFrames)(void *context, uint32_t framesGrabbed);
-    void *betweenFramesContext;
 
     // Features to set on the camera (NAME=VALUE pairs separated by spaces, as the front end built
     // them), applied once after the open and before the image-size query, so that a feature that
@@ -69,14 +62,16 @@ struct GrabRequest {
     // Recording: every frame is grabbed into the same one-frame buffer, zeroed again (and its one
     // record reset to pBuffer and bufferSize) before each grab, so that a series of any length
     // takes the memory of one frame; frames then holds one record, and only afterFrame sees each
-    // frame. The allocation is that of one frame (allocSeriesZeroed when given, else allocZeroed).
+    // frame. The front end's allocZeroed is asked for one frame.
     bool reuseOneFrameBuffer;
 
-    // Called after each grab, the last included, with the frame's index from 0, its record (pixels
-    // in frame->pBuffer) and its grab status; false stops the series there, the camera then closed
-    // as after the last frame. Called before betweenFrames. Null: never stops.
+    // The one per-frame hook: called after each grab, the last included, with the frame's index
+    // from 0, its record (pixels in frame->pBuffer) and its grab status, the camera still open.
+    // false stops the series there, the camera then closed as after the last frame; the outcome
+    // says stopped when frames were left (false at the last frame stops nothing). Null: every
+    // frame is grabbed.
     bool (*afterFrame)(void *context, uint32_t index, const CameraFrame *frame, QCam_Err status);
-    void *afterFrameContext;
+    void *afterFrameContext;  // the hook's own, handed to it untouched
 };
 
 // How a run ended, for front ends that want more than the yes/no of runGrabSequence.
@@ -105,24 +100,22 @@ struct GrabOutcome {
     CameraListEntry cameras[qcamListCapacity];
     uint32_t openedPosition; // list position of openedCamera
 
-    uint32_t framesGrabbed;  // grabs made; fewer than asked only when betweenFrames stopped the series
+    uint32_t framesGrabbed;  // grabs made; fewer than asked only when afterFrame stopped the series
     uint32_t failedGrabs;
-    bool stopped;            // betweenFrames or afterFrame asked to stop before the last frame
+    bool stopped;            // afterFrame asked to stop before the last frame
     void *buffer;            // the one block every frame's pixels are in; the caller owns and frees it
     size_t bufferBytes;      // its size: frames x allocatedSize (allocatedSize when reuseOneFrameBuffer)
 };
 
-// Runs one grab. True: frame holds the record as the driver left it, pBuffer is the zeroed buffer
-// from allocZeroed and the caller now owns it. False: nothing was allocated and nothing is left to do.
-bool runGrabSequence(const GrabFrontEnd *frontEnd, CameraFrame *frame, GrabOutcome *outcome = nullptr);
-
-// Runs the request. frames holds frameCount records (one when reuseOneFrameBuffer) from the caller's own memory,
-// provided before the camera is opened; frame k gets pBuffer and bufferSize for its own part of the
-// buffer and is grabbed with its own QCam_GrabFrame. True: the frames are handed back and the caller
-// owns outcome->buffer (frames[0].pBuffer), released as its allocator's memory. False: nothing was
-// allocated; outcome->end says why. A null request is the zero-initialised one.
-bool runGrabRequest(const GrabFrontEnd *frontEnd, const GrabRequest *request, CameraFrame *frames,
-                    GrabOutcome *outcome);
+// Runs the request, the front ends' one call. frames holds frameCount records (one when
+// reuseOneFrameBuffer) from the caller's own memory, provided before the camera is opened; frame k
+// gets pBuffer and bufferSize for its own part of the buffer and is grabbed with its own
+// QCam_GrabFrame. True: the frames are handed back and the caller owns outcome->buffer
+// (frames[0].pBuffer, zeroed by allocZeroed before the grabs), released as its allocator's memory.
+// False: nothing was allocated and nothing is left to do; outcome->end says why. A null request is
+// the zero-initialised one (the first camera, one frame); a null outcome is not kept.
+bool runGrabSequence(const GrabFrontEnd *frontEnd, const GrabRequest *request, CameraFrame *frames,
+                     GrabOutcome *outcome);
 
 // A sink that prints nothing, for the progress of a quiet front end.
 int discardMessage(const char *format, ...);

@@ -16,7 +16,7 @@ struct CallState {
     // calls the plug-in keeps only this and, after a call the host ended, the pixel buffer.
     bool geometryKnown;
     MatrixGeometry remembered;
-    // The matrix made before the grab, from beginSeriesCall until it is returned or destroyed. A call that
+    // The matrix made before the grab, from beginCall until it is returned or destroyed. A call that
     // the host ended leaves it behind; the host has freed it, so the next call only forgets it.
     PreparedMatrix prepared;
     // Our pixel buffer from its allocation until it is released: a session of calls that the host
@@ -94,8 +94,8 @@ void releaseStrandedPixelBuffer(void) {
     releasePixelBuffer(&state.held);
 }
 
-void beginSeriesCall(uint32_t frameCount) {
-    prepareFor(frameCount);
+void beginCall(uint32_t framesToPrepare) {
+    prepareFor(framesToPrepare);
 }
 
 CameraFrame *takeSeriesRecords(uint32_t frameCount, QCam_Err **grabStatuses) {
@@ -118,11 +118,7 @@ void endSeriesRecords(void) {
     state.records = nullptr;
 }
 
-void *allocateFrameBuffer(uint32_t byteCount) {
-    return allocateBuffer(byteCount);
-}
-
-void *allocateSeriesBuffer(size_t byteCount) {
+void *allocateFrameBuffer(size_t byteCount) {
     return allocateBuffer(byteCount);
 }
 

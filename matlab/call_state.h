@@ -16,28 +16,24 @@ const uint64_t largestRememberedFrameBytes = uint64_t{1} << 30;
 // An image size is 32 bits: a matrix of more bytes could never be the one a grab writes into.
 static_assert(largestRememberedFrameBytes <= UINT32_MAX, "no matrix is prepared above what an image size can say");
 
-// First in every call but a list, after its records and its texts' block are taken (so that what
-// the memory cannot hold is refused before the host is asked for anything), while no camera is
-// open: frees the pixel buffer that a call the host ended left held, and prepares an array of
-// frameCount frames of the last returned frame's geometry (whether it came alone or in a series)
-// for the driver to write into, left unzeroed until frames of its size are to go into it; none for
-// 0 (a list, or the image layout, which no prepared matrix serves). The geometry is forgotten
-// first, so that a matrix the host cannot make ends one call only.
-void beginSeriesCall(uint32_t frameCount);
+// First in every call ('Version' and a list included), after its records and its texts' block are
+// taken (so that what the memory cannot hold is refused before the host is asked for anything),
+// while no camera is open: frees the pixel buffer that a call the host ended left held, and
+// prepares an array of framesToPrepare frames of the last returned frame's geometry (whether it
+// came alone or in a series) for the driver to write into, left unzeroed until frames of its size
+// are to go into it; none for 0 ('Version', a list, or the image layout, which no prepared matrix
+// serves). The geometry is forgotten first, so that a matrix the host cannot make ends one call only.
+void beginCall(uint32_t framesToPrepare);
 
 // Zeroed records for a series of frameCount frames and their grab statuses, from the C heap before
 // the driver is loaded, held until endSeriesRecords, the next series or the unload. Null when memory
 // is short. Records an ended call left are freed first.
 CameraFrame *takeSeriesRecords(uint32_t frameCount, QCam_Err **grabStatuses);
 
-// The grab's allocator for a series' one buffer (or a frame in the image layout), of any size: as
-// allocateFrameBuffer.
-void *allocateSeriesBuffer(size_t byteCount);
-
-// The grab's zeroing allocator: the prepared matrix's data, zeroed now, when the image size is
-// exactly its size; else a pixel buffer of the plug-in's own, held until endCall, the next
-// beginSeriesCall or the unload.
-void *allocateFrameBuffer(uint32_t byteCount);
+// The grab's zeroing allocator, for one frame or a series' one buffer: the prepared matrix's data,
+// zeroed now, when byteCount is exactly its size; else a pixel buffer of the plug-in's own, held
+// until endCall, the next beginCall or the unload.
+void *allocateFrameBuffer(size_t byteCount);
 
 // Last before the call returns or raises its error, once the camera is closed. An unused prepared
 // matrix is destroyed, then the grab's texts are printed (the first host call that can end the
@@ -57,7 +53,7 @@ void endSeriesRecords(void);
 // Run by the host when it unloads the plug-in: frees a held buffer, and nothing is remembered any more.
 void unloadPlugin(void);
 
-// What beginSeriesCall does first, alone: for tests and the fuzzer, which check that nothing else is held.
+// What beginCall does first, alone: for tests and the fuzzer, which check that nothing else is held.
 void releaseStrandedPixelBuffer(void);
 
 #endif

@@ -22,17 +22,13 @@ void failWithHostError(void *context, const char *message) {
 }
 
 // The plug-in's buffers are its call state's, one call at a time: the context is not needed.
-void *allocateFrameFor(void *, uint32_t byteCount) {
+void *allocateFrameFor(void *, size_t byteCount) {
     return allocateFrameBuffer(byteCount);
-}
-
-void *allocateSeriesFor(void *, size_t byteCount) {
-    return allocateSeriesBuffer(byteCount);
 }
 
 // Copies what the inputs asked for into the run's request; the rest stays as zero-initialised,
 // which is the call without inputs.
-GrabRequest requestFor(const GrabArguments &arguments, QCam_Err *grabStatuses, bool series) {
+GrabRequest requestFor(const GrabArguments &arguments, QCam_Err *grabStatuses) {
     GrabRequest request{};
     request.choice = arguments.choice;
     request.cameraPosition = arguments.cameraPosition;
@@ -42,7 +38,6 @@ GrabRequest requestFor(const GrabArguments &arguments, QCam_Err *grabStatuses, b
     request.listOnly = arguments.listOnly;
     // A list comes back as the output, so it is not printed as well.
     request.progress = arguments.quiet || arguments.listOnly ? discardMessage : nullptr;
-    request.allocSeriesZeroed = series ? allocateSeriesFor : nullptr;
     request.grabStatuses = grabStatuses;
     request.settings = arguments.settings;
     return request;
@@ -55,7 +50,7 @@ void outputVersion(mxArray **outputSlot) {
         raiseStepFailure(grabStepAllocation, grabFailureMessage(grabStepAllocation));
         return;
     }
-    beginSeriesCall(0);
+    beginCall(0);
     static DriverIdentity identity;
     QCam_Err status = loadAndIdentifyDriver(printIntoBuffer, &identity);
     endCall(nullptr, 0, nullptr);
@@ -105,7 +100,7 @@ void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxAr
         raiseStepFailure(grabStepAllocation, grabFailureMessage(grabStepAllocation));
         return;
     }
-    beginSeriesCall(arguments.listOnly || arguments.imageLayout ? 0 : arguments.frameCount);
+    beginCall(arguments.listOnly || arguments.imageLayout ? 0 : arguments.frameCount);
 
     // From the open to the close nothing of the host is called: any host call, printing included,
     // can end this call, and a camera left open stays locked for the whole session. The grab's
@@ -117,9 +112,9 @@ void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxAr
     frontEnd.fail = failWithHostError;
     frontEnd.acceptLoadedDriver = true;
     frontEnd.context = &outcome;
-    const GrabRequest request = requestFor(arguments, grabStatuses, series);
+    const GrabRequest request = requestFor(arguments, grabStatuses);
 
-    bool grabbed = runGrabRequest(&frontEnd, &request, frames, &outcome);
+    bool grabbed = runGrabSequence(&frontEnd, &request, frames, &outcome);
     if (!grabbed) {
         endCall(nullptr, 0, nullptr);
         endSeriesRecords();

@@ -16,12 +16,12 @@
 
 namespace {
 
-std::vector<uint32_t> allocationRequests;
+std::vector<size_t> allocationRequests;
 bool allocatorGivesNothing = false;
 std::vector<std::string> failMessages;
 std::vector<GrabStep> stepsAtFail;
 
-void *recordingAlloc(void *, uint32_t byteCount) {
+void *recordingAlloc(void *, size_t byteCount) {
     allocationRequests.push_back(byteCount);
     if (allocatorGivesNothing) {
         return nullptr;
@@ -77,7 +77,7 @@ protected:
         return entry;
     }
 
-    bool run() { return runGrabSequence(&frontEnd, &frame, &outcome); }
+    bool run() { return runGrabSequence(&frontEnd, nullptr, &frame, &outcome); }
 
     GrabFrontEnd frontEnd{};
     CameraFrame frame{};
@@ -102,7 +102,7 @@ TEST_F(GrabSequenceTest, GoodGrabRunsEveryStepOnceInOrder) {
     EXPECT_EQ(driverRecord.handlesPassed, (std::vector<QCam_Handle>{77, 77, 77}));
     EXPECT_EQ(driverRecord.infoKey, 10u);
     // The image size reaches the allocator and bufferSize unchanged, and the driver gets zeroes.
-    EXPECT_EQ(allocationRequests, (std::vector<uint32_t>{24}));
+    EXPECT_EQ(allocationRequests, (std::vector<size_t>{24}));
     EXPECT_EQ(driverRecord.bufferSizeAtGrab, 24u);
     EXPECT_TRUE(driverRecord.bufferZeroAtGrab);
     EXPECT_EQ(frame.bufferSize, 24u);
@@ -317,26 +317,19 @@ protected:
             std::memset(f->pBuffer, mark, f->bufferSize);
             f->frameNumber = mark;
         };
-        seriesAllocations.clear();
     }
     void TearDown() override { free(outcome.buffer); }
 
-    static void *recordingSeriesAlloc(void *, size_t byteCount) {
-        seriesAllocations.push_back(byteCount);
-        return allocatorGivesNothing ? nullptr : calloc(byteCount > 0 ? byteCount : 1, 1);
-    }
-    bool runRequest() { return runGrabRequest(&frontEnd, &request, frames, &outcome); }
+    bool runRequest() { return runGrabSequence(&frontEnd, &request, frames, &outcome); }
     static bool endsWithInUse() {
         const std::string tail = "tavikmex_grab: Camera seems to be in use.";
         return capturedText.size() >= tail.size() &&
                capturedText.compare(capturedText.size() - tail.size(), tail.size(), tail) == 0;
     }
 
-    static std::vector<size_t> seriesAllocations;
     GrabRequest request{};
     CameraFrame frames[5] = {};
 };
-std::vector<size_t> GrabRequestTest::seriesAllocations;
 
 struct ChoiceCase {
     const char *name;
@@ -405,14 +398,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GrabRequestTest, SeriesGrabsFramesIntoTheirPartsBetweenOneOpenAndOneClose) {
     request.frameCount = 3;
-    request.allocSeriesZeroed = recordingSeriesAlloc;
     QCam_Err statuses[3] = {-9, -9, -9};
     request.grabStatuses = statuses;
     driverScript.grabStatusSeries = {0, 18, 0};  // the middle grab fails; the series goes on
     ASSERT_TRUE(runRequest());
     EXPECT_EQ(driverRecord.calls, (Calls{"load", "list", "open", "info", "grab", "grab", "grab", "close"}));
-    EXPECT_EQ(seriesAllocations, (std::vector<size_t>{12}));
-    EXPECT_TRUE(allocationRequests.empty());
+    // One block for the series, from the front end's one allocator.
+    EXPECT_EQ(allocationRequests, (std::vector<size_t>{12}));
     unsigned char *buffer = static_cast<unsigned char *>(outcome.buffer);
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(outcome.bufferBytes, 12u);
@@ -434,51 +426,78 @@ TEST_F(GrabRequestTest, SeriesGrabsFramesIntoTheirPartsBetweenOneOpenAndOneClose
               "QCam_Err: qerrBufferTooSmall\ntavik_grab: Failed to grab frame.\n");
 }
 
-// Without a series allocator the front end's 32-bit allocator serves the series, when the total fits it.
-TEST_F(GrabRequestTest, SeriesWithoutItsAllocatorTakesTheFrontEndsForTheBlock) {
-    request.frameCount = 2;
-    ASSERT_TRUE(runRequest());
-    EXPECT_EQ(allocationRequests, (std::vector<uint32_t>{8}));
-    EXPECT_EQ(frames[0].pBuffer, outcome.buffer);
-    EXPECT_EQ(frames[1].pBuffer, static_cast<unsigned char *>(outcome.buffer) + 4);
-}
-
-struct StopRecord {
-    uint32_t stopAfter;
-    std::vector<uint32_t> seen;
+// The one per-frame hook: after every grab, the last included, with the frame's own record and the
+// camera still open; false stops the series there and the camera is closed as after the last frame.
+// Stopped only when frames were left; the statuses of frames never grabbed stay as they were.
+struct SeenByHook {
+    std::vector<uint32_t> indices;
+    std::vector<const CameraFrame *> records;
+    std::vector<QCam_Err> statuses;
+    bool everCalledWithCameraClosed = false;
+    bool everCalledBeforeItsGrab = false;
+    uint32_t stopAt;  // the hook answers false at this index
 };
-bool stopAfterSome(void *context, uint32_t framesGrabbed) {
-    StopRecord *record = static_cast<StopRecord *>(context);
-    record->seen.push_back(framesGrabbed);
-    EXPECT_EQ(driverRecord.buffersAtGrab.size(), framesGrabbed);
-    return framesGrabbed < record->stopAfter;
+bool watchFrame(void *context, uint32_t index, const CameraFrame *frame, QCam_Err status) {
+    SeenByHook *seen = static_cast<SeenByHook *>(context);
+    seen->indices.push_back(index);
+    seen->records.push_back(frame);
+    seen->statuses.push_back(status);
+    seen->everCalledWithCameraClosed |= !driverRecord.cameraOpen;
+    seen->everCalledBeforeItsGrab |= driverRecord.buffersAtGrab.size() != index + 1;
+    return index != seen->stopAt;
 }
 
-TEST_F(GrabRequestTest, StoppedSeriesClosesTheCameraAndSaysSo) {
-    StopRecord stop{2, {}};
-    request.frameCount = 5;
-    request.betweenFrames = stopAfterSome;
-    request.betweenFramesContext = &stop;
-    QCam_Err statuses[5] = {-9, -9, -9, -9, -9};
+class FrameHookTest : public GrabRequestTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(FrameHookTest, SeesEveryGrabAndStopsWhereItAnswersFalse) {
+    const uint32_t stopAt = GetParam();  // 9: never stops
+    SeenByHook seen;
+    seen.stopAt = stopAt;
+    request.frameCount = 4;
+    request.afterFrame = watchFrame;
+    request.afterFrameContext = &seen;
+    QCam_Err statuses[4] = {-9, -9, -9, -9};
     request.grabStatuses = statuses;
+    driverScript.grabStatusSeries = {0, 18, 0, 0};
     ASSERT_TRUE(runRequest());
-    EXPECT_EQ(driverRecord.calls, (Calls{"load", "list", "open", "info", "grab", "grab", "close"}));
-    EXPECT_EQ(stop.seen, (std::vector<uint32_t>{1, 2}));
-    EXPECT_TRUE(outcome.stopped);
-    EXPECT_EQ(outcome.framesGrabbed, 2u);
-    EXPECT_EQ(std::vector<QCam_Err>(statuses, statuses + 5), (std::vector<QCam_Err>{0, 0, -9, -9, -9}));
+    const uint32_t grabbed = stopAt < 4 ? stopAt + 1 : 4;
+    std::vector<uint32_t> indices;
+    std::vector<const CameraFrame *> records;
+    for (uint32_t k = 0; k < grabbed; ++k) {
+        indices.push_back(k);
+        records.push_back(&frames[k]);
+        EXPECT_EQ(statuses[k], k == 1 ? 18 : 0);
+    }
+    for (uint32_t k = grabbed; k < 4; ++k) {
+        EXPECT_EQ(statuses[k], -9) << "frame " << k << " was never grabbed";
+    }
+    EXPECT_EQ(seen.indices, indices);
+    EXPECT_EQ(seen.records, records);
+    EXPECT_EQ(seen.statuses, std::vector<QCam_Err>(statuses, statuses + grabbed));
+    EXPECT_FALSE(seen.everCalledWithCameraClosed);
+    EXPECT_FALSE(seen.everCalledBeforeItsGrab);
+    EXPECT_EQ(outcome.framesGrabbed, grabbed);
+    EXPECT_EQ(outcome.stopped, stopAt < 3) << "false after the last frame stops nothing";
+    EXPECT_EQ(static_cast<uint32_t>(std::count(driverRecord.calls.begin(), driverRecord.calls.end(), "grab")), grabbed);
+    EXPECT_EQ(driverRecord.calls.back(), "close");
     EXPECT_FALSE(driverRecord.cameraOpen);
+    // The whole series' block is held whatever was grabbed: the caller releases it as ever.
+    EXPECT_EQ(allocationRequests, (std::vector<size_t>{16}));
 }
 
-// Never asked after the last frame: a series that runs to its end is not "stopped".
-TEST_F(GrabRequestTest, StopIsNeverAskedAfterTheLastFrame) {
-    StopRecord never{1, {}};
-    request.frameCount = 1;
-    request.betweenFrames = stopAfterSome;
-    request.betweenFramesContext = &never;
+INSTANTIATE_TEST_SUITE_P(StopAt, FrameHookTest, ::testing::Values(9u, 0u, 1u, 3u));
+
+// One frame: the hook is called once, and its false does not make the run a stopped one.
+TEST_F(GrabRequestTest, OneFrameHookCalledOnceAndStopsNothing) {
+    SeenByHook seen;
+    seen.stopAt = 0;
+    request.afterFrame = watchFrame;
+    request.afterFrameContext = &seen;
     ASSERT_TRUE(runRequest());
-    EXPECT_TRUE(never.seen.empty());
+    EXPECT_EQ(seen.indices, (std::vector<uint32_t>{0}));
+    EXPECT_EQ(seen.records, (std::vector<const CameraFrame *>{&frames[0]}));
     EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(outcome.framesGrabbed, 1u);
 }
 
 // Recording: one frame's buffer and one record, both as fresh before every grab as before the
@@ -509,7 +528,6 @@ TEST_P(RecordingTest, GrabsEveryFrameIntoOneZeroedBufferAndHandsEachOn) {
     Recording recording{stopAt, {}, {}};
     currentRecording = &recording;
     request.frameCount = 4;
-    request.allocSeriesZeroed = recordingSeriesAlloc;
     request.reuseOneFrameBuffer = true;
     request.afterFrame = keepFrame;
     request.afterFrameContext = &recording;
@@ -528,7 +546,7 @@ TEST_P(RecordingTest, GrabsEveryFrameIntoOneZeroedBufferAndHandsEachOn) {
     };
     ASSERT_TRUE(runRequest());
     const uint32_t grabbed = stopAt < 4 ? stopAt + 1 : 4;
-    EXPECT_EQ(seriesAllocations, (std::vector<size_t>{4}));
+    EXPECT_EQ(allocationRequests, (std::vector<size_t>{4}));
     EXPECT_EQ(outcome.bufferBytes, 4u);
     EXPECT_EQ(driverRecord.buffersAtGrab, std::vector<const void *>(grabbed, outcome.buffer));
     EXPECT_EQ(frames[1].pBuffer, nullptr) << "a recording uses one record";
@@ -551,52 +569,56 @@ TEST_P(RecordingTest, GrabsEveryFrameIntoOneZeroedBufferAndHandsEachOn) {
 
 INSTANTIATE_TEST_SUITE_P(StopAt, RecordingTest, ::testing::Values(9u, 0u, 2u, 3u));
 
-// A series whose buffer cannot be had is refused after the size is known, with the camera closed.
+// The one allocator is asked once, for the run's whole block counted in size_t: a total that does
+// not fit (only a 32-bit process has one) is refused before it is asked, with a text that says so; a
+// recording asks for one frame whatever the series' length. Either way, or when the allocator gives
+// nothing, the run ends at the allocation with the camera closed and no buffer held.
 struct AllocationCase {
     const char *name;
     uint32_t frameCount;
     uint32_t imageSize;
-    bool seriesAllocator;
-    bool allocatorGivesNothing;
-    const char *firstText;  // printed before the failure, or empty
-    size_t allocatorCalls;
+    bool reuseOneFrameBuffer;
+    const char *firstText;        // printed before the failure, or empty
+    std::vector<size_t> asked;    // what the allocator, which gives nothing, was asked for
 };
-class SeriesAllocationTest : public GrabRequestTest, public ::testing::WithParamInterface<AllocationCase> {};
+class AllocationTest : public GrabRequestTest, public ::testing::WithParamInterface<AllocationCase> {};
 
-TEST_P(SeriesAllocationTest, ClosesAndHoldsNoBuffer) {
+TEST_P(AllocationTest, ClosesAndHoldsNoBuffer) {
     const AllocationCase &c = GetParam();
     request.frameCount = c.frameCount;
+    request.reuseOneFrameBuffer = c.reuseOneFrameBuffer;
     driverScript.imageSize = c.imageSize;
-    allocatorGivesNothing = c.allocatorGivesNothing;
-    if (c.seriesAllocator) {
-        request.allocSeriesZeroed = recordingSeriesAlloc;
-    }
+    allocatorGivesNothing = true;
     EXPECT_FALSE(runRequest());
     EXPECT_EQ(driverRecord.calls, (Calls{"load", "list", "open", "info", "close"}));
     EXPECT_EQ(outcome.end, grabEndedByFailure);
     EXPECT_EQ(outcome.failedStep, grabStepAllocation);
     EXPECT_EQ(outcome.buffer, nullptr);
     EXPECT_EQ(frames[0].pBuffer, nullptr);
-    EXPECT_EQ(allocationRequests.size() + seriesAllocations.size(), c.allocatorCalls);
+    EXPECT_EQ(allocationRequests, c.asked);
     EXPECT_EQ(failMessages, (std::vector<std::string>{"tavik_grab: Failed to allocate frame buffer.\n"}));
     EXPECT_NE(capturedText.find(std::string(c.firstText) + "tavik_grab: Failed to allocate frame buffer.\n"),
               std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SeriesAllocationTest,
-    ::testing::Values(
-        AllocationCase{"TotalAboveFrontEndsLimit", 2, 0x80000000u, false, false,
-                       "tavik_grab: 2 frames of 2147483648 bytes are more than one buffer can hold.\n", 0},
-        AllocationCase{"SeriesAllocatorFails", 3, 4, true, true, "", 1},
-        AllocationCase{"FrontEndsAllocatorFails", 3, 4, false, true, "", 1}
-#if SIZE_MAX <= UINT32_MAX
-        ,
-        AllocationCase{"TotalAboveAddressSpace", 3, 0x60000000u, true, false,
-                       "tavik_grab: 3 frames of 1610612736 bytes are more than one buffer can hold.\n", 0}
+const AllocationCase allocationCases[] = {
+    {"OneFrame", 1, 4, false, "", {4}},
+    {"Series", 3, 4, false, "", {12}},
+    // 2 GiB frames: a series of them is refused in a 32-bit process, a recording asks for one.
+    {"RecordingAsksOneFrame", 3, 0x80000000u, true, "", {0x80000000u}},
+#if SIZE_MAX > UINT32_MAX
+    // The widest total there is reaches the allocator whole, not cut to 32 bits.
+    {"WidestTotal", UINT32_MAX, UINT32_MAX, false, "", {size_t{UINT32_MAX} * UINT32_MAX}},
+#else
+    {"WidestTotal", UINT32_MAX, UINT32_MAX, false,
+     "tavik_grab: 4294967295 frames of 4294967295 bytes are more than one buffer can hold.\n", {}},
+    {"TotalAboveAddressSpace", 3, 0x60000000u, false,
+     "tavik_grab: 3 frames of 1610612736 bytes are more than one buffer can hold.\n", {}},
 #endif
-        ),
-    [](const ::testing::TestParamInfo<AllocationCase> &info) { return std::string(info.param.name); });
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, AllocationTest, ::testing::ValuesIn(allocationCases),
+                         [](const ::testing::TestParamInfo<AllocationCase> &info) { return std::string(info.param.name); });
 
 TEST_F(GrabRequestTest, ListOnlyOpensNothingAndHandsBackTheList) {
     request.listOnly = true;
@@ -667,18 +689,24 @@ TEST_F(GrabRequestTest, SeriesAppliesSettingsOnceBetweenOpenAndImageSize) {
     EXPECT_TRUE(failMessages.empty());
 }
 
-// No settings, only spaces, or a list: the driver's function is never called.
-TEST_F(GrabRequestTest, NoSettingsOrAListNeverAsksTheDriver) {
-    for (const char *settings : {static_cast<const char *>(nullptr), "", "   "}) {
-        resetScriptedDriver();
-        SetUp();
-        request.settings = settings;
-        ASSERT_TRUE(runRequest());
-        EXPECT_EQ(driverRecord.calls, (Calls{"load", "list", "open", "info", "grab", "close"}));
-        free(outcome.buffer);
-        outcome.buffer = nullptr;
-    }
-    resetScriptedDriver();
+// No settings, or only spaces: the driver's function is never called.
+class NoSettingsTest : public GrabRequestTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(NoSettingsTest, NeverAsksTheDriver) {
+    request.settings = GetParam();
+    ASSERT_TRUE(runRequest());
+    EXPECT_EQ(driverRecord.calls, (Calls{"load", "list", "open", "info", "grab", "close"}));
+}
+
+std::string noSettingsName(const ::testing::TestParamInfo<const char *> &info) {
+    return info.param == nullptr ? "Null" : *info.param == '\0' ? "Empty" : "OnlySpaces";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoSettingsTest, ::testing::Values(static_cast<const char *>(nullptr), "", "   "),
+                         noSettingsName);
+
+// Nor for a list, which opens nothing.
+TEST_F(GrabRequestTest, ListWithSettingsNeverAsksTheDriver) {
     request.settings = "Gain=2";
     request.listOnly = true;
     EXPECT_FALSE(runRequest());
@@ -721,7 +749,6 @@ TEST_P(SettingsRefusalTest, ClosesAndSaysWhy) {
     EXPECT_EQ(stepsAtFail, (std::vector<GrabStep>{grabStepSettings}));
     EXPECT_EQ(outcome.end, grabEndedByFailure);
     EXPECT_EQ(outcome.failedStatus, qerrNotSupported);
-    EXPECT_TRUE(seriesAllocations.empty());
     EXPECT_TRUE(allocationRequests.empty());
     std::string tail = "QCam_Err: qerrNotSupported\n" + (hostStyle ? std::string() : c.failMessage);
     ASSERT_GE(capturedText.size(), tail.size());

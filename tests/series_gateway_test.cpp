@@ -321,40 +321,48 @@ TEST_F(SeriesGatewayTest, EveryTextOfALongFailingSeriesIsPrinted) {
 
 // The image layout: height-by-width, unsigned, pixel (x, y) at row y + 1 and column x + 1; a short
 // buffer fills only the leading pixels of the image. No matrix is prepared for it.
-TEST_F(SeriesGatewayTest, ImageLayoutIsUprightAndUnsigned) {
-    struct Case {
-        uint16_t bits;
-        int classId;
-        uint32_t elementSize;
-        uint32_t imageSize;
-    } cases[] = {{8, mxUINT8_CLASS, 1, 12}, {12, mxUINT16_CLASS, 2, 24}, {32, mxUINT32_CLASS, 4, 48},
-                 {64, mxUINT64_CLASS, 8, 96}, {8, mxUINT8_CLASS, 1, 7}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE("bits " + std::to_string(c.bits) + ", image size " + std::to_string(c.imageSize));
-        SetUp();
-        grabs = 0;
-        driverWrites(4, 3, c.bits, c.imageSize);
-        ASSERT_TRUE(call({name("Layout"), name("IMAGE"), name("Quiet"), truth(true)}));
-        EXPECT_EQ(standInMatrixClass(outputs[0]), c.classId);
-        ASSERT_EQ(standInMatrixRows(outputs[0]), 3u);
-        ASSERT_EQ(standInMatrixColumns(outputs[0]), 4u);
-        const unsigned char *data = standInMatrixData(outputs[0]);
-        for (uint32_t y = 0; y < 3; ++y) {
-            for (uint32_t x = 0; x < 4; ++x) {
-                for (uint32_t b = 0; b < c.elementSize; ++b) {
-                    uint32_t source = (y * 4 + x) * c.elementSize + b;
-                    unsigned expected = source < c.imageSize ? source : 0;
-                    EXPECT_EQ(data[(x * 3 + y) * c.elementSize + b], expected) << x << ", " << y;
-                }
+struct ImageLayoutCase {
+    const char *name;
+    uint16_t bits;
+    int classId;
+    uint32_t elementSize;
+    uint32_t imageSize;
+};
+
+class ImageLayoutTest : public SeriesGatewayTest, public ::testing::WithParamInterface<ImageLayoutCase> {};
+
+TEST_P(ImageLayoutTest, IsUprightAndUnsigned) {
+    const ImageLayoutCase &c = GetParam();
+    driverWrites(4, 3, c.bits, c.imageSize);
+    ASSERT_TRUE(call({name("Layout"), name("IMAGE"), name("Quiet"), truth(true)}));
+    EXPECT_EQ(standInMatrixClass(outputs[0]), c.classId);
+    ASSERT_EQ(standInMatrixRows(outputs[0]), 3u);
+    ASSERT_EQ(standInMatrixColumns(outputs[0]), 4u);
+    const unsigned char *data = standInMatrixData(outputs[0]);
+    for (uint32_t y = 0; y < 3; ++y) {
+        for (uint32_t x = 0; x < 4; ++x) {
+            for (uint32_t b = 0; b < c.elementSize; ++b) {
+                uint32_t source = (y * 4 + x) * c.elementSize + b;
+                unsigned expected = source < c.imageSize ? source : 0;
+                EXPECT_EQ(data[(x * 3 + y) * c.elementSize + b], expected) << x << ", " << y;
             }
         }
-        destroyOutputs();
-        ASSERT_TRUE(call({name("Layout"), name("image")}));
-        EXPECT_EQ(hostCalls(), "NG");
-        EXPECT_EQ(pixelMemoryCount.allocations, 2);
-        destroyOutputs();
     }
+    destroyOutputs();
+    ASSERT_TRUE(call({name("Layout"), name("image")}));
+    EXPECT_EQ(hostCalls(), "NG");
+    EXPECT_EQ(pixelMemoryCount.allocations, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImageLayoutTest,
+                         ::testing::Values(ImageLayoutCase{"Bits8", 8, mxUINT8_CLASS, 1, 12},
+                                           ImageLayoutCase{"Bits12", 12, mxUINT16_CLASS, 2, 24},
+                                           ImageLayoutCase{"Bits32", 32, mxUINT32_CLASS, 4, 48},
+                                           ImageLayoutCase{"Bits64", 64, mxUINT64_CLASS, 8, 96},
+                                           ImageLayoutCase{"ShortBuffer", 8, mxUINT8_CLASS, 1, 7}),
+                         [](const ::testing::TestParamInfo<ImageLayoutCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // 'List': the listed cameras as a struct array, nothing opened, allocated or printed.
 TEST_F(SeriesGatewayTest, ListOpensNothingAndPrintsNothing) {

@@ -40,7 +40,7 @@ void keepFailure(void *, const char *message) {
     failures.push_back(message);
 }
 
-void *zeroed(void *, uint32_t byteCount) {
+void *zeroed(void *, size_t byteCount) {
     return calloc(byteCount > 0 ? byteCount : 1, 1);
 }
 
@@ -65,7 +65,7 @@ GrabRun grabWith(const char *settings, uint32_t frameCount = 1) {
     request.frameCount = frameCount;
     request.settings = settings;
     GrabRun run{false, {}, std::vector<CameraFrame>(frameCount)};
-    run.handedBack = runGrabRequest(&frontEnd, &request, run.frames.data(), &run.outcome);
+    run.handedBack = runGrabSequence(&frontEnd, &request, run.frames.data(), &run.outcome);
     return run;
 }
 

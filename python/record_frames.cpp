@@ -1,0 +1,169 @@
+// tavik_grab's recording: a series grabbed into one frame's buffer, each frame written to its file as it comes.
+#include "record_frames.h"
+
+#include <memory>
+#include <string>
+
+#include "frame_recording.h"
+#include "grab_run.h"
+#include "grab_sequence.h"
+#include "run_lock.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// A recording of any length keeps the texts of this many frames at most, so that its memory does not
+// grow with the series: the keeper is sized for them, the banner's and the close's texts always kept.
+constexpr uint32_t recordingTextFrames = 64;
+
+// A recording's state between its frames: the pages, Python's callback, and where the keeper stood
+// after the last frame's texts.
+struct PythonRecording {
+    PythonRun *run;
+    FrameRecording pages;
+    PyObject *progress;  // borrowed from the caller's frame, which outlives the run; None: no callback
+    bool textsBounded;   // more frames than recordingTextFrames: later frames' texts may be let go
+    size_t textMark;
+    size_t entryMark;
+    uint32_t framesUntold;  // frames whose texts were let go
+};
+
+// After frame index's texts went into the keeper: they are let go when keeping them would leave less
+// room than another frame's and the close's texts take, so that the close's failure is never cut.
+void keepRoomForTheClose(PythonRecording *recording, uint32_t index) {
+    GrabTexts *texts = lockedRunTexts();
+    if (recording->textsBounded && index > 0) {
+        const size_t bytesNeeded =
+            grabSequenceTextBytes(grabTextsPerFrame) + grabSequenceTextBytes(grabTextsOutsideFrames);
+        const size_t entriesNeeded =
+            grabSequenceTextCount(grabTextsPerFrame) + grabSequenceTextCount(grabTextsOutsideFrames);
+        if (texts->capacity - texts->used < bytesNeeded || texts->entryCapacity - texts->entryCount < entriesNeeded) {
+            if (texts->entryCount != recording->entryMark) {
+                ++recording->framesUntold;
+            }
+            texts->used = recording->textMark;
+            texts->entryCount = recording->entryMark;
+            texts->text[texts->used] = '\0';
+        }
+    }
+    recording->textMark = texts->used;
+    recording->entryMark = texts->entryCount;
+}
+
+// After each grab: Ctrl-C and the callback (told the frames recorded, this one included) first, with
+// the GIL (an exception of either stops the series as Ctrl-C does, and is raised once the file is
+// finished; it is only fetched, nothing allocated), then the page, without it.
+bool recordPythonFrame(void *context, uint32_t index, const CameraFrame *frame, QCam_Err status) {
+    PythonRecording *recording = static_cast<PythonRecording *>(context);
+    keepRoomForTheClose(recording, index);
+    bool last = index + 1 == recording->pages.frameCount;
+    bool stop = false;
+    if (!last) {
+        py::gil_scoped_acquire held;
+        markInsideRecording(true);
+        stop = PyErr_CheckSignals() != 0;
+        if (!stop && recording->progress != Py_None) {
+            PyObject *answer = PyObject_CallFunction(recording->progress, "I", index + 1);
+            stop = answer == nullptr;
+            Py_XDECREF(answer);
+        }
+        markInsideRecording(false);
+        if (stop) {
+            PyErr_Fetch(&recording->run->interruption[0], &recording->run->interruption[1],
+                        &recording->run->interruption[2]);
+        }
+    }
+    return recordFrame(&recording->pages, index, frame, status, last || stop) && !stop;
+}
+
+// What the recording runs under the lock: the grab, then the file finished while its last page is
+// still in the run's buffer.
+struct RecordUnderLock {
+    const GrabRequest *request;
+    PythonRun *run;
+    PythonRecording *recording;
+    CameraFrame *frame;
+    GrabOutcome *outcome;
+    bool handedBack;
+    bool saved;
+};
+
+void recordUnderLock(void *context) {
+    RecordUnderLock *record = static_cast<RecordUnderLock *>(context);
+    const GrabFrontEnd frontEnd = pythonFrontEnd(record->run);
+    record->handedBack = runGrabSequence(&frontEnd, record->request, record->frame, record->outcome);
+    record->saved = finishFrameRecording(&record->recording->pages, record->outcome->closeStatus);
+}
+
+}  // namespace
+
+py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount, const std::string &path,
+                   bool overwrite, bool progressWanted, const py::object &emit, const py::object &progress,
+                   const py::object &settings) {
+    refuseInsideRecording();
+    if (forkedDuringGrab()) {
+        return refusedAfterFork();
+    }
+    GrabRequest request{};
+    // Copied while the GIL is held, as runGrab's: the run reads it without.
+    std::string settingsText = settings.is_none() ? std::string() : settings.cast<std::string>();
+    request.settings = settingsText.empty() ? nullptr : settingsText.c_str();
+    chooseCamera(&request, position, uniqueId);
+    request.cameraNumberBase = 1;
+    request.frameCount = frameCount > 0 ? frameCount : 1;
+    request.progress = progressWanted ? progressSink : discardMessage;
+    request.reuseOneFrameBuffer = true;
+    request.afterFrame = recordPythonFrame;
+
+    PythonRun run{};
+    OwnedTexts ownedTexts{&run.texts};
+    run.frameCount = request.frameCount;
+    PythonRecording recording{};
+    recording.run = &run;
+    recording.progress = progress.ptr();
+    recording.textsBounded = request.frameCount > recordingTextFrames;
+    request.afterFrameContext = &recording;
+    CameraFrame frame{};
+    GrabOutcome outcome{};
+    startFrameRecording(&recording.pages, path.c_str(), overwrite, request.frameCount, &outcome);
+    RecordUnderLock record{&request, &run, &recording, &frame, &outcome, false, false};
+    if (!runLockedWithTexts(recording.textsBounded ? recordingTextFrames : request.frameCount, recordUnderLock, &record,
+                            &run.texts)) {
+        finishFrameRecording(&recording.pages, qerrSuccess);  // nothing was opened or written
+        releaseFrameRecording(&recording.pages);
+        return refusedAt(grabStepAllocation, withoutLineEnd(grabFailureMessage(grabStepAllocation)));
+    }
+    const bool handedBack = record.handedBack;
+    const bool saved = record.saved;
+
+    // From here the camera is closed: an exception may leave, and the buffer and texts go with it.
+    std::unique_ptr<void, BlockRelease> block(handedBack ? outcome.buffer : nullptr);
+    struct PagesRelease {
+        FrameRecording *pages;
+        ~PagesRelease() { releaseFrameRecording(pages); }
+    } pagesRelease{&recording.pages};
+    if (run.interruption[0] != nullptr) {
+        flushMessages(&run.texts, emit);
+        PyErr_Restore(run.interruption[0], run.interruption[1], run.interruption[2]);
+        throw py::error_already_set();
+    }
+    py::list failed;
+    for (uint32_t k = 0; k < recording.pages.failedGrabs; ++k) {
+        failed.append(recording.pages.failedIndices[k]);
+    }
+
+    py::dict result = runEnded(outcome, handedBack, run);
+    result["frames_grabbed"] = outcome.framesGrabbed;
+    result["frames_written"] = recording.pages.pagesWritten;
+    result["failed_grabs"] = failed;
+    result["close_status"] = outcome.closeStatus;
+    result["save_error"] = handedBack && !saved ? py::object(py::str(recording.pages.message)) : py::object(py::none());
+    flushMessages(&run.texts, emit);
+    if (recording.framesUntold > 0) {
+        emit(static_cast<int>(logWarning),
+             py::str("tavik_grab: The texts of " + std::to_string(recording.framesUntold) +
+                     " later frames were not kept; the summary's failed_grabs names every failed grab."));
+    }
+    return result;
+}
