@@ -58,10 +58,22 @@ Function lookUp(const char *name) {
 
 const DriverExtensions *findDriverExtensions(void) {
     static bool found = false;
-    static DriverExtensions extensions = {nullptr, nullptr};
+    static DriverExtensions extensions = {};
     if (!found) {
         extensions.applySettings = lookUp<TavikDriverApplySettings>(TAVIK_DRIVER_APPLY_SETTINGS_NAME);
         extensions.driverName = lookUp<TavikDriverName>(TAVIK_DRIVER_NAME_NAME);
+        extensions.streamStart = lookUp<TavikDriverStreamStart>(TAVIK_DRIVER_STREAM_START_NAME);
+        extensions.streamQueue = lookUp<TavikDriverStreamQueue>(TAVIK_DRIVER_STREAM_QUEUE_NAME);
+        extensions.streamTake = lookUp<TavikDriverStreamTake>(TAVIK_DRIVER_STREAM_TAKE_NAME);
+        extensions.streamStop = lookUp<TavikDriverStreamStop>(TAVIK_DRIVER_STREAM_STOP_NAME);
+        // A driver with part of the stream is taken for one without: the grab never runs half a stream.
+        if (extensions.streamStart == nullptr || extensions.streamQueue == nullptr ||
+            extensions.streamTake == nullptr || extensions.streamStop == nullptr) {
+            extensions.streamStart = nullptr;
+            extensions.streamQueue = nullptr;
+            extensions.streamTake = nullptr;
+            extensions.streamStop = nullptr;
+        }
         found = true;
     }
     return &extensions;

@@ -30,10 +30,74 @@ typedef QCam_Err(QCAM_API *TavikDriverApplySettings)(QCam_Handle handle, const c
 #define TAVIK_DRIVER_NAME_NAME "TavikDriver_Name"
 typedef const char *(QCAM_API *TavikDriverName)(void);
 
-// What the loaded driver provides. A null member: the driver lacks that function.
+// A continuous acquisition (a stream): the camera started once and kept running, its frames landing
+// in buffers the caller gives, several in flight, so that no frame waits for the caller to ask for
+// it. The four functions come together: a driver has all of them or none, and a driver without them
+// grabs one frame at a time through QCam_GrabFrame as before. Every buffer is the caller's memory, at
+// least bufferSize bytes, given with StreamStart or StreamQueue and not touched by the caller until
+// StreamTake hands it back (or StreamStop or QCam_CloseCamera ends the stream, which gives every
+// buffer back). A handle has at most one stream; QCam_GrabFrame on it answers qerrBusy meanwhile.
+
+// One frame taken from a stream.
+struct StreamFrame {
+    // The record as QCam_GrabFrame fills it, pBuffer and bufferSize those of the buffer handed back.
+    struct CameraFrame frame;
+    // The frame's own status: 0, or what QCam_GrabFrame would have answered for such a frame (lost
+    // packets: qerrLostSync, the buffer's pixels partly written). The buffer is handed back either way.
+    QCam_Err status;
+    uint32_t reserved0;
+    // The camera's id of this frame, counted on past the camera's own width where its ids wrap: a
+    // GigE Vision camera's 16-bit block ids go from 65535 to 1, and the id after 65535 is 65536 here,
+    // the skipped 0 being no lost frame. Ids of one stream only grow.
+    uint64_t frameId;
+    // When the camera took the frame, in nanoseconds of the camera's own clock (or the driver's, where
+    // the camera gives none); 0 when neither can say.
+    uint64_t timeStampNs;
+    // Frames the camera sent since the previous frame taken from this stream (since the start, for the
+    // first) that no buffer received: dropped for want of a queued buffer, or lost on the way.
+    uint64_t lostBefore;
+    uint32_t reserved[4];
+};
+
+// Starts a stream on an open camera: the bufferCount buffers (at least 1) of bufferSize bytes each
+// queued, in that order, then the camera's acquisition started in its continuous mode. bufferSize
+// at least the image size (QCam_GetInfo's qcamInfoImageSize), else qerrBufferTooSmall. Answers 0, or
+// the failure's status with nothing started and every buffer the caller's again: 2 for a handle that
+// names no open camera, null buffers or a count of 0, qerrBusy for a stream already running.
+#define TAVIK_DRIVER_STREAM_START_NAME "TavikDriver_StreamStart"
+typedef QCam_Err(QCAM_API *TavikDriverStreamStart)(QCam_Handle handle, void *const *buffers, uint32_t bufferCount,
+                                                   uint32_t bufferSize);
+
+// Queues one more buffer of the stream's bufferSize: one handed back by StreamTake, or a new one. A
+// frame that comes while no buffer is queued is lost and counted in the next frame's lostBefore.
+// qerrNotStreaming without a stream, 2 for a null buffer.
+#define TAVIK_DRIVER_STREAM_QUEUE_NAME "TavikDriver_StreamQueue"
+typedef QCam_Err(QCAM_API *TavikDriverStreamQueue)(QCam_Handle handle, void *buffer);
+
+// Takes the oldest filled buffer, waiting at most timeoutMs milliseconds for one: 0 with taken
+// filled (its status saying how the frame went); otherwise nothing is taken and the answer says why:
+// qerrLostSync when no frame came in time (the camera may still be there: a caller may take again),
+// qerrUnplugged when the camera is gone (every later take answers it at once), qerrNotStreaming
+// without a stream, qerrStreamFault for a stream that failed otherwise. Frames keep coming while the
+// caller is away; a caller that takes slower than the camera sends loses the frames no buffer holds.
+#define TAVIK_DRIVER_STREAM_TAKE_NAME "TavikDriver_StreamTake"
+typedef QCam_Err(QCAM_API *TavikDriverStreamTake)(QCam_Handle handle, uint32_t timeoutMs, struct StreamFrame *taken);
+
+// Stops the stream: the acquisition stopped, the camera's mode as it was before the start, every
+// queued or filled buffer the caller's again (their contents undefined). Answers 0, qerrNotStreaming
+// without a stream, or the stop's failure (the stream ended all the same; a camera gone: qerrUnplugged).
+#define TAVIK_DRIVER_STREAM_STOP_NAME "TavikDriver_StreamStop"
+typedef QCam_Err(QCAM_API *TavikDriverStreamStop)(QCam_Handle handle);
+
+// What the loaded driver provides. A null member: the driver lacks that function; the stream's four
+// are all set or all null.
 struct DriverExtensions {
     TavikDriverApplySettings applySettings;
     TavikDriverName driverName;
+    TavikDriverStreamStart streamStart;
+    TavikDriverStreamQueue streamQueue;
+    TavikDriverStreamTake streamTake;
+    TavikDriverStreamStop streamStop;
 };
 
 // The loaded driver's optional functions, looked up on the first call and remembered: call it after
