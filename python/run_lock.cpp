@@ -7,6 +7,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "run_ends.h"
+
 namespace py = pybind11;
 
 namespace {
