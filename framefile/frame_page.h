@@ -5,6 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "frame_stamp.h"
 #include "qcam_driver.h"
 
 enum FrameFileFormat {
@@ -27,6 +28,7 @@ struct FrameFilePage {
     QCam_Err grabStatus;
     QCam_Err closeStatus;
     bool closeKnown;        // false: the camera was still open when the page was written (null)
+    FrameStamp stamp;       // what the stream said of the frame; zero off the stream
 };
 
 enum { frameFileMessageSize = 512 };

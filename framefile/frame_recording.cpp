@@ -49,7 +49,8 @@ bool openWhenFirst(FrameRecording *recording) {
 }
 
 bool writePage(FrameRecording *recording, const void *pixels, int32_t width, int32_t height, uint32_t sampleBytes,
-               uint32_t index, const CameraFrame *record, QCam_Err status, bool closeKnown, QCam_Err closeStatus) {
+               uint32_t index, const CameraFrame *record, QCam_Err status, const FrameStamp &stamp, bool closeKnown,
+               QCam_Err closeStatus) {
     if (!openWhenFirst(recording)) {
         return false;
     }
@@ -65,6 +66,7 @@ bool writePage(FrameRecording *recording, const void *pixels, int32_t width, int
     page.grabStatus = status;
     page.closeStatus = closeStatus;
     page.closeKnown = closeKnown;
+    page.stamp = stamp;
     if (!writeFramePage(recording->file, &page)) {
         noteFailure(recording, "%s", frameFileMessage(recording->file));
         return false;
@@ -110,15 +112,15 @@ bool writeWaiting(FrameRecording *recording) {
     for (uint32_t k = 0; written && k < recording->waitingCount; ++k) {
         const FrameRecording::Waiting &w = recording->waiting[k];
         written = writePage(recording, zeros, recording->width, recording->height, recording->sampleBytes, w.index,
-                            &w.record, w.status, false, 0);
+                            &w.record, w.status, w.stamp, false, 0);
     }
     free(zeros);
     recording->waitingCount = 0;
     return written;
 }
 
-bool writeFrame(FrameRecording *recording, uint32_t index, const CameraFrame *frame, QCam_Err status, bool closeKnown,
-                QCam_Err closeStatus) {
+bool writeFrame(FrameRecording *recording, uint32_t index, const CameraFrame *frame, QCam_Err status,
+                const FrameStamp &stamp, bool closeKnown, QCam_Err closeStatus) {
     unsigned char *pixels = static_cast<unsigned char *>(frame->pBuffer);
     if (status != qerrSuccess) {
         if (!recording->geometryKnown) {
@@ -133,14 +135,14 @@ bool writeFrame(FrameRecording *recording, uint32_t index, const CameraFrame *fr
                 noteFailure(recording, "tavik_grab: Cannot save to '%s': out of memory.", recording->path);
                 return false;
             }
-            recording->waiting[recording->waitingCount++] = FrameRecording::Waiting{index, status, *frame};
+            recording->waiting[recording->waitingCount++] = FrameRecording::Waiting{index, status, *frame, stamp};
             return true;
         }
         // Whatever a failed grab left in the buffer is not a picture.
         size_t bytes = static_cast<size_t>(recording->width) * static_cast<size_t>(recording->height) * recording->sampleBytes;
         fillFrameBytes(pixels, pixels, 0, bytes, false);
         return writePage(recording, pixels, recording->width, recording->height, recording->sampleBytes, index, frame,
-                         status, closeKnown, closeStatus);
+                         status, stamp, closeKnown, closeStatus);
     }
     uint32_t sampleBytes = 0;
     size_t dataSize = 0;
@@ -159,8 +161,8 @@ bool writeFrame(FrameRecording *recording, uint32_t index, const CameraFrame *fr
     // Past what the driver says it wrote the page reads zero, as the arrays and matrices of a grab do.
     fillFrameBytes(pixels, pixels, copyLength(frame->bufferSize, recording->outcome->allocatedSize, dataSize), dataSize,
                    false);
-    return writePage(recording, pixels, frame->width, frame->height, sampleBytes, index, frame, status, closeKnown,
-                     closeStatus);
+    return writePage(recording, pixels, frame->width, frame->height, sampleBytes, index, frame, status, stamp,
+                     closeKnown, closeStatus);
 }
 
 }  // namespace
@@ -174,7 +176,9 @@ void startFrameRecording(FrameRecording *recording, const char *path, bool overw
     recording->outcome = outcome;
 }
 
-bool recordFrame(FrameRecording *recording, uint32_t index, const CameraFrame *frame, QCam_Err status, bool last) {
+bool recordFrame(FrameRecording *recording, uint32_t index, const CameraFrame *frame, QCam_Err status,
+                 const FrameStamp *stamp, bool last) {
+    const FrameStamp given = stamp != nullptr ? *stamp : FrameStamp{};
     if (recording->saveFailed) {
         return false;
     }
@@ -192,19 +196,39 @@ bool recordFrame(FrameRecording *recording, uint32_t index, const CameraFrame *f
         recording->heldIndex = index;
         recording->heldStatus = status;
         recording->heldRecord = *frame;
+        recording->heldStamp = given;
         return true;
     }
-    return writeFrame(recording, index, frame, status, false, 0);
+    return writeFrame(recording, index, frame, status, given, false, 0);
+}
+
+bool writeHeldFrame(FrameRecording *recording) {
+    if (!recording->holding) {
+        return !recording->saveFailed;
+    }
+    recording->holding = false;
+    if (recording->saveFailed) {
+        return false;
+    }
+    return writeFrame(recording, recording->heldIndex, &recording->heldRecord, recording->heldStatus,
+                      recording->heldStamp, false, 0);
 }
 
 bool finishFrameRecording(FrameRecording *recording, QCam_Err closeStatus) {
     if (recording->holding && !recording->saveFailed) {
-        writeFrame(recording, recording->heldIndex, &recording->heldRecord, recording->heldStatus, true, closeStatus);
+        writeFrame(recording, recording->heldIndex, &recording->heldRecord, recording->heldStatus,
+                   recording->heldStamp, true, closeStatus);
     }
     recording->holding = false;
     if (!recording->saveFailed && recording->waitingCount > 0) {
         noteFailure(recording, "tavik_grab: Nothing was saved to '%s': no grab worked, so no frame has a size.",
                     recording->path);
+    }
+    // A run that handed frames back but none to the recording (a stream that ended before its first
+    // frame): no page, and no file.
+    if (!recording->saveFailed && recording->file == nullptr && recording->outcome != nullptr &&
+        recording->outcome->end == grabFrameHandedBack) {
+        noteFailure(recording, "tavik_grab: Nothing was saved to '%s': the camera gave no frame.", recording->path);
     }
     if (recording->file != nullptr) {
         char finishMessage[frameFileMessageSize];

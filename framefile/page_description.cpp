@@ -8,7 +8,7 @@
 size_t describeFramePage(const FrameFilePage *page, char *text, size_t textSize) {
     CameraFrame none{};
     const FrameRecordValues values{page->record != nullptr ? *page->record : none, page->cameraId, page->uniqueId,
-                                   page->grabStatus, page->closeStatus};
+                                   page->grabStatus, page->closeStatus, page->stamp};
     size_t length = 0;
     // Each piece is written where the last ended; one that did not fit means the text is too small.
     auto append = [&](int written) {
@@ -25,6 +25,9 @@ size_t describeFramePage(const FrameFilePage *page, char *text, size_t textSize)
         bool appended;
         if (field.id == frameFieldCloseStatus && !page->closeKnown) {
             appended = append(snprintf(text + length, textSize - length, ",\"%s\":null", field.pageKey));
+        } else if (field.heldWidth == frameFieldUnsigned64) {
+            appended = append(snprintf(text + length, textSize - length, ",\"%s\":%llu", field.pageKey,
+                                       static_cast<unsigned long long>(frameFieldWideValue(&field, &values))));
         } else {
             appended = append(snprintf(text + length, textSize - length, ",\"%s\":%lld", field.pageKey,
                                        static_cast<long long>(frameFieldValue(&field, &values, field.heldWidth))));

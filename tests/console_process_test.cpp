@@ -297,6 +297,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "--list opens no camera: give --unique-id without --list"},
         BadArgumentCase{"OverwriteTwice", {"--save", "a.tif", "--overwrite", "--overwrite"}, "--overwrite is given twice"},
         BadArgumentCase{"QuietTwice", {"--quiet", "--quiet"}, "--quiet is given twice"},
+        BadArgumentCase{"NoStreamWithList", {"--list", "--no-stream"},
+                        "--list grabs no frame: give --no-stream without --list"},
+        BadArgumentCase{"NoStreamTwice", {"--frames", "2", "--no-stream", "--no-stream"}, "--no-stream is given twice"},
+        BadArgumentCase{"NoStreamWithAValue", {"--no-stream=1"}, "unknown argument '--no-stream=1'"},
         BadArgumentCase{"FlagWithAValue", {"--list=1"}, "unknown argument '--list=1'"},
         BadArgumentCase{"SetSeparatedBySemicolons", {"--set", "Gain=2;ExposureTime=5000"},
                         "--set: the value of setting 'Gain' goes on with ';ExposureTime=5000': settings are separated "
@@ -307,13 +311,14 @@ TEST(ConsoleProcess, HelpPrintsTheUsageAndLoadsNothing) {
     for (std::vector<std::string> arguments :
          {std::vector<std::string>{"--help"}, {"-h"}, {"--frames", "3", "--help", "-v"}}) {
         ProcessResult result = runConsole("width=wide", arguments);
-        EXPECT_EQ(result.standardOutput.rfind("Usage: tavik_grab [--camera K | --unique-id U] [--frames N] [--set NAME=VALUE]...\n"
-                                              "                  [--save FILE [--overwrite]] [--quiet]\n",
-                                              0),
+        EXPECT_EQ(result.standardOutput.rfind(
+                      "Usage: tavik_grab [--camera K | --unique-id U] [--frames N [--no-stream]] [--set NAME=VALUE]...\n"
+                      "                  [--save FILE [--overwrite]] [--quiet]\n",
+                      0),
                   0u);
         EXPECT_NE(result.standardOutput.find("The settings stay on the camera after the grab."), std::string::npos);
         for (const char *form : {"--camera K", "--unique-id U", "--frames N", "--set NAME=VALUE", "--save FILE",
-                                 "--overwrite", "--list", "--quiet", "--help", "-h", "--version"}) {
+                                 "--overwrite", "--list", "--quiet", "--no-stream", "--help", "-h", "--version"}) {
             EXPECT_NE(result.standardOutput.find(form), std::string::npos) << form;
         }
         EXPECT_EQ(result.standardError, "");

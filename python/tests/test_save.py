@@ -20,7 +20,8 @@ tifffile = pytest.importorskip("tifffile")
 Image = pytest.importorskip("PIL.Image")
 
 RECORD_FIELDS = ["bufferSize", "format", "width", "height", "size", "bits", "frameNumber", "bayerPattern",
-                 "errorCode", "timeStamp", "cameraId", "uniqueId", "grabStatus", "closeStatus"]
+                 "errorCode", "timeStamp", "cameraId", "uniqueId", "grabStatus", "closeStatus", "frameId",
+                 "timeStampNs", "lostBefore"]
 
 
 def described(info, index):
