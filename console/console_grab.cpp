@@ -79,7 +79,9 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
                          ? static_cast<FrameStamp *>(heap->allocZeroed(options->frameCount, sizeof(FrameStamp)))
                          : nullptr;
             if (stamps == nullptr) {
-                heap->release(frames);
+                if (frames != nullptr) {
+                    heap->release(frames);
+                }
                 printf("tavik_grab: No memory for the records of %u frames.\n",
                        static_cast<unsigned>(options->frameCount));
                 return runEndExitStatus(runEndAllocationFailed);

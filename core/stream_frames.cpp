@@ -11,11 +11,12 @@ namespace {
 // The texts the stream's loop prints, named once for the printing and for the bound of what it prints.
 constexpr char grabFailedText[] = "tavik_grab: Failed to grab frame.\n";
 constexpr char startFailedText[] = "tavik_grab: Failed to start the camera's stream.\n";
-constexpr char timedOutFormat[] = "tavik_grab: No frame came from the stream within %u ms: it ended after %u frames.\n";
-constexpr char takeFailedFormat[] = "tavik_grab: Failed to take a frame from the stream: it ended after %u frames.\n";
-constexpr char queueFailedFormat[] = "tavik_grab: Failed to give the stream a buffer: it ended after %u frames.\n";
+constexpr char timedOutFormat[] =
+    "tavik_grab: No frame came from the stream within %u ms: it ended after %u of %u frames.\n";
+constexpr char takeFailedFormat[] = "tavik_grab: Failed to take a frame from the stream: it ended after %u of %u frames.\n";
+constexpr char queueFailedFormat[] = "tavik_grab: Failed to give the stream a buffer: it ended after %u of %u frames.\n";
 constexpr char wrongBufferFormat[] =
-    "tavik_grab: The driver handed back a buffer out of turn: the stream ended after %u frames.\n";
+    "tavik_grab: The driver handed back a buffer out of turn: the stream ended after %u of %u frames.\n";
 constexpr char stopFailedText[] = "tavik_grab: Failed to stop the camera's stream.\n";
 constexpr char oneLostFormat[] = "tavik_grab: 1 frame was lost during the %s.\n";
 constexpr char lostFormat[] = "tavik_grab: %llu frames were lost during the %s.\n";
@@ -68,6 +69,7 @@ void endEarly(StreamLoop *loop, GrabStreamEnd end, QCam_Err status) {
     outcome->streamEnd = end;
     outcome->streamStatus = status;
     const unsigned taken = static_cast<unsigned>(outcome->framesGrabbed);
+    const unsigned asked = static_cast<unsigned>(loop->frameCount);
     switch (end) {
     case streamStartFailed:
         reportCameraStatus(sink, status);
@@ -75,18 +77,18 @@ void endEarly(StreamLoop *loop, GrabStreamEnd end, QCam_Err status) {
         break;
     case streamTimedOut:
         reportCameraStatus(sink, status);
-        sink(timedOutFormat, static_cast<unsigned>(streamTakeTimeoutMs), taken);
+        sink(timedOutFormat, static_cast<unsigned>(streamTakeTimeoutMs), taken, asked);
         break;
     case streamTakeFailed:
         reportCameraStatus(sink, status);
-        sink(takeFailedFormat, taken);
+        sink(takeFailedFormat, taken, asked);
         break;
     case streamQueueFailed:
         reportCameraStatus(sink, status);
-        sink(queueFailedFormat, taken);
+        sink(queueFailedFormat, taken, asked);
         break;
     case streamWrongBuffer:
-        sink(wrongBufferFormat, taken);
+        sink(wrongBufferFormat, taken, asked);
         break;
     case streamRanToEnd:
     case streamStopFailed:
@@ -153,13 +155,15 @@ bool queueNext(StreamLoop *loop, void *seenBuffer, bool lent) {
 }
 
 // A series' frames that its stream never delivered fail with the status that ended it, their
-// slices zero as the allocator gave them, their stamps zero: the series keeps its frameCount frames.
+// slices zero (a driver that handed back a buffer out of turn may have written one), their stamps
+// zero: the series keeps its frameCount frames. After the stop, when the driver holds no buffer.
 void failUntaken(StreamLoop *loop) {
     GrabOutcome *outcome = loop->outcome;
     const GrabRequest *request = loop->request;
     for (uint32_t k = outcome->framesGrabbed; k < loop->frameCount; ++k) {
         CameraFrame *frame = &loop->frames[k];
         void *slice = loop->block + static_cast<size_t>(k) * loop->imageSize;
+        memset(slice, 0, loop->imageSize);
         *frame = CameraFrame{};
         frame->pBuffer = slice;
         frame->bufferSize = loop->imageSize;
@@ -317,10 +321,11 @@ size_t streamTextBytes(GrabTextPart part) {
         return status + strlen(grabFailedText);
     }
     const unsigned widest = UINT32_MAX;
-    size_t takeEnd = printedLength(snprintf(nullptr, 0, timedOutFormat, widest, widest));
-    const size_t others[] = {strlen(startFailedText), printedLength(snprintf(nullptr, 0, takeFailedFormat, widest)),
-                             printedLength(snprintf(nullptr, 0, queueFailedFormat, widest)),
-                             printedLength(snprintf(nullptr, 0, wrongBufferFormat, widest))};
+    size_t takeEnd = printedLength(snprintf(nullptr, 0, timedOutFormat, widest, widest, widest));
+    const size_t others[] = {strlen(startFailedText),
+                             printedLength(snprintf(nullptr, 0, takeFailedFormat, widest, widest)),
+                             printedLength(snprintf(nullptr, 0, queueFailedFormat, widest, widest)),
+                             printedLength(snprintf(nullptr, 0, wrongBufferFormat, widest, widest))};
     for (size_t length : others) {
         takeEnd = length > takeEnd ? length : takeEnd;
     }
