@@ -37,11 +37,12 @@ py::object requestRefusal(const py::dict &given) {
     char refusal[refusalSize];
     uint32_t options = 0;
     for (const auto &item : given) {
-        if (item.second.is_none()) {
-            continue;
-        }
         RequestOption option = optionNamed(frontEndPython, item.first.cast<std::string>());
         const RequestValueKind kind = requestOptionRow(option)->kind;
+        // None is an option not given, but for a truth, which is always given (its default True).
+        if (item.second.is_none() && kind != valueTruth) {
+            continue;
+        }
         // A truth is True or False, NumPy's too: a number is no truth here, as in the plug-in.
         bool truth = PyBool_Check(item.second.ptr()) ||
                      py::type::of(item.second).attr("__name__").cast<std::string>() == "bool_";

@@ -82,7 +82,7 @@ protected:
     size_t grabs = 0;
 };
 
-enum { widthField = 2, frameNumberField = 6, grabStatusField = 12 };
+enum { widthField = 2, frameNumberField = 6, grabStatusField = 12, frameIdField = 14, lostBeforeField = 16 };
 
 // Each refused input: the one-line message that names it, before the driver is loaded or anything is
 // allocated, with no output and nothing printed.
@@ -223,6 +223,14 @@ TEST_F(SeriesGatewayTest, SeriesIsOneBufferOneArrayAndOneOpen) {
     ASSERT_EQ(standInMatrixColumns(outputs[1]), 3u);
     for (size_t k = 0; k < 3; ++k) {
         EXPECT_EQ(infoField(k, frameNumberField), static_cast<double>(k + 1));
+        // The stream's three, uint64 scalars: 0 from a driver of the six operations.
+        for (int field = frameIdField; field <= lostBeforeField; ++field) {
+            const mxArray *value = standInStructElementField(outputs[1], k, field);
+            ASSERT_EQ(standInMatrixClass(value), mxUINT64_CLASS);
+            uint64_t number = 1;
+            memcpy(&number, standInMatrixData(value), sizeof number);
+            EXPECT_EQ(number, 0u) << k << ", " << field;
+        }
     }
     EXPECT_EQ(record().strayMatrices, 0);
     EXPECT_EQ(record().allocations, 0);

@@ -51,6 +51,19 @@ def test_frame_info_has_the_fields_of_the_cores_table_in_its_order():
     assert names == tavik_grab._tavik_grab.FRAME_INFO_FIELDS
 
 
+# The stream's three fields close the record: 0 for a frame of one acquisition, which is every frame of
+# a driver without a stream (the simulated camera on main), stream=False or not; NumPy's bools are truths.
+def test_the_stream_fields_are_zero_off_the_stream(camera):
+    camera("width=4;height=2;bits=8")
+    frame, info = tavik_grab.grab()
+    assert (info.frame_id, info.timestamp_ns, info.lost_before) == (0, 0, 0)
+    for stream in (True, False, numpy.False_):
+        frames, infos = tavik_grab.grab(frames=2, stream=stream)
+        assert frames.shape == (2, 2, 4)
+        assert [(i.frame_id, i.timestamp_ns, i.lost_before) for i in infos] == [(0, 0, 0)] * 2
+    assert tavik_grab.FrameInfo(*range(14)).lost_before == 0  # the 14 fields of before still make one
+
+
 def test_a_larger_buffer_is_viewed_and_a_short_one_copied(camera):
     # A buffer larger than the frame: its leading bytes, no copy.
     camera("width=4;height=2;bits=8;pattern=index;imagesize=100")
@@ -242,6 +255,9 @@ def test_a_series_whose_parts_differ_from_the_frames_is_copied(camera):
     ({"frames": 0}, ValueError, "frames must be from 1 to 2147483647, not 0"),
     ({"frames": 2**31}, ValueError, "frames must be from 1 to 2147483647, not 2147483648"),
     ({"frames": 2.0}, TypeError, "frames must be a whole number, not float"),
+    ({"frames": 2, "stream": 0}, ValueError, "stream takes True or False, not 0"),
+    ({"stream": "no"}, ValueError, "stream takes True or False, not 'no'"),
+    ({"stream": None}, ValueError, "stream takes True or False, not None"),
 ])
 def test_a_bad_argument_is_refused_before_the_driver_is_loaded(arguments, error, message):
     # The simulated driver would report its malformed setting at its load: nothing is printed.

@@ -64,6 +64,10 @@ def test_a_series_with_a_failed_grab_reads_back_page_by_page(camera, tmp_path, b
     camera(settings)
     summary = tavik_grab.record(tmp_path / "recorded.tif", frames=4)
     assert (summary.frames_written, summary.failed_grabs, summary.close_status) == (4, (1,), 0)
+    assert (summary.lost_frames, summary.stream_status) == (0, 0)  # one acquisition per frame: none lost
+    unstreamed = tavik_grab.record(tmp_path / "unstreamed.tif", frames=4, stream=False)
+    assert (unstreamed.frames_written, unstreamed.lost_frames, unstreamed.stream_status) == (4, 0, 0)
+    os.remove(tmp_path / "unstreamed.tif")
     completed = console(settings, "--frames", "4", "--save", str(tmp_path / "console.tif"))
     assert completed.returncode == 3, completed.stdout + completed.stderr
     for name in ("recorded.tif", "console.tif"):
@@ -94,7 +98,9 @@ def test_a_frame_info_its_record_cannot_hold_is_refused_naming_the_field(camera,
             ("grab_status", 2**64, "grab_status is 18446744073709551616"),
             ("close_status", 1.0, "close_status is 1.0"),
             ("camera_id", "1", "camera_id is '1'"),
-            ("unique_id", None, "unique_id is None")]:
+            ("unique_id", None, "unique_id is None"),
+            ("frame_id", 2**64, "frame_id is 18446744073709551616, not a whole number from 0 to 18446744073709551615."),
+            ("lost_before", -1, "lost_before is -1")]:
         changed = [infos[0], dataclasses.replace(infos[1], **{field: value})]
         with pytest.raises(ValueError) as refused:
             tavik_grab.save(path, frames, changed)
@@ -102,11 +108,14 @@ def test_a_frame_info_its_record_cannot_hold_is_refused_naming_the_field(camera,
         assert not os.listdir(tmp_path)
     # Each field's bounds are saved as they are, NumPy's integers as whole numbers.
     edges = dataclasses.replace(infos[0], buffer_size=2**32 - 1, bayer_pattern=-2**31, time_stamp=2**31 - 1,
-                                bits=np.uint16(65535), frame_number=0)
+                                bits=np.uint16(65535), frame_number=0, frame_id=2**64 - 1, timestamp_ns=2**53 + 1,
+                                lost_before=np.uint64(2**63))
     tavik_grab.save(path, frames[0], edges)
     description = pages(path)[1][0][1]
     assert (description["bufferSize"], description["bayerPattern"], description["timeStamp"], description["bits"],
             description["frameNumber"]) == (2**32 - 1, -2**31, 2**31 - 1, 65535, 0)
+    assert (description["frameId"], description["timeStampNs"], description["lostBefore"]) == (
+        2**64 - 1, 2**53 + 1, 2**63)
 
 
 @pytest.mark.parametrize("bits, extension", [(8, "png"), (12, "png"), (16, "png"), (8, "pgm"), (16, "pgm")])

@@ -14,7 +14,11 @@ expect_equal (size (info), [1 3], "size of the series' info");
 expect_equal ([info.frameNumber; info.timeStamp; info.grabStatus; info.closeStatus],
               [1 2 3; 50 100 150; 0 0 0; 0 0 0], "frame numbers, time stamps and statuses");
 expect_equal ([info.uniqueId], [170000 170000 170000], "uniqueId in each record");
+## The stream's three, uint64 in each record: 0, since this simulated camera grabs one acquisition per frame.
+expect_equal ([info.frameId; info.timeStampNs; info.lostBefore], zeros (3, 3, "uint64"), "the stream's fields");
 expect_equal (numel (strfind (printed, "Found 1 cameras.")), 1, "the list printed once");
+## 'Stream', false asks one acquisition per frame: the same series.
+expect_equal (tavikmex_grab ("Frames", 3, "Stream", false, "Quiet", true), f, "one acquisition per frame");
 ## Closed after the series: the list shows the camera free.
 cameras = tavikmex_grab ("List");
 expect_equal (cameras.isOpen, 0, "the camera after a series");
