@@ -74,7 +74,8 @@ struct SimConfig {
     uint64_t dropEvery;
 };
 
-enum { simConfigErrorSize = 256 };
+// Room for the longest reason, the list of keys, with some of the setting it refuses.
+enum { simConfigErrorSize = 320 };
 
 // Fills config from text (null or empty: the defaults). False, with a one-line reason in error,
 // when a setting is malformed; config is then unusable.

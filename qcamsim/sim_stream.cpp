@@ -53,10 +53,14 @@ StreamFrame pop(SimStreamRing *ring) {
     return slot;
 }
 
-// When frame frameId is due on a stream with a rate; UINT64_MAX past what the clock can count.
+// When frame frameId is due on a stream with a rate; UINT64_MAX past what the clock can count. The
+// start is added whole, so that a clock read long after boot loses no nanosecond to a double.
 uint64_t dueNs(const SimStream &stream, uint64_t frameId) {
-    double due = static_cast<double>(stream.startNs) + static_cast<double>(frameId) * stream.periodNs;
-    return due >= 18446744073709551615.0 ? UINT64_MAX : static_cast<uint64_t>(due);
+    double after = static_cast<double>(frameId) * stream.periodNs;
+    if (after >= static_cast<double>(UINT64_MAX - stream.startNs)) {
+        return UINT64_MAX;
+    }
+    return stream.startNs + static_cast<uint64_t>(after);
 }
 
 // The last frame due by nowNs (0: none yet), computed and then checked against dueNs so that a frame
