@@ -37,6 +37,7 @@ typedef const char *(QCAM_API *TavikDriverName)(void);
 // least bufferSize bytes, given with StreamStart or StreamQueue and not touched by the caller until
 // StreamTake hands it back (or StreamStop or QCam_CloseCamera ends the stream, which gives every
 // buffer back). A handle has at most one stream; QCam_GrabFrame on it answers qerrBusy meanwhile.
+// Before QCam_LoadDriver each of the four answers 8, as the six operations do.
 
 // One frame taken from a stream.
 struct StreamFrame {
