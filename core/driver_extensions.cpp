@@ -66,6 +66,9 @@ const DriverExtensions *findDriverExtensions(void) {
         extensions.streamQueue = lookUp<TavikDriverStreamQueue>(TAVIK_DRIVER_STREAM_QUEUE_NAME);
         extensions.streamTake = lookUp<TavikDriverStreamTake>(TAVIK_DRIVER_STREAM_TAKE_NAME);
         extensions.streamStop = lookUp<TavikDriverStreamStop>(TAVIK_DRIVER_STREAM_STOP_NAME);
+        extensions.getFeature = lookUp<TavikDriverGetFeature>(TAVIK_DRIVER_GET_FEATURE_NAME);
+        extensions.listFeatures = lookUp<TavikDriverListFeatures>(TAVIK_DRIVER_LIST_FEATURES_NAME);
+        extensions.executeFeature = lookUp<TavikDriverExecuteFeature>(TAVIK_DRIVER_EXECUTE_FEATURE_NAME);
         // A driver with part of the stream is taken for one without: the grab never runs half a stream.
         if (extensions.streamStart == nullptr || extensions.streamQueue == nullptr ||
             extensions.streamTake == nullptr || extensions.streamStop == nullptr) {

@@ -37,6 +37,7 @@ typedef const char *(QCAM_API *TavikDriverName)(void);
 // least bufferSize bytes, given with StreamStart or StreamQueue and not touched by the caller until
 // StreamTake hands it back (or StreamStop or QCam_CloseCamera ends the stream, which gives every
 // buffer back). A handle has at most one stream; QCam_GrabFrame on it answers qerrBusy meanwhile.
+// Before QCam_LoadDriver each of the four answers 8, as the six operations do.
 
 // One frame taken from a stream.
 struct StreamFrame {
@@ -89,6 +90,56 @@ typedef QCam_Err(QCAM_API *TavikDriverStreamTake)(QCam_Handle handle, uint32_t t
 #define TAVIK_DRIVER_STREAM_STOP_NAME "TavikDriver_StreamStop"
 typedef QCam_Err(QCAM_API *TavikDriverStreamStop)(QCam_Handle handle);
 
+// A camera's features read back, listed and executed, by the camera's own names (those the settings
+// take). Each comes alone: a driver may have any of the three. A name the camera lacks answers 2 with
+// message naming the camera's features nearest to it ("Gian: no such feature; nearest: Gain,
+// GainAuto"); every message is terminated within messageSize bytes (nothing written when it is 0) and
+// is untrusted text to the caller. 2 for a handle that names no open camera or a null name.
+
+// Reads one feature's value as text, in the form a setting of it takes (a whole number in decimal, a
+// number, an enumeration's entry, true or false), terminated within valueSize bytes: 0, or the
+// failure's status with message saying why (qerrBufferTooSmall when the value does not fit, the
+// feature not readable, a command, which has no value).
+#define TAVIK_DRIVER_GET_FEATURE_NAME "TavikDriver_GetFeature"
+typedef QCam_Err(QCAM_API *TavikDriverGetFeature)(QCam_Handle handle, const char *name, char *value, uint32_t valueSize,
+                                                  char *message, uint32_t messageSize);
+
+// What a feature is, as TavikDriver_ListFeatures describes it.
+enum TavikFeatureType {
+    tavikFeatureInteger = 1,
+    tavikFeatureFloat = 2,
+    tavikFeatureBoolean = 3,
+    tavikFeatureEnumeration = 4,
+    tavikFeatureString = 5,
+    tavikFeatureCommand = 6  // executed, never read or set: TriggerSoftware
+};
+enum { tavikFeatureReadable = 1, tavikFeatureWritable = 2 };
+
+struct TavikFeature {
+    char name[64];     // terminated within; a longer name is not listed
+    int32_t type;      // TavikFeatureType
+    int32_t access;    // tavikFeatureReadable | tavikFeatureWritable, as the camera allows it now
+    int32_t hasRange;  // 1: minimum and maximum bound the feature's values (integer and float only)
+    int32_t reserved0;
+    double minimum;
+    double maximum;
+    char unit[16];     // terminated within; empty when the driver cannot say
+    int32_t reserved[4];
+};
+
+// Lists the camera's features, in the driver's order: capacity records filled at most, count set to
+// how many the camera has (which may be more). 0, or the failure's status; 2 for null features with a
+// capacity above 0, or a null count.
+#define TAVIK_DRIVER_LIST_FEATURES_NAME "TavikDriver_ListFeatures"
+typedef QCam_Err(QCAM_API *TavikDriverListFeatures)(QCam_Handle handle, struct TavikFeature *features,
+                                                    uint32_t capacity, uint32_t *count);
+
+// Executes a command feature (the software trigger, TriggerSoftware): 0, or the failure's status with
+// message saying why (not a command, the camera not in a mode that takes it).
+#define TAVIK_DRIVER_EXECUTE_FEATURE_NAME "TavikDriver_ExecuteFeature"
+typedef QCam_Err(QCAM_API *TavikDriverExecuteFeature)(QCam_Handle handle, const char *name, char *message,
+                                                      uint32_t messageSize);
+
 // What the loaded driver provides. A null member: the driver lacks that function; the stream's four
 // are all set or all null.
 struct DriverExtensions {
@@ -98,6 +149,9 @@ struct DriverExtensions {
     TavikDriverStreamQueue streamQueue;
     TavikDriverStreamTake streamTake;
     TavikDriverStreamStop streamStop;
+    TavikDriverGetFeature getFeature;
+    TavikDriverListFeatures listFeatures;
+    TavikDriverExecuteFeature executeFeature;
 };
 
 // The loaded driver's optional functions, looked up on the first call and remembered: call it after

@@ -1,4 +1,4 @@
-// A simulated QCamDriver: the six driver operations over cameras described by QCAM_SIM.
+// A simulated QCamDriver: the six driver operations and a continuous stream over cameras described by QCAM_SIM.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,6 +17,7 @@
 #include "sim_config.h"
 #include "sim_frame_geometry.h"
 #include "sim_image.h"
+#include "sim_stream.h"
 #include "tavik_version.h"
 
 namespace {
@@ -34,6 +35,11 @@ struct SimDriverState {
     uint32_t grabCount;
     // Kept while the library stays loaded, as a camera keeps its features after a program closes it.
     SimCameraSettings cameraSettings[qcamListCapacity];
+    // Each open camera's stream, with the frame number and grab count at its start: every frame the
+    // stream sends counts as a grab of the process, lost ones too, as a camera's exposures do.
+    SimStream streams[qcamListCapacity];
+    uint16_t frameNumberAtStart[qcamListCapacity];
+    uint32_t grabCountAtStart[qcamListCapacity];
 };
 
 SimDriverState state;
@@ -141,6 +147,108 @@ void tearFrame(const SimConfig &config, QCam_Handle handle, CameraFrame *frame) 
     frame->bits = config.bits;
 }
 
+// The picture and the record of a grab that went well, into a buffer of a camera known open: 0, or
+// qerrBufferTooSmall for a buffer smaller than the frame, qerrOutOfMemory when the picture's working
+// row cannot be had.
+QCam_Err drawFrame(uint32_t index, CameraFrame *frame, uint16_t frameNumber, uint32_t grabCount) {
+    const SimConfig &config = state.config;
+    const uint64_t frameBytes = simFrameBytes(config.width, config.height, config.bits);
+    const uint32_t width = simPixelsAlong(config.width);
+    const uint32_t height = simPixelsAlong(config.height);
+    if (frame->bufferSize < frameBytes) {
+        return qerrBufferTooSmall;
+    }
+    uint8_t *pixels = static_cast<uint8_t *>(frame->pBuffer);
+    if (config.pattern == simPatternIndex) {
+        fillIndexPattern(pixels, frameBytes);
+    } else if (!fillTestImage(pixels, width, height, simBytesPerPixel(config.bits), config.bits, index,
+                              simScaleOf(state.cameraSettings[index]))) {
+        return qerrOutOfMemory;
+    }
+    frame->format = config.format;
+    frame->width = config.returnWidthSet ? config.returnWidth : config.width;
+    frame->height = config.returnHeightSet ? config.returnHeight : config.height;
+    frame->size = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(width) * height));
+    frame->bits = config.bits;
+    frame->frameNumber = frameNumber;
+    frame->bayerPattern = config.bayerPattern;
+    frame->errorCode = config.errorCode;
+    // Simulated time: a nominal frame period per grab, so that runs are reproducible.
+    frame->timeStamp = static_cast<int32_t>(grabCount * simFramePeriodMs);
+    if (config.returnSizeSet) {
+        frame->bufferSize = config.returnSize;
+    }
+    return qerrSuccess;
+}
+
+// A stream still running on the camera when it is closed ends with it; the frames it sent count.
+void endStream(uint32_t index) {
+    if (state.streams[index].running) {
+        uint64_t sent = simStreamEnd(&state.streams[index]);
+        state.frameNumber = static_cast<uint16_t>(state.frameNumberAtStart[index] + sent);
+        state.grabCount = static_cast<uint32_t>(state.grabCountAtStart[index] + sent);
+    }
+}
+
+#ifndef QCAMSIM_SIX_OPERATIONS_ONLY
+// The simulator's own clock, which a stream's frames come on: steady, in nanoseconds.
+uint64_t clockNowNs(void *) {
+#ifdef _WIN32
+    LARGE_INTEGER count;
+    LARGE_INTEGER frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    uint64_t ticks = static_cast<uint64_t>(count.QuadPart);
+    uint64_t perSecond = static_cast<uint64_t>(frequency.QuadPart);
+    return ticks / perSecond * 1000000000u + ticks % perSecond * 1000000000u / perSecond;
+#else
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+#endif
+}
+
+void sleepUntilNs(void *, uint64_t ns) {
+    for (uint64_t now = clockNowNs(nullptr); now < ns; now = clockNowNs(nullptr)) {
+        uint64_t wait = ns - now;
+#ifdef _WIN32
+        uint64_t milliseconds = (wait + 999999) / 1000000;
+        Sleep(static_cast<DWORD>(milliseconds < 0xfffffffeu ? milliseconds : 0xfffffffeu));
+#else
+        timespec pause{static_cast<time_t>(wait / 1000000000u), static_cast<long>(wait % 1000000000u)};
+        nanosleep(&pause, nullptr);
+#endif
+    }
+}
+
+// A streamed frame is a grab of the camera's: counted as one (fail=grab and its tornbytes reach it,
+// and exhaustheap), numbered and stamped as the grab of that exposure would be.
+void makeStreamFrame(void *context, uint64_t frameId, StreamFrame *slot) {
+    uint32_t index = *static_cast<const uint32_t *>(context);
+    if (state.config.exhaustHeap) {
+        exhaustTheHeap();
+    }
+    QCam_Err status;
+    if (failingOperation(state.config, simGrab, &status)) {
+        tearFrame(state.config, index + 1, &slot->frame);
+        slot->status = status;
+        return;
+    }
+    uint16_t frameNumber = static_cast<uint16_t>(state.frameNumberAtStart[index] + frameId);
+    uint32_t grabCount = static_cast<uint32_t>(state.grabCountAtStart[index] + frameId);
+    slot->status = drawFrame(index, &slot->frame, frameNumber, grabCount);
+}
+
+SimStreamCamera streamCamera(uint32_t *index) {
+    return SimStreamCamera{&state.config, makeStreamFrame, clockNowNs, sleepUntilNs, index};
+}
+
+// The handle's camera, when it is open and streaming.
+bool streamingCameraIndex(QCam_Handle handle, uint32_t *index) {
+    return openCameraIndex(handle, index) && state.streams[*index].running;
+}
+#endif
+
 }  // namespace
 
 extern "C" {
@@ -244,6 +352,10 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_GrabFrame(QCam_Handle handle, CameraFrame *fr
     if (!state.loaded) {
         return qerrDriverNotLoaded;
     }
+    // The camera is busy sending its stream: refused at once, as no grab reached it.
+    if (openCameraIndex(handle, &index) && state.streams[index].running) {
+        return qerrBusy;
+    }
     takeTime(state.config, simGrab);
     ++state.frameNumber;
     ++state.grabCount;
@@ -257,34 +369,7 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_GrabFrame(QCam_Handle handle, CameraFrame *fr
     if (!openCameraIndex(handle, &index) || frame == nullptr || frame->pBuffer == nullptr) {
         return qerrInvalidValue;
     }
-    const SimConfig &config = state.config;
-    const uint64_t frameBytes = simFrameBytes(config.width, config.height, config.bits);
-    const uint32_t width = simPixelsAlong(config.width);
-    const uint32_t height = simPixelsAlong(config.height);
-    if (frame->bufferSize < frameBytes) {
-        return qerrBufferTooSmall;
-    }
-    uint8_t *pixels = static_cast<uint8_t *>(frame->pBuffer);
-    if (config.pattern == simPatternIndex) {
-        fillIndexPattern(pixels, frameBytes);
-    } else if (!fillTestImage(pixels, width, height, simBytesPerPixel(config.bits), config.bits, index,
-                                     simScaleOf(state.cameraSettings[index]))) {
-        return qerrOutOfMemory;
-    }
-    frame->format = config.format;
-    frame->width = config.returnWidthSet ? config.returnWidth : config.width;
-    frame->height = config.returnHeightSet ? config.returnHeight : config.height;
-    frame->size = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(width) * height));
-    frame->bits = config.bits;
-    frame->frameNumber = state.frameNumber;
-    frame->bayerPattern = config.bayerPattern;
-    frame->errorCode = config.errorCode;
-    // Simulated time: a nominal frame period per grab, so that runs are reproducible.
-    frame->timeStamp = static_cast<int32_t>(state.grabCount * simFramePeriodMs);
-    if (config.returnSizeSet) {
-        frame->bufferSize = config.returnSize;
-    }
-    return qerrSuccess;
+    return drawFrame(index, frame, state.frameNumber, state.grabCount);
 }
 
 QCAM_EXPORT QCam_Err QCAM_API QCam_CloseCamera(QCam_Handle handle) {
@@ -296,6 +381,7 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_CloseCamera(QCam_Handle handle) {
     if (!openCameraIndex(handle, &index)) {
         return qerrInvalidValue;
     }
+    endStream(index);
     takeTime(state.config, simClose);
     // The camera is released even when the close is told to fail, as a real camera would be
     // after a fault; the status still reaches the caller.
@@ -326,6 +412,118 @@ QCAM_EXPORT QCam_Err QCAM_API TavikDriver_ApplySettings(QCam_Handle handle, cons
     return applySimCameraSettings(settings, &state.cameraSettings[index], message, messageSize);
 }
 static_assert(std::is_same<decltype(&TavikDriver_ApplySettings), TavikDriverApplySettings>::value,
+              "the export has the type the lookup binds");
+
+// The stream: with AcquisitionFrameRate set, frame k is due k / rate seconds after the start (at most
+// one every grabms), and one that finds no queued buffer is lost; without it, a take makes the next
+// frame at once (after grabms). The frames due are sent when the caller next queues or takes.
+QCAM_EXPORT QCam_Err QCAM_API TavikDriver_StreamStart(QCam_Handle handle, void *const *buffers, uint32_t bufferCount,
+                                                      uint32_t bufferSize) {
+    QCam_Err status;
+    uint32_t index;
+    if (!state.loaded) {
+        return qerrDriverNotLoaded;
+    }
+    if (failingOperation(state.config, simStart, &status)) {
+        return status;
+    }
+    if (!openCameraIndex(handle, &index) || buffers == nullptr || bufferCount == 0) {
+        return qerrInvalidValue;
+    }
+    for (uint32_t k = 0; k < bufferCount; ++k) {
+        if (buffers[k] == nullptr) {
+            return qerrInvalidValue;
+        }
+    }
+    if (state.streams[index].running) {
+        return qerrBusy;
+    }
+    if (bufferSize < state.config.imageSize) {
+        return qerrBufferTooSmall;
+    }
+    const double rate = state.cameraSettings[index].acquisitionFrameRate;
+    const uint64_t delayNs = uint64_t{state.config.delayMs[simGrab]} * 1000000u;
+    double periodNs = 0;
+    if (rate > 0) {
+        periodNs = 1e9 / rate > static_cast<double>(delayNs) ? 1e9 / rate : static_cast<double>(delayNs);
+    }
+    status = simStreamStart(&state.streams[index], buffers, bufferCount, bufferSize, periodNs, delayNs,
+                            clockNowNs(nullptr));
+    state.frameNumberAtStart[index] = state.frameNumber;
+    state.grabCountAtStart[index] = state.grabCount;
+    return status;
+}
+static_assert(std::is_same<decltype(&TavikDriver_StreamStart), TavikDriverStreamStart>::value,
+              "the export has the type the lookup binds");
+
+QCAM_EXPORT QCam_Err QCAM_API TavikDriver_StreamQueue(QCam_Handle handle, void *buffer) {
+    QCam_Err status;
+    uint32_t index;
+    if (!state.loaded) {
+        return qerrDriverNotLoaded;
+    }
+    if (failingOperation(state.config, simQueue, &status)) {
+        return status;
+    }
+    if (!streamingCameraIndex(handle, &index)) {
+        return qerrNotStreaming;
+    }
+    if (buffer == nullptr) {
+        return qerrInvalidValue;
+    }
+    SimStreamCamera camera = streamCamera(&index);
+    return simStreamQueue(&state.streams[index], camera, buffer);
+}
+static_assert(std::is_same<decltype(&TavikDriver_StreamQueue), TavikDriverStreamQueue>::value,
+              "the export has the type the lookup binds");
+
+QCAM_EXPORT QCam_Err QCAM_API TavikDriver_StreamTake(QCam_Handle handle, uint32_t timeoutMs, StreamFrame *taken) {
+    QCam_Err status;
+    uint32_t index;
+    if (!state.loaded) {
+        return qerrDriverNotLoaded;
+    }
+    if (failingOperation(state.config, simTake, &status)) {
+        // A take told to find the camera gone finds it gone from then on, as a camera unplugged stays.
+        if (status == qerrUnplugged && streamingCameraIndex(handle, &index)) {
+            state.streams[index].gone = true;
+        }
+        return status;
+    }
+    if (!streamingCameraIndex(handle, &index)) {
+        return qerrNotStreaming;
+    }
+    if (taken == nullptr) {
+        return qerrInvalidValue;
+    }
+    if (state.streams[index].gone) {
+        return qerrUnplugged;
+    }
+    SimStreamCamera camera = streamCamera(&index);
+    return simStreamTake(&state.streams[index], camera, timeoutMs, taken);
+}
+static_assert(std::is_same<decltype(&TavikDriver_StreamTake), TavikDriverStreamTake>::value,
+              "the export has the type the lookup binds");
+
+QCAM_EXPORT QCam_Err QCAM_API TavikDriver_StreamStop(QCam_Handle handle) {
+    QCam_Err status = qerrSuccess;
+    uint32_t index;
+    if (!state.loaded) {
+        return qerrDriverNotLoaded;
+    }
+    bool failed = failingOperation(state.config, simStop, &status);
+    if (!streamingCameraIndex(handle, &index)) {
+        return failed ? status : qerrNotStreaming;
+    }
+    // Told to fail or not, the stream ends, as the contract has it.
+    bool gone = state.streams[index].gone;
+    endStream(index);
+    if (failed) {
+        return status;
+    }
+    return gone ? qerrUnplugged : qerrSuccess;
+}
+static_assert(std::is_same<decltype(&TavikDriver_StreamStop), TavikDriverStreamStop>::value,
               "the export has the type the lookup binds");
 #endif
 
@@ -359,9 +557,8 @@ static_assert(sizeof(TavikDriverName{&TavikDriver_Name}) > 0, "TavikDriver_Name 
 #endif
 
 QCAM_EXPORT uint64_t QCAM_API QCamSim_CallCount(const char *operation) {
-    static const char *const names[simOperationCount] = {"load", "list", "open", "info", "grab", "close"};
     for (int k = 0; k < simOperationCount; ++k) {
-        if (operation != nullptr && strcmp(operation, names[k]) == 0) {
+        if (operation != nullptr && strcmp(operation, simOperationNames[k]) == 0) {
             return callsMade[k];
         }
     }

@@ -1,4 +1,4 @@
-// Parses a settings text onto the simulated camera's exposure and gain, refusing every other feature.
+// Parses a settings text onto the simulated camera's exposure, gain and frame rate, refusing every other feature.
 #include "sim_camera_settings.h"
 
 #include <math.h>
@@ -22,7 +22,9 @@ struct Feature {
 };
 const Feature exposureTime = {"ExposureTime", 1.0, 10000000.0, "expected microseconds from 1 to 10000000"};
 const Feature gain = {"Gain", 0.0, 100.0, "expected a number from 0 to 100"};
-const Feature *const features[] = {&exposureTime, &gain};
+const Feature acquisitionFrameRate = {"AcquisitionFrameRate", 0.1, 100000.0,
+                                      "expected frames a second from 0.1 to 100000"};
+const Feature *const features[] = {&exposureTime, &gain, &acquisitionFrameRate};
 
 int quoted(size_t length) {
     return length < longestQuoted ? static_cast<int>(length) : longestQuoted;
@@ -58,7 +60,7 @@ bool readValue(const char *value, size_t length, const Feature &feature, double 
 }  // namespace
 
 SimCameraSettings simDefaultCameraSettings(void) {
-    return SimCameraSettings{defaultExposureTimeUs, 1.0};
+    return SimCameraSettings{defaultExposureTimeUs, 1.0, 0.0};
 }
 
 double simScaleOf(const SimCameraSettings &settings) {
@@ -87,7 +89,8 @@ QCam_Err applySimCameraSettings(const char *text, SimCameraSettings *settings, c
         }
         if (feature == nullptr) {
             return refuse(qerrNotSupported, message, messageSize, pair.text, pair.nameLength,
-                          "no such feature (the simulated camera has ExposureTime and Gain)");
+                          "no such feature (the simulated camera has ExposureTime, Gain and "
+                          "AcquisitionFrameRate)");
         }
         double number = 0;
         if (!readValue(pair.value, pair.valueLength, *feature, &number)) {
@@ -95,8 +98,10 @@ QCam_Err applySimCameraSettings(const char *text, SimCameraSettings *settings, c
         }
         if (feature == &exposureTime) {
             settings->exposureTimeUs = number;
-        } else {
+        } else if (feature == &gain) {
             settings->gain = number;
+        } else {
+            settings->acquisitionFrameRate = number;
         }
     }
     return qerrSuccess;

@@ -7,9 +7,10 @@
 #include "driver_config.h"
 #include "sim_frame_geometry.h"
 
-namespace {
+const char *const simOperationNames[simOperationCount] = {"load", "list", "open",  "info",  "grab",
+                                                          "close", "start", "queue", "take", "stop"};
 
-const char *const operationNames[simOperationCount] = {"load", "list", "open", "info", "grab", "close"};
+namespace {
 
 const char *const perCameraReason = "expected up to 10 whole numbers from -2147483648 to 2147483647, separated by commas";
 const char *const failReason = "expected operation:status[:calls[:after]], e.g. fail=grab:18";
@@ -69,12 +70,12 @@ const char *readFailures(SimConfig *config, ConfigText value) {
         }
         int operation = -1;
         for (int candidate = 0; candidate < simOperationCount; ++candidate) {
-            if (configTextIs(name, operationNames[candidate])) {
+            if (configTextIs(name, simOperationNames[candidate])) {
                 operation = candidate;
             }
         }
         if (operation < 0) {
-            return "the operation is one of load, list, open, info, grab, close";
+            return "the operation is one of load, list, open, info, grab, close, start, queue, take, stop";
         }
         long long status;
         if (!configWholeNumber(statusText, INT32_MIN, INT32_MAX, &status)) {
@@ -92,6 +93,49 @@ const char *readFailures(SimConfig *config, ConfigText value) {
         config->failAfter[operation] = static_cast<uint32_t>(after);
         config->failStatus[operation] = static_cast<QCam_Err>(status);
         config->failTimes[operation] = static_cast<uint32_t>(times);
+    }
+    return nullptr;
+}
+
+const char *const dropReason =
+    "expected frame ids ID or FIRST-LAST (from 1), at most 8, or every:N (N from 2) once, separated by commas";
+
+// ID, FIRST-LAST or every:N, comma-separated.
+const char *readDrops(SimConfig *config, ConfigText value) {
+    if (value.length == 0) {
+        return dropReason;
+    }
+    ConfigItems items = configItems(value, ',');
+    ConfigText item;
+    while (configNextItem(&items, &item)) {
+        ConfigItems every = configItems(item, ':');
+        ConfigText word{nullptr, 0};
+        ConfigText count{nullptr, 0};
+        configNextItem(&every, &word);
+        if (configTextIs(word, "every")) {
+            long long n;
+            if (!configNextItem(&every, &count) || every.more || config->dropEvery != 0 ||
+                !configWholeNumber(count, 2, INT64_MAX, &n)) {
+                return dropReason;
+            }
+            config->dropEvery = static_cast<uint64_t>(n);
+            continue;
+        }
+        ConfigItems bounds = configItems(item, '-');
+        ConfigText first{nullptr, 0};
+        ConfigText last{nullptr, 0};
+        configNextItem(&bounds, &first);
+        bool ranged = configNextItem(&bounds, &last);
+        long long from;
+        long long to;
+        if (bounds.more || config->dropRangeCount == simDropRangeCapacity ||
+            !configWholeNumber(first, 1, INT64_MAX, &from) ||
+            !configWholeNumber(ranged ? last : first, from, INT64_MAX, &to)) {
+            return dropReason;
+        }
+        config->dropFirst[config->dropRangeCount] = static_cast<uint64_t>(from);
+        config->dropLast[config->dropRangeCount] = static_cast<uint64_t>(to);
+        ++config->dropRangeCount;
     }
     return nullptr;
 }
@@ -171,6 +215,7 @@ const SimKey simKeys[] = {
     {"exhaustheap", 0, 1, "expected 0 or 1", [](SimConfig *c, long long n) { c->exhaustHeap = n == 1; }, nullptr},
     {"tornbytes", 0, UINT32_MAX, unsignedReason,
      [](SimConfig *c, long long n) { c->tornBytes = static_cast<uint32_t>(n); }, nullptr},
+    {"drop", 0, 0, nullptr, nullptr, readDrops},
     {"fail", 0, 0, nullptr, nullptr, readFailures},
 };
 const int simKeyCount = static_cast<int>(sizeof simKeys / sizeof simKeys[0]);
@@ -204,7 +249,7 @@ const ConfigKeys simConfigKeys = {
     0,  // every key once
     "unknown key; the keys are cameras, cameraids, uniqueids, inuse, width, height, bits, pattern, imagesize, format, "
     "bayerpattern, errorcode, returnsize, returnwidth, returnheight, openms, grabms, closems, exhaustheap, tornbytes, "
-    "fail",
+    "drop, fail",
     takeSimSetting,
 };
 

@@ -11,11 +11,28 @@
 // so that a test can tell where every byte went.
 enum SimPattern { simPatternPicture, simPatternIndex };
 
-enum SimOperation { simLoad, simList, simOpen, simInfo, simGrab, simClose, simOperationCount };
+// The six operations, then the stream's four (TavikDriver_StreamStart, StreamQueue, StreamTake, StreamStop).
+enum SimOperation {
+    simLoad,
+    simList,
+    simOpen,
+    simInfo,
+    simGrab,
+    simClose,
+    simStart,
+    simQueue,
+    simTake,
+    simStop,
+    simOperationCount
+};
+
+// The operations' names, as fail=op:... and QCamSim_CallCount take them.
+extern const char *const simOperationNames[simOperationCount];
 
 enum {
     simUniqueIdBase = 170000,       // uniqueId of list position 0 unless set; position k has base + k
-    simLongestDelayMs = 3600000
+    simLongestDelayMs = 3600000,
+    simDropRangeCapacity = 8
 };
 
 struct SimConfig {
@@ -50,9 +67,15 @@ struct SimConfig {
     uint32_t failTimes[simOperationCount];  // only the first failTimes calls fail; 0: every call
     uint32_t failAfter[simOperationCount];  // calls that work before the failing ones begin
     uint32_t delayMs[simOperationCount];    // every call of open, grab and close takes this long
+    // A stream's frames lost on the way: those whose ids are in a range, and every dropEvery-th (0: none).
+    uint32_t dropRangeCount;
+    uint64_t dropFirst[simDropRangeCapacity];
+    uint64_t dropLast[simDropRangeCapacity];
+    uint64_t dropEvery;
 };
 
-enum { simConfigErrorSize = 256 };
+// Room for the longest reason, the list of keys, with some of the setting it refuses.
+enum { simConfigErrorSize = 320 };
 
 // Fills config from text (null or empty: the defaults). False, with a one-line reason in error,
 // when a setting is malformed; config is then unusable.

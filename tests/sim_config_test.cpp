@@ -80,6 +80,21 @@ TEST(SimConfig, EveryKeySetsItsValue) {
     EXPECT_EQ((std::vector<uint32_t>{config.delayMs[simOpen], config.delayMs[simGrab], config.delayMs[simClose]}),
               (std::vector<uint32_t>{1, 3600000, 0}));
 
+    // The stream's operations fail like the others; drop takes ids, ranges and one every:N.
+    ASSERT_TRUE(parse("fail=start:30,queue:19:1,take:28:2:3,stop:16;drop=7,every:9223372036854775807,2-4", &config));
+    EXPECT_EQ((std::vector<int>{config.failStatus[simStart], config.failStatus[simQueue], config.failStatus[simTake],
+                                config.failStatus[simStop]}),
+              (std::vector<int>{30, 19, 28, 16}));
+    EXPECT_EQ((std::vector<uint32_t>{config.failTimes[simQueue], config.failTimes[simTake], config.failAfter[simTake]}),
+              (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(config.dropEvery, 9223372036854775807u);
+    EXPECT_EQ((std::vector<uint64_t>(config.dropFirst, config.dropFirst + config.dropRangeCount)),
+              (std::vector<uint64_t>{7, 2}));
+    EXPECT_EQ((std::vector<uint64_t>(config.dropLast, config.dropLast + config.dropRangeCount)),
+              (std::vector<uint64_t>{7, 4}));
+    ASSERT_TRUE(parse("drop=1,2,3,4,5,6,7,8", &config));
+    EXPECT_EQ(config.dropRangeCount, 8u);
+
     ASSERT_TRUE(parse("cameras=4294967295;width=-1;height=0;bits=65535;imagesize=4294967295;fail=load:-2147483648;"
                       "format=2147483647;errorcode=-2147483648;returnwidth=-2147483648;returnheight=2147483647",
                       &config));
@@ -133,7 +148,7 @@ TEST(SimConfig, MalformedSettingsAreRefusedWithTheirName) {
         {"inuse=10", "0 to 9"},
         {"inuse=0,,1", "'inuse=0,,1'"},
         {"fail=grab", "operation:status"},
-        {"fail=snap:1", "load, list, open"},
+        {"fail=snap:1", "load, list, open, info, grab, close, start, queue, take, stop"},
         {"fail=grab:2147483648", "-2147483648 to 2147483647"},
         {"fail=", "operation:status"},
         {"fail=info:1:0", "1 to 4294967295"},
@@ -156,6 +171,20 @@ TEST(SimConfig, MalformedSettingsAreRefusedWithTheirName) {
         {"pattern=stripes", "picture or index"},
         {"exhaustheap=2", "0 or 1"},
         {"tornbytes=-1", "0 to 4294967295"},
+        {"drop=", "'drop=': expected frame ids ID or FIRST-LAST (from 1)"},
+        {"drop=0", "'drop=0'"},
+        {"drop=5-4", "'drop=5-4'"},
+        {"drop=1-2-3", "'drop=1-2-3'"},
+        {"drop=-3", "'drop=-3'"},
+        {"drop=3-", "'drop=3-'"},
+        {"drop=1,", "'drop=1,'"},
+        {"drop=9223372036854775808", "'drop=9223372036854775808'"},
+        {"drop=every:1", "every:N (N from 2) once"},
+        {"drop=every", "'drop=every'"},
+        {"drop=every:2:3", "'drop=every:2:3'"},
+        {"drop=every:2,every:3", "'drop=every:2,every:3'"},
+        {"drop=1,2,3,4,5,6,7,8,9", "at most 8"},
+        {"drop=1;drop=2", "setting 'drop=2': the key is given twice"},
         {"width=65536;height=65536;bits=16", "over 4294967295"},
         {"width=2147483647;height=2147483647;bits=65535", "over 4294967295"},
         // A list's trailing comma, in every list alike.

@@ -12,51 +12,10 @@
 #include <vector>
 
 #include "qcam_driver.h"
+#include "sim_driver_library.h"
 #include "tavik_version.h"
 
-#ifndef TAVIK_DRIVER_PATH
-#error "TAVIK_DRIVER_PATH names the simulated driver library under test"
-#endif
-
 namespace {
-
-struct Driver {
-    void *library;
-    QCam_Err (*loadDriver)();
-    QCam_Err (*listCameras)(CameraListEntry *, uint32_t *);
-    QCam_Err (*grabFrame)(QCam_Handle, CameraFrame *);
-    QCam_Err (*openCamera)(int32_t, QCam_Handle *);
-    QCam_Err (*getInfo)(QCam_Handle, uint32_t, uint32_t *);
-    QCam_Err (*closeCamera)(QCam_Handle);
-    QCam_Err (*configure)(const char *);
-    QCam_Handle handle;
-};
-
-template <typename Function>
-bool bind(void *library, const char *name, Function *function) {
-    *function = reinterpret_cast<Function>(dlsym(library, name));
-    EXPECT_NE(*function, nullptr) << name;
-    return *function != nullptr;
-}
-
-// The driver library loaded afresh with these settings, as a host has it after unloading the
-// plug-in (Octave's clear) and calling it again. False when it cannot be loaded.
-bool loadFreshDriver(const char *settings, Driver *driver) {
-    setenv("QCAM_SIM", settings, 1);
-    *driver = Driver{};
-    driver->library = dlopen(TAVIK_DRIVER_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (driver->library == nullptr) {
-        ADD_FAILURE() << dlerror();
-        return false;
-    }
-    return bind(driver->library, "QCam_LoadDriver", &driver->loadDriver) &&
-           bind(driver->library, "QCam_ListCameras", &driver->listCameras) &&
-           bind(driver->library, "QCam_GrabFrame", &driver->grabFrame) &&
-           bind(driver->library, "QCam_OpenCamera", &driver->openCamera) &&
-           bind(driver->library, "QCam_GetInfo", &driver->getInfo) &&
-           bind(driver->library, "QCam_CloseCamera", &driver->closeCamera) &&
-           bind(driver->library, "QCamSim_Configure", &driver->configure);
-}
 
 QCam_Err call(Driver *driver, const std::string &operation) {
     uint32_t value = 0;
@@ -294,7 +253,7 @@ TEST(SimDriver, ExposureTimeAndGainScaleTheRampAndStayOnTheCamera) {
         {"ExposureTime=5000  Gain=3", 0, "", 1.5},
         {"", 0, "", 1.5},
         {"Gain=0.5 GainRaw=1 Gain=4", qerrNotSupported,
-         "GainRaw: no such feature (the simulated camera has ExposureTime and Gain)", 0.25},  // the first stays set
+         "GainRaw: no such feature (the simulated camera has ExposureTime, Gain and AcquisitionFrameRate)", 0.25},  // the first stays set
         {"Gain=101", qerrInvalidValue, "Gain=101: expected a number from 0 to 100", 0.25},
         {"ExposureTime=0", qerrInvalidValue, "ExposureTime=0: expected microseconds from 1 to 10000000", 0.25},
         {"Gain=2x", qerrInvalidValue, "Gain=2x: expected a number from 0 to 100", 0.25},
@@ -308,7 +267,7 @@ TEST(SimDriver, ExposureTimeAndGainScaleTheRampAndStayOnTheCamera) {
         {"Gain=INF", qerrInvalidValue, "Gain=INF: expected a number from 0 to 100", 0.25},
         {"ExposureTime=1E4 Gain=25e-2", 0, "", 0.25},
         {"Gain", qerrInvalidValue, "Gain: not NAME=VALUE", 0.25},
-        {"gain=2", qerrNotSupported, "gain: no such feature (the simulated camera has ExposureTime and Gain)", 0.25},
+        {"gain=2", qerrNotSupported, "gain: no such feature (the simulated camera has ExposureTime, Gain and AcquisitionFrameRate)", 0.25},
         {"ExposureTime=20000 Gain=0.0625", 0, "", 0.125},
     };
     for (const Step &step : steps) {
@@ -357,12 +316,19 @@ TEST(SimDriver, ScaledPixelsAreClippedBelowTheSquare) {
     dlclose(driver.library);
 }
 
-// The build for a driver with the six operations only really lacks the optional exports.
-TEST(SimDriver, SixOperationsBuildHasNoApplySettings) {
+// The build for a driver with the six operations only really lacks the optional exports, which the
+// full build has.
+TEST(SimDriver, SixOperationsBuildHasNoOptionalFunctions) {
     void *library = dlopen(TAVIK_SIX_OPERATIONS_DRIVER_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
+    void *full = dlopen(TAVIK_DRIVER_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(full, nullptr) << dlerror();
     EXPECT_NE(dlsym(library, "QCam_LoadDriver"), nullptr);
-    EXPECT_EQ(dlsym(library, "TavikDriver_ApplySettings"), nullptr);
-    EXPECT_EQ(dlsym(library, "TavikDriver_Name"), nullptr) << "an optional function like the other";
+    for (const char *name : {"TavikDriver_ApplySettings", "TavikDriver_Name", "TavikDriver_StreamStart",
+                             "TavikDriver_StreamQueue", "TavikDriver_StreamTake", "TavikDriver_StreamStop"}) {
+        EXPECT_EQ(dlsym(library, name), nullptr) << name;
+        EXPECT_NE(dlsym(full, name), nullptr) << name;
+    }
+    dlclose(full);
     dlclose(library);
 }
