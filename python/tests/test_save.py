@@ -78,7 +78,8 @@ def test_a_series_with_a_failed_grab_reads_back_page_by_page(camera, tmp_path, b
             expected = described(info, index)
             if index < 3:
                 expected["closeStatus"] = None
-            for counted in ("frameNumber", "timeStamp"):  # the camera counts on from grab to grab
+            # The camera counts on from grab to grab, and its stream's clock runs on.
+            for counted in ("frameNumber", "timeStamp", "timeStampNs"):
                 del expected[counted], description[counted]
             assert description == expected, (name, index)
         assert not os.path.exists(str(tmp_path / name) + ".part")
@@ -368,3 +369,55 @@ def test_a_refused_setting_stops_a_recording_before_any_page(camera, tmp_path):
     assert raised.value.step == "settings" and not path.exists()
     with pytest.raises(ValueError, match="settings are separated by spaces"):
         tavik_grab.record(path, frames=2, settings="Gain=2;ExposureTime=5000")
+
+
+# A recording on the simulated camera's stream at its rate, with a callback slower than the rate: the
+# frames no buffer held are lost, each page's lostBefore counts those before it (its id the one before
+# plus them plus 1), the summary holds their total and the log says it once.
+def test_a_slow_callback_loses_frames_at_the_cameras_rate_every_one_counted(camera, tmp_path, caplog):
+    camera("width=16;height=8;bits=8")
+    path = tmp_path / "fast.tif"
+    with caplog.at_level(logging.WARNING, logger="tavik_grab"):
+        summary = tavik_grab.record(path, frames=30, settings={"AcquisitionFrameRate": 1000},
+                                    progress=lambda recorded: time.sleep(0.005))
+    assert (summary.frames_written, summary.failed_grabs, summary.stream_status) == (30, (), 0)
+    descriptions = [description for _, description in pages(path)[1]]
+    assert [d["index"] for d in descriptions] == list(range(30))
+    lost = [d["lostBefore"] for d in descriptions]
+    assert summary.lost_frames == sum(lost) > 0
+    for before, after in zip(descriptions, descriptions[1:]):
+        assert after["frameId"] == before["frameId"] + after["lostBefore"] + 1
+        # Frames come on the camera's clock: 1 ms apart for each id.
+        assert abs(after["timeStampNs"] - before["timeStampNs"] - 1_000_000 * (after["frameId"] - before["frameId"])) < 10_000
+    said = [r.getMessage() for r in caplog.records if "lost during" in r.getMessage()]
+    assert said == ["tavik_grab: %d frames were lost during the recording." % summary.lost_frames]
+
+
+# A recording whose stream ends early (the camera gone at the fourth take) finishes its file with the
+# frames taken, the last page holding the close; the summary and the module's exit status say so.
+def test_a_recording_whose_camera_goes_keeps_every_frame_taken(camera, tmp_path, caplog):
+    camera("width=16;height=8;bits=8;fail=take:28:1:3")
+    path = tmp_path / "gone.tif"
+    with caplog.at_level(logging.WARNING, logger="tavik_grab"):
+        summary = tavik_grab.record(path, frames=6)
+    assert (summary.frames_written, summary.stream_status, summary.failed_grabs) == (3, 28, ())
+    descriptions = [description for _, description in pages(path)[1]]
+    assert [d["frameId"] for d in descriptions] == [1, 2, 3]
+    assert [d["closeStatus"] for d in descriptions] == [None, None, 0]
+    assert "tavik_grab: Failed to take a frame from the stream: it ended after 3 of 6 frames." in caplog.messages
+    completed = subprocess.run([sys.executable, "-m", "tavik_grab", "--frames", "6", "--save", str(tmp_path / "m.tif")],
+                               capture_output=True, text=True, timeout=60,
+                               env=dict(os.environ, QCAM_SIM="width=16;height=8;bits=8;fail=take:28:1:3"))
+    assert completed.returncode == 3 and completed.stdout == "recorded: 3 frames to %s, 0 failed grabs\n" % (
+        tmp_path / "m.tif"), completed.stderr
+
+
+# A series at the camera's rate: consecutive ids, time stamps one period apart; stream=False grabs
+# one acquisition per frame, without them.
+def test_a_series_at_the_cameras_rate_has_consecutive_ids(camera):
+    camera("width=16;height=8;bits=8")
+    frames, infos = tavik_grab.grab(frames=10, settings={"AcquisitionFrameRate": 200})
+    assert [info.frame_id for info in infos] == list(range(1, 11))
+    assert all(info.lost_before == 0 and info.grab_status == 0 for info in infos)
+    steps = [after.timestamp_ns - before.timestamp_ns for before, after in zip(infos, infos[1:])]
+    assert all(abs(step - 5_000_000) < 10_000 for step in steps), steps
