@@ -116,7 +116,7 @@ uint32_t framesWithoutBuffer(const StreamLoop *loop) {
 // left; with none queued the loop waits for the writer, the camera meanwhile losing what it sends.
 bool queueHandedBack(StreamLoop *loop) {
     FrameHandBack *handBack = loop->request->handBack;
-    if (handBack == nullptr) {
+    if (handBack == nullptr || loop->request->afterFrame == nullptr) {
         return true;
     }
     void *buffers[streamRingBuffers];
@@ -213,7 +213,8 @@ bool takeOneFrame(StreamLoop *loop, uint32_t k) {
     if (request->frameStamps != nullptr) {
         request->frameStamps[k] = stamp;
     }
-    const bool lent = loop->ring && request->handBack != nullptr;
+    // Only a hook can give a buffer back: without one nothing is lent.
+    const bool lent = loop->ring && request->handBack != nullptr && request->afterFrame != nullptr;
     bool goOn = true;
     if (request->afterFrame != nullptr) {
         const TakenFrame seen{k, frame, taken.status, stamp, lent};

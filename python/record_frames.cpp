@@ -145,10 +145,19 @@ py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount,
     } handBack{createFrameHandBack(streamRingBuffers)};
     recording.writer = startFramePageWriter(&recording.pages, handBack.handBack);
     request.handBack = recording.writer != nullptr ? handBack.handBack : nullptr;
+    // Stopped (if the run has not stopped it) before the queue goes, whatever leaves this function.
+    struct WriterStop {
+        PythonRecording *recording;
+        ~WriterStop() {
+            stopFramePageWriter(recording->writer);
+            recording->writer = nullptr;
+        }
+    } writerStop{&recording};
     RecordUnderLock record{&request, &run, &recording, &frame, &outcome, false, false};
     if (!runLockedWithTexts(recording.textsBounded ? recordingTextFrames : request.frameCount, recordUnderLock, &record,
                             &run.texts)) {
         stopFramePageWriter(recording.writer);
+        recording.writer = nullptr;
         finishFrameRecording(&recording.pages, qerrSuccess);  // nothing was opened or written
         releaseFrameRecording(&recording.pages);
         return refusedAt(grabStepAllocation, withoutLineEnd(grabFailureMessage(grabStepAllocation)));

@@ -477,3 +477,21 @@ TEST_F(StreamTest, EveryTextAtItsWidestFitsTheTextBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A handBack without a hook lends nothing: no hook could give a buffer back, so the ring is queued
+// again as without one.
+TEST_F(StreamTest, AHandBackWithoutAHookLendsNothing) {
+    FrameHandBack *handBack = createFrameHandBack(streamRingBuffers);
+    ASSERT_NE(handBack, nullptr);
+    request.reuseOneFrameBuffer = true;
+    request.handBack = handBack;
+    ASSERT_TRUE(runSeries(20));
+    EXPECT_EQ(outcome.streamEnd, streamRanToEnd);
+    EXPECT_EQ(outcome.framesGrabbed, 20u);
+    EXPECT_EQ(driverRecord.buffersQueued.size(), 20u - streamRingBuffers);
+    releaseFrameHandBack(handBack);
+}
+
+}  // namespace
