@@ -168,7 +168,7 @@ TEST_F(FrameFileTest, TiffSeriesReadsBackPageByPage) {
         uint32_t sampleBytes;
     } shapes[] = {{5, 3, 2}, {5, 3, 2}, {4, 6, 1}, {2, 2, 4}};
     FrameFileOptions options{false, 4, 30};
-    FrameFile *file = openFrameFile(path.c_str(), &options, message, sizeof message);
+    FrameFile *file = openFrameFile(path.c_str(), &options, nullptr, message, sizeof message);
     ASSERT_NE(file, nullptr) << message;
     std::vector<std::vector<unsigned char>> written(4);
     std::vector<std::string> descriptions;
@@ -350,7 +350,7 @@ TEST_F(FrameFileTest, ExistingFileIsKeptUnlessOverwritingIsAsked) {
 TEST_F(FrameFileTest, FailedWriteEndsTheSeriesWithThePagesBeforeIt) {
     const std::string path = at("short.tif");
     FrameFileOptions options{false, 10, 4000};
-    FrameFile *file = openFrameFile(path.c_str(), &options, message, sizeof message);
+    FrameFile *file = openFrameFile(path.c_str(), &options, nullptr, message, sizeof message);
     ASSERT_NE(file, nullptr) << message;
     struct rlimit before;
     getrlimit(RLIMIT_FSIZE, &before);
@@ -384,9 +384,9 @@ TEST_F(FrameFileTest, FailedWriteEndsTheSeriesWithThePagesBeforeIt) {
 TEST_F(FrameFileTest, UnwritablePathIsReportedAtTheOpen) {
     FrameFileOptions options{false, 1, 4};
     const std::string path = at("missing/frame.tif");
-    EXPECT_EQ(openFrameFile(path.c_str(), &options, message, sizeof message), nullptr);
+    EXPECT_EQ(openFrameFile(path.c_str(), &options, nullptr, message, sizeof message), nullptr);
     EXPECT_EQ(std::string(message), "tavik_grab: Cannot save to '" + path + "': No such file or directory.");
-    EXPECT_EQ(openFrameFile(folder.c_str(), &options, message, sizeof message), nullptr);
+    EXPECT_EQ(openFrameFile(folder.c_str(), &options, nullptr, message, sizeof message), nullptr);
     EXPECT_EQ(std::string(message), "tavik_grab: Cannot save to '" + folder + "': its extension is none of .tif, .tiff, .png and .pgm.");
 }
 
