@@ -179,8 +179,9 @@ FrameFile *openFrameFile(const char *path, const FrameFileOptions *options, Fram
     file->partPath = createPartFile(path, file->format == frameFileTiff, &file->descriptor);
     if (file->partPath == nullptr) {
         int reason = errno;
-        snprintf(message, messageSize, "tavik_grab: Cannot save to '%s': its temporary file '%s.%ld-N.part' cannot be made: %s.",
-                 path, path, static_cast<long>(getpid()), strerror(reason));
+        snprintf(message, messageSize,
+                 "tavik_grab: Cannot save to '%s': its temporary file, the same name with '.%ld-N.part' after it, cannot be made: %s.",
+                 path, static_cast<long>(getpid()), strerror(reason));
         *refusal = frameFileCheckCannotWrite;
         free(ownPath);
         free(file);
@@ -277,8 +278,8 @@ bool finishFrameFile(FrameFile *file, char *message, size_t messageSize) {
             noteFrameFileFailure(file, "tavik_grab: Cannot save to '%s': the file appeared while it was written; the frames are in '%s'.",
                                  file->path, file->partPath);
         } else {
-            noteFrameFileFailure(file, "tavik_grab: Cannot rename '%s' to '%s': %s; the frames are in it.",
-                                 file->partPath, file->path, strerror(errno));
+            noteFrameFileFailure(file, "tavik_grab: Cannot save to '%s': its temporary file '%s' cannot be renamed: %s.",
+                                 file->path, file->partPath, strerror(errno));
         }
     } else {
         unlink(file->partPath);
