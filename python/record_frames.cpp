@@ -161,7 +161,9 @@ py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount,
         throw py::error_already_set();
     }
     py::list failed;
-    for (uint32_t k = 0; k < recording.pages.failedGrabs; ++k) {
+    const uint32_t bound = frameRecordingFailedIndexBound;
+    const uint32_t named = recording.pages.failedGrabs < bound ? recording.pages.failedGrabs : bound;
+    for (uint32_t k = 0; k < named; ++k) {
         failed.append(recording.pages.failedIndices[k]);
     }
 
@@ -176,7 +178,7 @@ py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount,
     if (recording.framesUntold > 0) {
         emit(static_cast<int>(logWarning),
              py::str("tavik_grab: The texts of " + std::to_string(recording.framesUntold) +
-                     " later frames were not kept; the summary's failed_grabs names every failed grab."));
+                     " later frames were not kept; the summary's failed_grab_count counts every failed grab."));
     }
     return result;
 }

@@ -232,6 +232,11 @@ def test_a_series_that_may_pass_4_gib_is_bigtiff_and_a_callback_exception_stops_
     big, read = pages(path)
     assert big and len(read) == 2  # the frame the callback was told of is kept, with the close's status
     assert read[1][1]["closeStatus"] == 0 and read[0][1]["closeStatus"] is None
+    # The same time series as a classic TIFF's: its axes and the time between frames.
+    with tifffile.TiffFile(path) as tiff:
+        assert tiff.series[0].axes == "TYX" and tiff.series[0].shape == (2, 1040, 1392)
+        pixels = tifffile.xml2dict(tiff.ome_metadata)["OME"]["Image"]["Pixels"]
+        assert (pixels["SizeT"], pixels["TimeIncrement"]) == (2, pytest.approx(0.05))
     info = subprocess.run(["tiffinfo", str(path)], capture_output=True, text=True)
     if info.returncode == 127:
         pytest.skip("tiffinfo not installed (Debian: libtiff-tools)")
@@ -248,14 +253,15 @@ def test_a_long_recording_of_failed_grabs_keeps_bounded_texts_and_the_close_s(ca
     with caplog.at_level(logging.WARNING, logger="tavik_grab"):
         summary = tavik_grab.record(tmp_path / "failed.tif", frames=frames)
     assert summary.frames_written == frames and summary.failed_grabs == tuple(range(1, frames))
+    assert summary.failed_grab_count == frames - 1
     assert summary.close_status == 7
     messages = [record.getMessage() for record in caplog.records]
     untold = [message for message in messages if "later frames were not kept" in message]
     assert len(untold) == 1 and messages[-1] == untold[0]
     told = messages.count("tavik_grab: Failed to grab frame.")
     assert 64 <= told < frames - 1
-    assert untold[0] == ("tavik_grab: The texts of %d later frames were not kept; the summary's failed_grabs names "
-                         "every failed grab." % (frames - 1 - told))
+    assert untold[0] == ("tavik_grab: The texts of %d later frames were not kept; the summary's failed_grab_count "
+                         "counts every failed grab." % (frames - 1 - told))
     assert "tavik_grab: Failed to close camera." in messages
 
 
