@@ -85,17 +85,17 @@ RunEnd saveRefusalEnd(FrameFileCheck refusal) {
 
 py::object checkSave(const std::string &path, uint32_t frameCount, bool overwrite) {
     char message[frameFileMessageSize];
-    switch (checkFrameFile(path.c_str(), frameCount, overwrite, message, sizeof message)) {
-    case frameFileCheckPassed:
+    // The file opened as a save opens it, and removed: whatever the file system refuses is refused
+    // here, before a frame is grabbed for it.
+    FrameFileOptions options{overwrite, frameCount, 0};
+    FrameFileCheck opening = frameFileCheckPassed;
+    FrameFile *probe = openFrameFile(path.c_str(), &options, &opening, message, sizeof message);
+    if (probe != nullptr) {
+        char ignored[frameFileMessageSize];
+        finishFrameFile(probe, ignored, sizeof ignored);  // no page: nothing is left
         return py::none();
-    case frameFileCheckRefused:
-        return refusal(runEndRow(runEndBadArgument)->name, message);
-    case frameFileCheckExists:
-        return refusal(runEndRow(runEndFileExists)->name, message);
-    case frameFileCheckCannotWrite:
-        break;
     }
-    return refusal(runEndRow(runEndSaveFailed)->name, message);
+    return refusal(runEndRow(saveRefusalEnd(opening))->name, message);
 }
 
 py::object saveFrames(const std::string &path, const py::list &arrays, const py::list &infos, bool overwrite) {

@@ -17,7 +17,8 @@
 RunEnd saveRefusalEnd(FrameFileCheck refusal);
 
 // None when path can take frameCount frames, else (kind, message), kind the end's name in the table of
-// ends: "bad_argument" (the extension, a series into a one-frame format), "file_exists" or "save_failed".
+// ends: "bad_argument" (the extension, a series into a one-frame format), "file_exists" or "save_failed"
+// (the folder, or the writer's temporary file that cannot be made: the file is opened and removed).
 pybind11::object checkSave(const std::string &path, uint32_t frameCount, bool overwrite);
 
 // The frames (2-D unsigned arrays, C order, this machine's byte order) with their FrameInfo objects

@@ -248,6 +248,10 @@ def test_the_file_system_s_refusals_come_before_the_driver_is_loaded(camera, tmp
         assert completed.returncode == 5, completed.stderr
         assert completed.stderr.startswith("tavik_grab: Cannot save to '%s': its temporary file" % too_long)
         assert completed.stderr.endswith("-N.part' after it, cannot be made: File name too long.\n")
+    for arguments in (["--frames", "3", "--save", str(too_long)], ["--save", str(too_long)]):
+        module = subprocess.run([sys.executable, "-m", "tavik_grab"] + arguments, capture_output=True, text=True,
+                                env=dict(os.environ, QCAM_SIM="fail=load:9"), timeout=60)
+        assert module.returncode == 5 and "File name too long" in module.stderr, module.stderr
 
     os.symlink(tmp_path / "elsewhere", tmp_path / "a.tif.part")
     (tmp_path / "e.tif.part").mkdir()
