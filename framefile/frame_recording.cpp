@@ -4,6 +4,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include "frame_layout.h"
 
@@ -35,23 +36,10 @@ bool grow(void **block, uint32_t *capacity, uint32_t count, size_t elementSize) 
     return true;
 }
 
-bool openWhenFirst(FrameRecording *recording) {
-    if (recording->file != nullptr) {
-        return true;
-    }
-    FrameFileOptions options{recording->overwrite, recording->frameCount, recording->outcome->allocatedSize};
-    recording->file = openFrameFile(recording->path, &options, recording->message, sizeof recording->message);
-    if (recording->file == nullptr) {
-        recording->saveFailed = true;
-        return false;
-    }
-    return true;
-}
-
 bool writePage(FrameRecording *recording, const void *pixels, int32_t width, int32_t height, uint32_t sampleBytes,
                uint32_t index, const CameraFrame *record, QCam_Err status, bool closeKnown, QCam_Err closeStatus) {
-    if (!openWhenFirst(recording)) {
-        return false;
+    if (recording->file == nullptr) {
+        return false;  // refused at the start
     }
     FrameFilePage page{};
     page.pixels = pixels;
@@ -65,6 +53,10 @@ bool writePage(FrameRecording *recording, const void *pixels, int32_t width, int
     page.grabStatus = status;
     page.closeStatus = closeStatus;
     page.closeKnown = closeKnown;
+    page.wallTimeMs = recording->grabWallTimeMs;
+    page.settings = recording->settings;
+    page.driverName = recording->driver.name;
+    page.driverFile = recording->driver.path;
     if (!writeFramePage(recording->file, &page)) {
         noteFailure(recording, "%s", frameFileMessage(recording->file));
         return false;
@@ -95,28 +87,6 @@ bool frameGeometry(FrameRecording *recording, uint32_t index, const CameraFrame 
     return true;
 }
 
-// The frames that failed before the first that worked, as zero pages of its geometry.
-bool writeWaiting(FrameRecording *recording) {
-    if (recording->waitingCount == 0) {
-        return true;
-    }
-    size_t bytes = static_cast<size_t>(recording->width) * static_cast<size_t>(recording->height) * recording->sampleBytes;
-    void *zeros = calloc(bytes, 1);
-    if (zeros == nullptr) {
-        noteFailure(recording, "tavik_grab: Cannot save to '%s': out of memory.", recording->path);
-        return false;
-    }
-    bool written = true;
-    for (uint32_t k = 0; written && k < recording->waitingCount; ++k) {
-        const FrameRecording::Waiting &w = recording->waiting[k];
-        written = writePage(recording, zeros, recording->width, recording->height, recording->sampleBytes, w.index,
-                            &w.record, w.status, false, 0);
-    }
-    free(zeros);
-    recording->waitingCount = 0;
-    return written;
-}
-
 bool writeFrame(FrameRecording *recording, uint32_t index, const CameraFrame *frame, QCam_Err status, bool closeKnown,
                 QCam_Err closeStatus) {
     unsigned char *pixels = static_cast<unsigned char *>(frame->pBuffer);
@@ -128,13 +98,9 @@ bool writeFrame(FrameRecording *recording, uint32_t index, const CameraFrame *fr
                             recording->path);
                 return false;
             }
-            if (!grow(reinterpret_cast<void **>(&recording->waiting), &recording->waitingCapacity,
-                      recording->waitingCount, sizeof(FrameRecording::Waiting))) {
-                noteFailure(recording, "tavik_grab: Cannot save to '%s': out of memory.", recording->path);
-                return false;
-            }
-            recording->waiting[recording->waitingCount++] = FrameRecording::Waiting{index, status, *frame};
-            return true;
+            // A page without pixels: its record waits in the file for the first frame that works.
+            ++recording->waitingCount;
+            return writePage(recording, nullptr, 0, 0, 0, index, frame, status, false, 0);
         }
         // Whatever a failed grab left in the buffer is not a picture.
         size_t bytes = static_cast<size_t>(recording->width) * static_cast<size_t>(recording->height) * recording->sampleBytes;
@@ -152,9 +118,7 @@ bool writeFrame(FrameRecording *recording, uint32_t index, const CameraFrame *fr
         recording->width = frame->width;
         recording->height = frame->height;
         recording->sampleBytes = sampleBytes;
-        if (!writeWaiting(recording)) {
-            return false;
-        }
+        recording->waitingCount = 0;
     }
     // Past what the driver says it wrote the page reads zero, as the arrays and matrices of a grab do.
     fillFrameBytes(pixels, pixels, copyLength(frame->bufferSize, recording->outcome->allocatedSize, dataSize), dataSize,
@@ -165,27 +129,42 @@ bool writeFrame(FrameRecording *recording, uint32_t index, const CameraFrame *fr
 
 }  // namespace
 
-void startFrameRecording(FrameRecording *recording, const char *path, bool overwrite, uint32_t frameCount,
-                         const GrabOutcome *outcome) {
+FrameFileCheck startFrameRecording(FrameRecording *recording, const char *path, bool overwrite, uint32_t frameCount,
+                                   const GrabOutcome *outcome) {
     *recording = FrameRecording{};
     recording->path = path;
     recording->overwrite = overwrite;
     recording->frameCount = frameCount;
     recording->outcome = outcome;
+    // Opened before the driver is loaded: what the file system refuses, it refuses before a camera is touched.
+    FrameFileOptions options{overwrite, frameCount, 0};
+    FrameFileCheck refusal = frameFileCheckPassed;
+    recording->file = openFrameFile(path, &options, &refusal, recording->message, sizeof recording->message);
+    recording->saveFailed = recording->file == nullptr;
+    return refusal;
 }
 
 bool recordFrame(FrameRecording *recording, uint32_t index, const CameraFrame *frame, QCam_Err status, bool last) {
     if (recording->saveFailed) {
         return false;
     }
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    recording->grabWallTimeMs = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    if (index == 0) {
+        identifyLoadedDriver(&recording->driver);  // loaded by now; nothing allocated
+    }
     if (status != qerrSuccess) {
         ++recording->failedGrabs;
-        if (!grow(reinterpret_cast<void **>(&recording->failedIndices), &recording->failedCapacity,
-                  recording->failedGrabs - 1, sizeof(uint32_t))) {
-            noteFailure(recording, "tavik_grab: Cannot save to '%s': out of memory.", recording->path);
-            return false;
+        // The first ones by index, the rest only counted: each page says its own status.
+        if (recording->failedGrabs <= frameRecordingFailedIndexBound) {
+            if (!grow(reinterpret_cast<void **>(&recording->failedIndices), &recording->failedCapacity,
+                      recording->failedGrabs - 1, sizeof(uint32_t))) {
+                noteFailure(recording, "tavik_grab: Cannot save to '%s': out of memory.", recording->path);
+                return false;
+            }
+            recording->failedIndices[recording->failedGrabs - 1] = index;
         }
-        recording->failedIndices[recording->failedGrabs - 1] = index;
     }
     if (last) {
         recording->holding = true;
@@ -207,14 +186,13 @@ bool finishFrameRecording(FrameRecording *recording, QCam_Err closeStatus) {
                     recording->path);
     }
     if (recording->file != nullptr) {
+        recording->pagesWritten = framePagesWritten(recording->file);
         char finishMessage[frameFileMessageSize];
         if (!finishFrameFile(recording->file, finishMessage, sizeof finishMessage)) {
             noteFailure(recording, "%s", finishMessage);
         }
         recording->file = nullptr;
     }
-    free(recording->waiting);
-    recording->waiting = nullptr;
     recording->waitingCount = 0;
     return !recording->saveFailed;
 }

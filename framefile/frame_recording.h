@@ -6,20 +6,23 @@
 #include <stdint.h>
 
 #include "frame_file.h"
+#include "driver_identity.h"
 #include "grab_sequence.h"
 
 // Pages are written as the frames come, in the one buffer of a request with reuseOneFrameBuffer:
 // a frame whose grab failed becomes a zero page of the geometry of the frames that worked (the first
-// ones that failed wait, as counts and records, for the first that works); the last frame's page
-// waits for the close, so that it holds the close's status (the pages before it say null). Only the
-// C heap is used, and only for what waits.
+// ones that failed wait, their records kept in the file, for the first that works); the last frame's
+// page waits for the close, so that it holds the close's status (the pages before it say null). Only
+// the C heap is used, and no more of it however many grabs fail.
 struct FrameRecording {
     const char *path;
     bool overwrite;
     uint32_t frameCount;
     const GrabOutcome *outcome;   // the run's, read for the buffer's size and the opened camera
 
-    FrameFile *file;              // opened at the first page
+    const char *settings;         // the settings text the run applies, kept in every page; null: none
+
+    FrameFile *file;              // opened by startFrameRecording, before the driver is loaded
     uint32_t pagesWritten;
     uint32_t failedGrabs;
     bool saveFailed;
@@ -31,14 +34,12 @@ struct FrameRecording {
     int32_t height;
     uint32_t sampleBytes;
 
-    // The first frames, all failed, before any geometry is known: their records and statuses.
-    struct Waiting {
-        uint32_t index;
-        QCam_Err status;
-        CameraFrame record;
-    } *waiting;
+    // The first frames, all failed, before any geometry is known (their records wait in the file).
     uint32_t waitingCount;
-    uint32_t waitingCapacity;
+
+    // The acquisition each page records: the driver, and when the frame's grab ended.
+    DriverIdentity driver;
+    int64_t grabWallTimeMs;
 
     // The last frame grabbed, written after the close.
     bool holding;
@@ -46,14 +47,19 @@ struct FrameRecording {
     QCam_Err heldStatus;
     CameraFrame heldRecord;
 
-    // Indices of the frames whose grab failed, for the front ends' summaries (C heap, grown as they come).
+    // Indices of the first frameRecordingFailedIndexBound frames whose grab failed, for the front
+    // ends' summaries (C heap, grown as they come); failedGrabs counts them all.
     uint32_t *failedIndices;
     uint32_t failedCapacity;
 };
 
-// Zero-initialises recording for a run of frameCount frames into path; outcome is the run's.
-void startFrameRecording(FrameRecording *recording, const char *path, bool overwrite, uint32_t frameCount,
-                         const GrabOutcome *outcome);
+enum { frameRecordingFailedIndexBound = 1000 };
+
+// Zero-initialises recording for a run of frameCount frames into path, outcome the run's, and opens
+// the file: call it before the driver is loaded. Anything but frameFileCheckPassed: refused, message
+// says why, and finishFrameRecording has nothing to finish.
+FrameFileCheck startFrameRecording(FrameRecording *recording, const char *path, bool overwrite, uint32_t frameCount,
+                                   const GrabOutcome *outcome);
 
 // For afterFrame: the frame just grabbed. last: no frame follows (the series' end, or the front end
 // stops it here). False: the save failed (message says why) and the recording should stop.

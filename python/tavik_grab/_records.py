@@ -66,10 +66,12 @@ def frame_info(values: Iterable[object]) -> FrameInfo:
 
 @dataclass(frozen=True)
 class RecordSummary:
-    """What ``record`` wrote: ``frames_written`` pages in ``path``, the indices (from 0) of the frames
-    whose grab failed (each a zero page with its status in its description), and the close's status."""
+    """What ``record`` wrote: ``frames_written`` pages in ``path``, the indices (from 0) of the first
+    1000 frames whose grab failed (each a zero page with its status in its description), the close's
+    status, and ``failed_grab_count``, every failed grab counted."""
 
     path: str
     frames_written: int
     failed_grabs: Tuple[int, ...]
     close_status: int
+    failed_grab_count: int
