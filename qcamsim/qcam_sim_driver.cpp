@@ -584,7 +584,7 @@ QCAM_EXPORT QCam_Err QCAM_API TavikDriver_GetFeature(QCam_Handle handle, const c
     if (!state.loaded) {
         return qerrDriverNotLoaded;
     }
-    if (!openCameraIndex(handle, &index) || name == nullptr || value == nullptr ||
+    if (!openCameraIndex(handle, &index) || name == nullptr || (value == nullptr && valueSize > 0) ||
         (message == nullptr && messageSize > 0)) {
         return qerrInvalidValue;
     }

@@ -236,6 +236,7 @@ TEST(SimFeatures, RefusalsSayWhyAndNameTheNearestFeatures) {
     EXPECT_EQ(features.get(handle, "Gain", nullptr, 8, message, sizeof message), qerrInvalidValue);
     EXPECT_EQ(features.get(handle, "Gain", value, sizeof value, nullptr, 8), qerrInvalidValue);
     EXPECT_EQ(features.get(handle, "Gain", value, 0, nullptr, 0), qerrBufferTooSmall);
+    EXPECT_EQ(features.get(handle, "Gain", nullptr, 0, nullptr, 0), qerrBufferTooSmall);
     EXPECT_EQ(features.list(handle, nullptr, 1, &count), qerrInvalidValue);
     EXPECT_EQ(features.list(handle, &one, 1, nullptr), qerrInvalidValue);
     EXPECT_EQ(features.list(2, &one, 1, &count), qerrInvalidValue);
