@@ -254,7 +254,6 @@ bool waitForTrigger(uint32_t index) {
 }
 
 #ifndef QCAMSIM_SIX_OPERATIONS_ONLY
-
 // A streamed frame is a grab of the camera's: counted as one (fail=grab and its tornbytes reach it,
 // and exhaustheap), numbered and stamped as the grab of that exposure would be.
 void makeStreamFrame(void *context, uint64_t frameId, StreamFrame *slot) {
