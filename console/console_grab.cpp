@@ -43,8 +43,9 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
     frontEnd.acceptLoadedDriver = false;
     frontEnd.context = const_cast<ConsoleHeap *>(heap);
 
-    // What cannot be saved is refused before the driver is loaded.
-    int refusal = checkConsoleSave(options);
+    // What cannot be saved is refused before the driver is loaded: the file is opened here.
+    GrabOutcome outcome{};
+    int refusal = openConsoleSave(options, &outcome);
     if (refusal != consoleSaveProceed) {
         return refusal;
     }
@@ -52,15 +53,15 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
     const bool recording = saving && options->frameCount > 1;
 
     GrabRequest request{};
-    GrabOutcome outcome{};
     ConsoleRecording *pages = nullptr;
     CameraFrame oneFrame{};
     CameraFrame *frames = &oneFrame;
     FrameStamp oneStamp{};
     FrameStamp *stamps = &oneStamp;
     if (recording) {
-        // Each frame is reported and written as it comes, in the memory of one frame and one record.
-        pages = startConsoleRecording(options, &request, &outcome, frontEnd.sink);
+        // Each frame is reported and written as it comes, in the memory of a ring of frames (one frame
+        // with one acquisition per frame) and one record.
+        pages = startConsoleRecording(options, &request, frontEnd.sink);
     }
     if (options != nullptr) {
         request.choice = options->choice;
@@ -84,6 +85,9 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
                 }
                 printf("tavik_grab: No memory for the records of %u frames.\n",
                        static_cast<unsigned>(options->frameCount));
+                if (saving) {
+                    abandonConsoleSave();
+                }
                 return runEndExitStatus(runEndAllocationFailed);
             }
             request.frameStamps = stamps;
@@ -103,7 +107,7 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
                 printFrameReport(frontEnd.sink, &frames[k], outcome.streamed ? &stamps[k] : nullptr);
             }
             if (saving) {
-                saveFailed = !saveConsoleFrame(options, &frames[0], &outcome, outcome.grabStatus);
+                saveFailed = !saveConsoleFrame(&frames[0], &outcome, outcome.grabStatus);
             }
         }
         heap->release(outcome.buffer);
@@ -118,9 +122,8 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
         if (interrupted) {
             printf("tavik_grab: Interrupted after %u frames.\n", static_cast<unsigned>(outcome.framesGrabbed));
         }
-    } else if (recording) {
-        bool interrupted = false;
-        finishConsoleRecording(pages, qerrSuccess, &interrupted);  // nothing was grabbed: only the handler is put back
+    } else if (saving) {
+        abandonConsoleSave();  // nothing was grabbed: the opened file removed, Ctrl-C's handler put back
     } else if (outcome.end == grabListed) {
         // After the list: which driver gave it, since a simulator lists cameras as readily as a real one.
         if (!options->quiet) {

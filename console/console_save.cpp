@@ -49,6 +49,7 @@ struct ConsoleRecording {
     double started;
     double lastShown;
     struct sigaction previous;
+    bool handlingInterrupt;  // previous is to be put back
 };
 
 namespace {
@@ -90,31 +91,47 @@ bool recordConsoleFrame(void *context, const TakenFrame *taken) {
 
 }  // namespace
 
-int checkConsoleSave(const ConsoleOptions *options) {
+int openConsoleSave(const ConsoleOptions *options, const GrabOutcome *outcome) {
     if (options == nullptr || options->savePath == nullptr) {
         return consoleSaveProceed;
     }
-    char message[frameFileMessageSize];
-    switch (checkFrameFile(options->savePath, options->frameCount, options->overwrite, message, sizeof message)) {
+    // The file is opened here, before the driver is loaded: what the file system refuses is refused
+    // before a camera is touched.
+    FrameRecording *pages = &theRecording.pages;
+    FrameFileCheck refusal =
+        startFrameRecording(pages, options->savePath, options->overwrite, options->frameCount, outcome);
+    pages->settings = options->settings;
+    switch (refusal) {
     case frameFileCheckPassed:
         return consoleSaveProceed;
     case frameFileCheckRefused:
-        fprintf(stderr, "%s\n", message);
+        fprintf(stderr, "%s\n", pages->message);
         return runEndExitStatus(runEndBadArgument);
     case frameFileCheckExists:
-        sayWhySaveFailed(message);
+        sayWhySaveFailed(pages->message);
         return runEndExitStatus(runEndFileExists);
     case frameFileCheckCannotWrite:
         break;
     }
-    sayWhySaveFailed(message);
+    sayWhySaveFailed(pages->message);
     return runEndExitStatus(runEndSaveFailed);
 }
 
-ConsoleRecording *startConsoleRecording(const ConsoleOptions *options, GrabRequest *request, const GrabOutcome *outcome,
-                                        MessageSink sink) {
+void abandonConsoleSave() {
+    if (theRecording.handlingInterrupt) {
+        sigaction(SIGINT, &theRecording.previous, nullptr);
+        theRecording.handlingInterrupt = false;
+    }
+    stopFramePageWriter(theRecording.writer);  // nothing was queued to it
+    theRecording.writer = nullptr;
+    releaseFrameHandBack(theRecording.handBack);
+    theRecording.handBack = nullptr;
+    finishFrameRecording(&theRecording.pages, qerrSuccess);  // nothing in it: the temporary file is removed
+    releaseFrameRecording(&theRecording.pages);
+}
+
+ConsoleRecording *startConsoleRecording(const ConsoleOptions *, GrabRequest *request, MessageSink sink) {
     ConsoleRecording *recording = &theRecording;
-    startFrameRecording(&recording->pages, options->savePath, options->overwrite, options->frameCount, outcome);
     recording->sink = sink;
     recording->progressShown = isatty(STDERR_FILENO) != 0;
     recording->started = secondsNow();
@@ -124,6 +141,7 @@ ConsoleRecording *startConsoleRecording(const ConsoleOptions *options, GrabReque
     handling.sa_handler = noteInterrupt;
     sigemptyset(&handling.sa_mask);
     sigaction(SIGINT, &handling, &recording->previous);
+    recording->handlingInterrupt = true;
     request->reuseOneFrameBuffer = true;
     request->afterFrame = recordConsoleFrame;
     request->afterFrameContext = recording;
@@ -136,6 +154,7 @@ ConsoleRecording *startConsoleRecording(const ConsoleOptions *options, GrabReque
 
 bool finishConsoleRecording(ConsoleRecording *recording, QCam_Err closeStatus, bool *interrupted) {
     sigaction(SIGINT, &recording->previous, nullptr);
+    recording->handlingInterrupt = false;
     *interrupted = interruptRequested != 0;
     stopFramePageWriter(recording->writer);
     recording->writer = nullptr;
@@ -150,23 +169,21 @@ bool finishConsoleRecording(ConsoleRecording *recording, QCam_Err closeStatus, b
     return saved;
 }
 
-bool saveConsoleFrame(const ConsoleOptions *options, const CameraFrame *frame, const GrabOutcome *outcome,
-                      QCam_Err grabStatus) {
+bool saveConsoleFrame(const CameraFrame *frame, const GrabOutcome *outcome, QCam_Err grabStatus) {
     // The one frame goes through the recording's rules: a failed grab has no picture to save.
-    FrameRecording pages;
-    startFrameRecording(&pages, options->savePath, options->overwrite, 1, outcome);
-    recordFrame(&pages, 0, frame, grabStatus, nullptr, true);
-    bool saved = finishFrameRecording(&pages, outcome->closeStatus);
-    releaseFrameRecording(&pages);
+    FrameRecording *pages = &theRecording.pages;
+    recordFrame(pages, 0, frame, grabStatus, nullptr, true);
+    bool saved = finishFrameRecording(pages, outcome->closeStatus);
+    releaseFrameRecording(pages);
     if (!saved) {
-        sayWhySaveFailed(pages.message);
+        sayWhySaveFailed(pages->message);
     }
     return saved;
 }
 
 #else  // a build without libtiff and libpng
 
-int checkConsoleSave(const ConsoleOptions *options) {
+int openConsoleSave(const ConsoleOptions *options, const GrabOutcome *) {
     if (options == nullptr || options->savePath == nullptr) {
         return consoleSaveProceed;
     }
@@ -174,7 +191,9 @@ int checkConsoleSave(const ConsoleOptions *options) {
     return runEndExitStatus(runEndBadArgument);
 }
 
-ConsoleRecording *startConsoleRecording(const ConsoleOptions *, GrabRequest *, const GrabOutcome *, MessageSink) {
+void abandonConsoleSave() {}
+
+ConsoleRecording *startConsoleRecording(const ConsoleOptions *, GrabRequest *, MessageSink) {
     return nullptr;
 }
 
@@ -183,7 +202,7 @@ bool finishConsoleRecording(ConsoleRecording *, QCam_Err, bool *interrupted) {
     return false;
 }
 
-bool saveConsoleFrame(const ConsoleOptions *, const CameraFrame *, const GrabOutcome *, QCam_Err) {
+bool saveConsoleFrame(const CameraFrame *, const GrabOutcome *, QCam_Err) {
     return false;
 }
 

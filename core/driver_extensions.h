@@ -94,7 +94,8 @@ typedef QCam_Err(QCAM_API *TavikDriverStreamStop)(QCam_Handle handle);
 // take). Each comes alone: a driver may have any of the three. A name the camera lacks answers 2 with
 // message naming the camera's features nearest to it ("Gian: no such feature; nearest: Gain,
 // GainAuto"); every message is terminated within messageSize bytes (nothing written when it is 0) and
-// is untrusted text to the caller. 2 for a handle that names no open camera or a null name.
+// is untrusted text to the caller. 8 before the load, as the six operations answer; 2 for a handle
+// that names no open camera, a null name, or a null buffer given a size above 0.
 
 // Reads one feature's value as text, in the form a setting of it takes (a whole number in decimal, a
 // number, an enumeration's entry, true or false), terminated within valueSize bytes: 0, or the
@@ -118,7 +119,8 @@ enum { tavikFeatureReadable = 1, tavikFeatureWritable = 2 };
 struct TavikFeature {
     char name[64];     // terminated within; a longer name is not listed
     int32_t type;      // TavikFeatureType
-    int32_t access;    // tavikFeatureReadable | tavikFeatureWritable, as the camera allows it now
+    int32_t access;    // tavikFeatureReadable | tavikFeatureWritable, as the camera allows it now (a
+                       // command: writable while it can be executed)
     int32_t hasRange;  // 1: minimum and maximum bound the feature's values (integer and float only)
     int32_t reserved0;
     double minimum;

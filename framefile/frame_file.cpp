@@ -1,4 +1,4 @@
-// Frame files by extension: the checks made before a grab, the .part file, its finish and rename.
+// Frame files by extension: the checks made before a grab, the writer's own .part file, its finish and rename.
 #include "frame_file.h"
 
 #include <errno.h>
@@ -14,24 +14,11 @@
 
 namespace {
 
-const char partSuffix[] = ".part";
-
 bool endsWith(const char *text, const char *suffix) {
     size_t length = strlen(text);
     size_t suffixLength = strlen(suffix);
     return length > suffixLength && strcasecmp(text + length - suffixLength, suffix) == 0 &&
            text[length - suffixLength - 1] != '/';
-}
-
-// PATH.part in C-heap memory; null when there is none.
-char *partPathOf(const char *path) {
-    size_t length = strlen(path);
-    char *part = static_cast<char *>(malloc(length + sizeof partSuffix));
-    if (part != nullptr) {
-        memcpy(part, path, length);
-        memcpy(part + length, partSuffix, sizeof partSuffix);
-    }
-    return part;
 }
 
 bool exists(const char *path) {
@@ -64,7 +51,7 @@ bool folderWritable(const char *path) {
 }
 
 // Refusals of the file's place, shared by the check before the grab and the open.
-FrameFileCheck placeCheck(const char *path, const char *partPath, bool overwrite, char *message, size_t messageSize) {
+FrameFileCheck placeCheck(const char *path, bool overwrite, char *message, size_t messageSize) {
     struct stat status;
     if (stat(path, &status) == 0 && S_ISDIR(status.st_mode)) {
         snprintf(message, messageSize, "tavik_grab: Cannot save to '%s': it is a folder.", path);
@@ -75,17 +62,60 @@ FrameFileCheck placeCheck(const char *path, const char *partPath, bool overwrite
                  path);
         return frameFileCheckExists;
     }
-    if (!overwrite && partPath != nullptr && exists(partPath)) {
-        snprintf(message, messageSize,
-                 "tavik_grab: Cannot save to '%s': '%s' exists, left by a save that did not finish (overwriting was not asked for).",
-                 path, partPath);
-        return frameFileCheckExists;
-    }
     if (!folderWritable(path)) {
         snprintf(message, messageSize, "tavik_grab: Cannot save to '%s': %s.", path, strerror(errno));
         return frameFileCheckCannotWrite;
     }
     return frameFileCheckPassed;
+}
+
+// This writer's own temporary file beside path, PATH.<process>-<count>.part, created exclusively
+// (never through a link, never one another writer has); its name in C-heap memory, or null with
+// errno saying why.
+char *createPartFile(const char *path, bool readable, int *descriptor) {
+    static unsigned partsMade = 0;  // a process's writers each take their own number
+    size_t room = strlen(path) + 48;
+    char *part = static_cast<char *>(malloc(room));
+    if (part == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    int flags = (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        unsigned number = __atomic_fetch_add(&partsMade, 1u, __ATOMIC_RELAXED);
+        snprintf(part, room, "%s.%ld-%u.part", path, static_cast<long>(getpid()), number);
+        *descriptor = open(part, flags, 0666);
+        if (*descriptor >= 0) {
+            return part;
+        }
+        if (errno != EEXIST) {
+            break;  // a name left by an earlier process of the same number is the only reason to try again
+        }
+    }
+    int reason = errno;
+    free(part);
+    errno = reason;
+    return nullptr;
+}
+
+// FILE from the finished temporary file, in one step: replacing what is there when overwriting,
+// else never a file that appeared meanwhile (errno EEXIST then).
+bool putInPlace(const char *partPath, const char *path, bool overwrite) {
+    if (overwrite) {
+        return rename(partPath, path) == 0;
+    }
+    if (renameat2(AT_FDCWD, partPath, AT_FDCWD, path, RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    // A file system without the no-replace rename: a hard link is made only where no name is.
+    if (link(partPath, path) != 0) {
+        return false;
+    }
+    unlink(partPath);
+    return true;
 }
 
 }  // namespace
@@ -117,65 +147,49 @@ FrameFileCheck checkFrameFile(const char *path, uint32_t frameCount, bool overwr
                  static_cast<unsigned>(frameCount), path, frameFileFormatName(format));
         return frameFileCheckRefused;
     }
-    char *partPath = partPathOf(path);
-    FrameFileCheck check = placeCheck(path, partPath, overwrite, message, messageSize);
-    free(partPath);
-    return check;
+    return placeCheck(path, overwrite, message, messageSize);
 }
 
-bool frameFileNeedsBigTiff(uint64_t frameCount, uint64_t bytesPerFrame) {
-    // A page's directory, description and alignment stay well under 1 KiB; the header is 8 bytes.
-    const uint64_t pageExtra = 1024;
-    const uint64_t classicLimit = UINT64_C(0xFFFFFFFF);
-    if (frameCount == 0) {
-        frameCount = 1;
-    }
-    if (bytesPerFrame > classicLimit) {
-        return true;
-    }
-    return frameCount > (classicLimit - 16) / (bytesPerFrame + pageExtra);
-}
-
-FrameFile *openFrameFile(const char *path, const FrameFileOptions *options, char *message, size_t messageSize) {
-    FrameFileFormat format = frameFileFormatOf(path);
-    if (format == frameFileUnknown || (format != frameFileTiff && options->frameCount > 1)) {
-        checkFrameFile(path, options->frameCount, options->overwrite, message, messageSize);
+FrameFile *openFrameFile(const char *path, const FrameFileOptions *options, FrameFileCheck *refusal, char *message,
+                         size_t messageSize) {
+    FrameFileCheck ignored;
+    refusal = refusal != nullptr ? refusal : &ignored;
+    *refusal = checkFrameFile(path, options->frameCount, options->overwrite, message, messageSize);
+    if (*refusal != frameFileCheckPassed) {
         return nullptr;
     }
     FrameFile *file = static_cast<FrameFile *>(calloc(1, sizeof(FrameFile)));
     size_t length = strlen(path);
     char *ownPath = static_cast<char *>(malloc(length + 1));
-    char *partPath = partPathOf(path);
-    if (file == nullptr || ownPath == nullptr || partPath == nullptr) {
+    if (file == nullptr || ownPath == nullptr) {
         free(file);
         free(ownPath);
-        free(partPath);
         snprintf(message, messageSize, "tavik_grab: Cannot save to '%s': out of memory.", path);
+        *refusal = frameFileCheckCannotWrite;
         return nullptr;
     }
     memcpy(ownPath, path, length + 1);
-    file->format = format;
+    file->format = frameFileFormatOf(path);
     file->path = ownPath;
-    file->partPath = partPath;
     file->overwrite = options->overwrite;
+    file->frameCount = options->frameCount;
+    file->bytesPerFrame = options->bytesPerFrame;
     file->descriptor = -1;
-    if (placeCheck(path, partPath, options->overwrite, message, messageSize) != frameFileCheckPassed) {
+    // The TIFF writer reads back the records of frames that wait for a geometry.
+    file->partPath = createPartFile(path, file->format == frameFileTiff, &file->descriptor);
+    if (file->partPath == nullptr) {
+        int reason = errno;
+        snprintf(message, messageSize,
+                 "tavik_grab: Cannot save to '%s': its temporary file, the same name with '.%ld-N.part' after it, cannot be made: %s.",
+                 path, static_cast<long>(getpid()), strerror(reason));
+        *refusal = frameFileCheckCannotWrite;
         free(ownPath);
-        free(partPath);
         free(file);
         return nullptr;
     }
-    // Created anew, never through a link: an existing .part is replaced only when overwriting.
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (options->overwrite ? O_TRUNC : O_EXCL);
-    if (format == frameFileTiff) {
-        flags = (flags & ~O_WRONLY) | O_RDWR;  // libtiff reads back the directories it links
-    }
-    file->descriptor = open(partPath, flags, 0666);
-    bool opened = file->descriptor >= 0;
-    if (!opened) {
-        snprintf(message, messageSize, "tavik_grab: Cannot save to '%s': %s.", path, strerror(errno));
-    } else if (format == frameFileTiff) {
-        opened = openTiffPages(file, frameFileNeedsBigTiff(options->frameCount, options->bytesPerFrame));
+    bool opened = true;
+    if (file->format == frameFileTiff) {
+        opened = openTiffPages(file);
     } else {
         file->stream = fdopen(file->descriptor, "wb");
         if (file->stream == nullptr) {
@@ -186,15 +200,14 @@ FrameFile *openFrameFile(const char *path, const FrameFileOptions *options, char
         }
     }
     if (!opened) {
-        if (file->failed) {
-            snprintf(message, messageSize, "%s", file->message);
-        }
+        snprintf(message, messageSize, "%s", file->message);
+        *refusal = frameFileCheckCannotWrite;
         if (file->descriptor >= 0) {
             close(file->descriptor);
-            unlink(partPath);
         }
+        unlink(file->partPath);
+        free(file->partPath);
         free(ownPath);
-        free(partPath);
         free(file);
         return nullptr;
     }
@@ -221,8 +234,8 @@ bool writeFramePage(FrameFile *file, const FrameFilePage *page) {
     case frameFilePgm: written = writePgmFrame(file, page); break;
     case frameFileUnknown: break;
     }
-    if (written) {
-        ++file->pagesWritten;
+    if (written && file->format != frameFileTiff) {
+        ++file->pagesWritten;  // the TIFF writer counts the pages it links
     }
     return written;
 }
@@ -233,6 +246,10 @@ const char *frameFileMessage(const FrameFile *file) {
 
 uint32_t framePagesWritten(const FrameFile *file) {
     return file->pagesWritten;
+}
+
+const char *frameFilePartPath(const FrameFile *file) {
+    return file->partPath;
 }
 
 bool finishFrameFile(FrameFile *file, char *message, size_t messageSize) {
@@ -251,25 +268,30 @@ bool finishFrameFile(FrameFile *file, char *message, size_t messageSize) {
         }
         file->stream = nullptr;
     }
+    // A PNG or PGM that did not close whole has no whole picture; a TIFF's pages are whole whatever failed.
+    bool whole = file->format == frameFileTiff || closed;
     bool renamed = false;
-    if (closed && file->pagesWritten > 0) {
-        if (!file->overwrite && exists(file->path)) {
+    if (whole && file->pagesWritten > 0) {
+        if (putInPlace(file->partPath, file->path, file->overwrite)) {
+            renamed = true;
+        } else if (errno == EEXIST) {
             noteFrameFileFailure(file, "tavik_grab: Cannot save to '%s': the file appeared while it was written; the frames are in '%s'.",
                                  file->path, file->partPath);
-        } else if (rename(file->partPath, file->path) != 0) {
-            noteFrameFileFailure(file, "tavik_grab: Cannot rename '%s' to '%s': %s.", file->partPath, file->path,
-                                 strerror(errno));
         } else {
-            renamed = true;
+            noteFrameFileFailure(file, "tavik_grab: Cannot save to '%s': its temporary file '%s' cannot be renamed: %s.",
+                                 file->path, file->partPath, strerror(errno));
         }
-    } else if (file->pagesWritten == 0) {
+    } else {
         unlink(file->partPath);
-        noteFrameFileFailure(file, "tavik_grab: Nothing was saved to '%s': no frame was written.", file->path);
+        if (file->pagesWritten == 0) {
+            noteFrameFileFailure(file, "tavik_grab: Nothing was saved to '%s': no frame was written.", file->path);
+        }
     }
     bool saved = renamed && !file->failed;
     if (!saved) {
         snprintf(message, messageSize, "%s", file->message);
     }
+    free(file->description);
     free(file->path);
     free(file->partPath);
     free(file);
@@ -278,7 +300,7 @@ bool finishFrameFile(FrameFile *file, char *message, size_t messageSize) {
 
 bool saveFrameFile(const char *path, const FrameFileOptions *options, const FrameFilePage *pages, uint32_t pageCount,
                    char *message, size_t messageSize) {
-    FrameFile *file = openFrameFile(path, options, message, messageSize);
+    FrameFile *file = openFrameFile(path, options, nullptr, message, messageSize);
     if (file == nullptr) {
         return false;
     }

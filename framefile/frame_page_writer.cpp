@@ -15,6 +15,7 @@ struct QueuedPage {
     CameraFrame record;
     QCam_Err status;
     FrameStamp stamp;
+    int64_t wallTimeMs;  // when it was taken: the page is written a while later
 };
 
 // At most the ring's buffers are lent at once, so the queue never fills.
@@ -32,6 +33,7 @@ struct FramePageWriter {
     uint32_t first;
     uint32_t count;
     bool stopping;
+    bool driverAsked;  // the hook's thread's
     std::atomic<bool> failed;
     std::atomic<uint32_t> written;
 };
@@ -46,7 +48,7 @@ void writeOne(FramePageWriter *writer, const QueuedPage &page) {
         writeHeldFrame(recording);
         handBackFrameBuffer(writer->handBack, heldBuffer);
     }
-    if (!recordFrame(recording, page.index, &page.record, page.status, &page.stamp, true)) {
+    if (!recordFrameTakenAt(recording, page.index, &page.record, page.status, &page.stamp, true, page.wallTimeMs)) {
         handBackFrameBuffer(writer->handBack, page.record.pBuffer);
     }
     writer->written.store(recording->pagesWritten);
@@ -108,11 +110,18 @@ bool queueFramePage(FramePageWriter *writer, const TakenFrame *taken) {
         handBackFrameBuffer(writer->handBack, taken->frame->pBuffer);
         return false;
     }
+    // The driver is asked who it is here, on the thread that takes the frames, before the writer has
+    // anything of the recording's to touch: the writer's thread calls nothing of the driver's.
+    if (!writer->driverAsked) {
+        writer->driverAsked = true;
+        identifyLoadedDriver(&writer->recording->driver);
+        writer->recording->driverKnown = true;
+    }
     pthread_mutex_lock(&writer->lock);
     bool room = writer->count < queueCapacity;
     if (room) {
         writer->pages[(writer->first + writer->count) % queueCapacity] =
-            QueuedPage{taken->index, *taken->frame, taken->status, taken->stamp};
+            QueuedPage{taken->index, *taken->frame, taken->status, taken->stamp, frameWallTimeMs()};
         ++writer->count;
         pthread_cond_signal(&writer->queued);
     }

@@ -1,9 +1,10 @@
-// Recording to disk in the memory of one frame: each grab's page written from the run's one buffer.
+// Recording to disk in the memory of a frame or a ring: each frame's page written from the buffer it came in.
 #include "frame_recording.h"
 
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include "frame_layout.h"
 
@@ -35,24 +36,11 @@ bool grow(void **block, uint32_t *capacity, uint32_t count, size_t elementSize) 
     return true;
 }
 
-bool openWhenFirst(FrameRecording *recording) {
-    if (recording->file != nullptr) {
-        return true;
-    }
-    FrameFileOptions options{recording->overwrite, recording->frameCount, recording->outcome->allocatedSize};
-    recording->file = openFrameFile(recording->path, &options, recording->message, sizeof recording->message);
-    if (recording->file == nullptr) {
-        recording->saveFailed = true;
-        return false;
-    }
-    return true;
-}
-
 bool writePage(FrameRecording *recording, const void *pixels, int32_t width, int32_t height, uint32_t sampleBytes,
                uint32_t index, const CameraFrame *record, QCam_Err status, const FrameStamp &stamp, bool closeKnown,
                QCam_Err closeStatus) {
-    if (!openWhenFirst(recording)) {
-        return false;
+    if (recording->file == nullptr) {
+        return false;  // refused at the start
     }
     FrameFilePage page{};
     page.pixels = pixels;
@@ -67,6 +55,10 @@ bool writePage(FrameRecording *recording, const void *pixels, int32_t width, int
     page.closeStatus = closeStatus;
     page.closeKnown = closeKnown;
     page.stamp = stamp;
+    page.wallTimeMs = recording->grabWallTimeMs;
+    page.settings = recording->settings;
+    page.driverName = recording->driver.name;
+    page.driverFile = recording->driver.path;
     if (!writeFramePage(recording->file, &page)) {
         noteFailure(recording, "%s", frameFileMessage(recording->file));
         return false;
@@ -97,28 +89,6 @@ bool frameGeometry(FrameRecording *recording, uint32_t index, const CameraFrame 
     return true;
 }
 
-// The frames that failed before the first that worked, as zero pages of its geometry.
-bool writeWaiting(FrameRecording *recording) {
-    if (recording->waitingCount == 0) {
-        return true;
-    }
-    size_t bytes = static_cast<size_t>(recording->width) * static_cast<size_t>(recording->height) * recording->sampleBytes;
-    void *zeros = calloc(bytes, 1);
-    if (zeros == nullptr) {
-        noteFailure(recording, "tavik_grab: Cannot save to '%s': out of memory.", recording->path);
-        return false;
-    }
-    bool written = true;
-    for (uint32_t k = 0; written && k < recording->waitingCount; ++k) {
-        const FrameRecording::Waiting &w = recording->waiting[k];
-        written = writePage(recording, zeros, recording->width, recording->height, recording->sampleBytes, w.index,
-                            &w.record, w.status, w.stamp, false, 0);
-    }
-    free(zeros);
-    recording->waitingCount = 0;
-    return written;
-}
-
 bool writeFrame(FrameRecording *recording, uint32_t index, const CameraFrame *frame, QCam_Err status,
                 const FrameStamp &stamp, bool closeKnown, QCam_Err closeStatus) {
     unsigned char *pixels = static_cast<unsigned char *>(frame->pBuffer);
@@ -130,13 +100,9 @@ bool writeFrame(FrameRecording *recording, uint32_t index, const CameraFrame *fr
                             recording->path);
                 return false;
             }
-            if (!grow(reinterpret_cast<void **>(&recording->waiting), &recording->waitingCapacity,
-                      recording->waitingCount, sizeof(FrameRecording::Waiting))) {
-                noteFailure(recording, "tavik_grab: Cannot save to '%s': out of memory.", recording->path);
-                return false;
-            }
-            recording->waiting[recording->waitingCount++] = FrameRecording::Waiting{index, status, *frame, stamp};
-            return true;
+            // A page without pixels: its record waits in the file for the first frame that works.
+            ++recording->waitingCount;
+            return writePage(recording, nullptr, 0, 0, 0, index, frame, status, stamp, false, 0);
         }
         // Whatever a failed grab left in the buffer is not a picture.
         size_t bytes = static_cast<size_t>(recording->width) * static_cast<size_t>(recording->height) * recording->sampleBytes;
@@ -154,9 +120,7 @@ bool writeFrame(FrameRecording *recording, uint32_t index, const CameraFrame *fr
         recording->width = frame->width;
         recording->height = frame->height;
         recording->sampleBytes = sampleBytes;
-        if (!writeWaiting(recording)) {
-            return false;
-        }
+        recording->waitingCount = 0;
     }
     // Past what the driver says it wrote the page reads zero, as the arrays and matrices of a grab do.
     fillFrameBytes(pixels, pixels, copyLength(frame->bufferSize, recording->outcome->allocatedSize, dataSize), dataSize,
@@ -167,29 +131,54 @@ bool writeFrame(FrameRecording *recording, uint32_t index, const CameraFrame *fr
 
 }  // namespace
 
-void startFrameRecording(FrameRecording *recording, const char *path, bool overwrite, uint32_t frameCount,
-                         const GrabOutcome *outcome) {
+FrameFileCheck startFrameRecording(FrameRecording *recording, const char *path, bool overwrite, uint32_t frameCount,
+                                   const GrabOutcome *outcome) {
     *recording = FrameRecording{};
     recording->path = path;
     recording->overwrite = overwrite;
     recording->frameCount = frameCount;
     recording->outcome = outcome;
+    // Opened before the driver is loaded: what the file system refuses, it refuses before a camera is touched.
+    FrameFileOptions options{overwrite, frameCount, 0};
+    FrameFileCheck refusal = frameFileCheckPassed;
+    recording->file = openFrameFile(path, &options, &refusal, recording->message, sizeof recording->message);
+    recording->saveFailed = recording->file == nullptr;
+    return refusal;
+}
+
+int64_t frameWallTimeMs(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 bool recordFrame(FrameRecording *recording, uint32_t index, const CameraFrame *frame, QCam_Err status,
                  const FrameStamp *stamp, bool last) {
-    const FrameStamp given = stamp != nullptr ? *stamp : FrameStamp{};
+    return recordFrameTakenAt(recording, index, frame, status, stamp, last, frameWallTimeMs());
+}
+
+bool recordFrameTakenAt(FrameRecording *recording, uint32_t index, const CameraFrame *frame, QCam_Err status,
+                        const FrameStamp *stamp, bool last, int64_t wallTimeMs) {
     if (recording->saveFailed) {
         return false;
     }
+    const FrameStamp given = stamp != nullptr ? *stamp : FrameStamp{};
+    recording->grabWallTimeMs = wallTimeMs;
+    if (!recording->driverKnown) {
+        identifyLoadedDriver(&recording->driver);  // loaded by now; nothing allocated
+        recording->driverKnown = true;
+    }
     if (status != qerrSuccess) {
         ++recording->failedGrabs;
-        if (!grow(reinterpret_cast<void **>(&recording->failedIndices), &recording->failedCapacity,
-                  recording->failedGrabs - 1, sizeof(uint32_t))) {
-            noteFailure(recording, "tavik_grab: Cannot save to '%s': out of memory.", recording->path);
-            return false;
+        // The first ones by index, the rest only counted: each page says its own status.
+        if (recording->failedGrabs <= frameRecordingFailedIndexBound) {
+            if (!grow(reinterpret_cast<void **>(&recording->failedIndices), &recording->failedCapacity,
+                      recording->failedGrabs - 1, sizeof(uint32_t))) {
+                noteFailure(recording, "tavik_grab: Cannot save to '%s': out of memory.", recording->path);
+                return false;
+            }
+            recording->failedIndices[recording->failedGrabs - 1] = index;
         }
-        recording->failedIndices[recording->failedGrabs - 1] = index;
     }
     if (last) {
         recording->holding = true;
@@ -225,20 +214,19 @@ bool finishFrameRecording(FrameRecording *recording, QCam_Err closeStatus) {
                     recording->path);
     }
     // A run that handed frames back but none to the recording (a stream that ended before its first
-    // frame): no page, and no file.
-    if (!recording->saveFailed && recording->file == nullptr && recording->outcome != nullptr &&
-        recording->outcome->end == grabFrameHandedBack) {
+    // frame): no page.
+    if (!recording->saveFailed && recording->file != nullptr && framePagesWritten(recording->file) == 0 &&
+        recording->outcome != nullptr && recording->outcome->end == grabFrameHandedBack) {
         noteFailure(recording, "tavik_grab: Nothing was saved to '%s': the camera gave no frame.", recording->path);
     }
     if (recording->file != nullptr) {
+        recording->pagesWritten = framePagesWritten(recording->file);
         char finishMessage[frameFileMessageSize];
         if (!finishFrameFile(recording->file, finishMessage, sizeof finishMessage)) {
             noteFailure(recording, "%s", finishMessage);
         }
         recording->file = nullptr;
     }
-    free(recording->waiting);
-    recording->waiting = nullptr;
     recording->waitingCount = 0;
     return !recording->saveFailed;
 }

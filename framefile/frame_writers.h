@@ -6,7 +6,7 @@
 
 #include "frame_file_state.h"
 
-bool openTiffPages(FrameFile *file, bool bigTiff);
+bool openTiffPages(FrameFile *file);
 bool writeTiffPage(FrameFile *file, const FrameFilePage *page, size_t pixelBytes);
 bool closeTiffPages(FrameFile *file);
 

@@ -7,10 +7,8 @@
 #include "frame_writers.h"
 
 bool writePgmFrame(FrameFile *file, const FrameFilePage *page) {
-    char description[frameDescriptionSize];
-    if (describeFramePage(page, description, sizeof description) == 0) {
-        noteFrameFileFailure(file, "tavik_grab: Cannot save to '%s': the description of the frame is too long.",
-                             file->path);
+    const char *description = describeForFile(file, page);
+    if (description == nullptr) {
         return false;
     }
     // The largest value the depth holds; a reader takes the sample size from it.

@@ -1,4 +1,4 @@
-// One frame as PNG through libpng: 8 or 16 bits of gray, 16-bit samples big-endian as PNG has them.
+// One frame as PNG through libpng: 8 or 16 bits of gray, 16-bit samples big-endian as PNG has them, sBIT its depth.
 #include <setjmp.h>
 #include <stdio.h>
 #include <string.h>
@@ -33,6 +33,14 @@ int writeRows(png_structp png, png_infop info, FILE *stream, const FrameFilePage
     png_set_IHDR(png, info, static_cast<png_uint_32>(page->width), static_cast<png_uint_32>(page->height),
                  static_cast<int>(page->sampleBytes * 8), PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // The frame's depth as its significant bits, so that a viewer scales a 12-bit frame to its range.
+    uint32_t depth = page->record != nullptr ? page->record->bits : page->sampleBytes * 8;
+    if (depth > 0 && depth <= page->sampleBytes * 8) {
+        png_color_8 significant;
+        memset(&significant, 0, sizeof significant);
+        significant.gray = static_cast<png_byte>(depth);
+        png_set_sBIT(png, info, &significant);
+    }
     png_text text;
     memset(&text, 0, sizeof text);
     text.compression = PNG_TEXT_COMPRESSION_NONE;
@@ -56,10 +64,8 @@ int writeRows(png_structp png, png_infop info, FILE *stream, const FrameFilePage
 }  // namespace
 
 bool writePngFrame(FrameFile *file, const FrameFilePage *page) {
-    char description[frameDescriptionSize];
-    if (describeFramePage(page, description, sizeof description) == 0) {
-        noteFrameFileFailure(file, "tavik_grab: Cannot save to '%s': the description of the frame is too long.",
-                             file->path);
+    const char *description = describeForFile(file, page);
+    if (description == nullptr) {
         return false;
     }
     PngFailure failure{};

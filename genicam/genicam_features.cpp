@@ -8,22 +8,12 @@
 
 #include "driver_extensions.h"
 #include "genicam_cameras.h"
+#include "genicam_feature_access.h"
 #include "genicam_tables.h"
 #include "qcam_driver.h"
 #include "settings_pairs.h"
 
-namespace {
-
-enum { longestPair = 512, longestQuoted = 60 };
-
-int quoted(size_t length) {
-    return length < longestQuoted ? static_cast<int>(length) : longestQuoted;
-}
-
-// A feature the camera lacks, or one that cannot take a value, is a setting the camera does not
-// support; a value the camera's description refuses is an invalid value; the rest is as the other
-// control requests are.
-QCam_Err statusOfSetting(const GError *error) {
+QCam_Err genicamFeatureStatus(const GError *error) {
     if (error->domain == ARV_DEVICE_ERROR &&
         (error->code == ARV_DEVICE_ERROR_FEATURE_NOT_FOUND || error->code == ARV_DEVICE_ERROR_WRONG_FEATURE)) {
         return qerrNotSupported;
@@ -32,6 +22,14 @@ QCam_Err statusOfSetting(const GError *error) {
         return error->code == ARV_GC_ERROR_NODE_NOT_FOUND ? QCam_Err{qerrNotSupported} : QCam_Err{qerrInvalidValue};
     }
     return genicamStatusForError(genicamFailControl, error->domain == ARV_DEVICE_ERROR, error->code);
+}
+
+namespace {
+
+enum { longestPair = 512, longestQuoted = 60 };
+
+int quoted(size_t length) {
+    return length < longestQuoted ? static_cast<int>(length) : longestQuoted;
 }
 
 // Aravis reads an integer feature's text in any C base ("0x10" as 16, "010" as 8) and a float's in
@@ -68,6 +66,10 @@ QCam_Err applyPairs(ArvDevice *device, const char *settings, char *message, uint
         char one[longestPair];
         memcpy(one, pair.text, pair.length);
         one[pair.nameLength] = '\0';
+        if (arv_device_get_feature(device, one) == nullptr) {
+            genicamRefuseUnknownFeature(device, one, pair.nameLength, message, messageSize);
+            return qerrNotSupported;
+        }
         const char *refusal = numberRefusal(device, one, pair);
         if (refusal != nullptr) {
             if (message != nullptr && messageSize > 0) {
@@ -79,7 +81,7 @@ QCam_Err applyPairs(ArvDevice *device, const char *settings, char *message, uint
         one[pair.length] = '\0';
         GError *error = nullptr;
         if (!arv_device_set_features_from_string(device, one, &error) || error != nullptr) {
-            QCam_Err status = error != nullptr ? statusOfSetting(error) : QCam_Err{qerrCameraFault};
+            QCam_Err status = error != nullptr ? genicamFeatureStatus(error) : QCam_Err{qerrCameraFault};
             if (message != nullptr && messageSize > 0) {
                 snprintf(message, messageSize, "%.*s: %s", quoted(pair.nameLength), pair.text,
                          error != nullptr && error->message != nullptr ? error->message : "refused");

@@ -6,6 +6,7 @@
 
 #include "frame_fields.h"
 #include "frame_file.h"
+#include "frame_layout.h"
 #include "run_ends.h"
 
 namespace py = pybind11;
@@ -66,21 +67,51 @@ FrameRecordValues pageRecord(const py::handle &info, size_t index) {
     return values;
 }
 
+// A frame that worked says what its pixels are: an array of another shape or element than its
+// record's is refused, naming both, rather than written under a record it contradicts.
+void checkArrayAgainstRecord(const py::array &frame, const FrameRecordValues &values, size_t index) {
+    if (values.grabStatus != qerrSuccess) {
+        return;  // a failed grab's record holds whatever the driver left
+    }
+    const std::string which = "tavik_grab: Cannot save frame " + std::to_string(index + 1) + ": ";
+    const long long rows = static_cast<long long>(frame.shape(0));
+    const long long columns = static_cast<long long>(frame.shape(1));
+    if (columns != values.frame.width || rows != values.frame.height) {
+        throw py::value_error(which + "its array is " + std::to_string(columns) + " x " + std::to_string(rows) +
+                              " (width x height) and its FrameInfo says " + std::to_string(values.frame.width) +
+                              " x " + std::to_string(values.frame.height) + ".");
+    }
+    MatrixClassChoice choice = chooseMatrixClass(values.frame.bits);
+    if (choice.supported && choice.elementSize != static_cast<uint32_t>(frame.itemsize())) {
+        throw py::value_error(which + "its array's elements are " + std::to_string(frame.itemsize() * 8) +
+                              " bits and its FrameInfo's bits, " + std::to_string(values.frame.bits) +
+                              ", take " + std::to_string(choice.elementSize * 8) + "-bit elements.");
+    }
+}
+
 }  // namespace
+
+RunEnd saveRefusalEnd(FrameFileCheck refusal) {
+    switch (refusal) {
+    case frameFileCheckRefused: return runEndBadArgument;
+    case frameFileCheckExists: return runEndFileExists;
+    default: return runEndSaveFailed;
+    }
+}
 
 py::object checkSave(const std::string &path, uint32_t frameCount, bool overwrite) {
     char message[frameFileMessageSize];
-    switch (checkFrameFile(path.c_str(), frameCount, overwrite, message, sizeof message)) {
-    case frameFileCheckPassed:
+    // The file opened as a save opens it, and removed: whatever the file system refuses is refused
+    // here, before a frame is grabbed for it.
+    FrameFileOptions options{overwrite, frameCount, 0};
+    FrameFileCheck opening = frameFileCheckPassed;
+    FrameFile *probe = openFrameFile(path.c_str(), &options, &opening, message, sizeof message);
+    if (probe != nullptr) {
+        char ignored[frameFileMessageSize];
+        finishFrameFile(probe, ignored, sizeof ignored);  // no page: nothing is left
         return py::none();
-    case frameFileCheckRefused:
-        return refusal(runEndRow(runEndBadArgument)->name, message);
-    case frameFileCheckExists:
-        return refusal(runEndRow(runEndFileExists)->name, message);
-    case frameFileCheckCannotWrite:
-        break;
     }
-    return refusal(runEndRow(runEndSaveFailed)->name, message);
+    return refusal(runEndRow(saveRefusalEnd(opening))->name, message);
 }
 
 py::object saveFrames(const std::string &path, const py::list &arrays, const py::list &infos, bool overwrite) {
@@ -96,17 +127,26 @@ py::object saveFrames(const std::string &path, const py::list &arrays, const py:
         if (frame.ndim() != 2 || !(frame.flags() & py::array::c_style) || frame.dtype().kind() != 'u') {
             throw py::value_error("tavik_grab: a frame to save is a C-ordered 2-D array of unsigned integers");
         }
+        // The writers take this machine's byte order; the package turns other arrays to it first.
+        const char order = frame.dtype().byteorder();
+        if (order != '=' && order != '|' && frame.itemsize() > 1) {
+            throw py::value_error("tavik_grab: a frame to save is in this machine's byte order");
+        }
         if (frame.shape(0) > INT32_MAX || frame.shape(1) > INT32_MAX) {
             throw py::value_error("tavik_grab: a frame to save has at most 2147483647 rows and columns");
         }
-        records[k] = pageRecord(infos[k], k);
+        const bool recorded = !infos[k].is_none();
+        if (recorded) {
+            records[k] = pageRecord(infos[k], k);
+            checkArrayAgainstRecord(frame, records[k], k);
+        }
         FrameFilePage &page = pages[k];
         page.pixels = frame.data();
         page.height = static_cast<int32_t>(frame.shape(0));
         page.width = static_cast<int32_t>(frame.shape(1));
         page.sampleBytes = static_cast<uint32_t>(frame.itemsize());
         page.index = static_cast<uint32_t>(k);
-        page.record = &records[k].frame;
+        page.record = recorded ? &records[k].frame : nullptr;  // none: what the pixels imply
         page.cameraId = records[k].cameraId;
         page.uniqueId = records[k].uniqueId;
         page.grabStatus = records[k].grabStatus;
@@ -122,13 +162,22 @@ py::object saveFrames(const std::string &path, const py::list &arrays, const py:
     }
     FrameFileOptions options{overwrite, static_cast<uint32_t>(count), largest};
     char message[frameFileMessageSize];
-    bool saved;
+    bool saved = false;
+    FrameFileCheck opening = frameFileCheckPassed;
     {
         py::gil_scoped_release released;
-        saved = saveFrameFile(path.c_str(), &options, pages.data(), static_cast<uint32_t>(count), message, sizeof message);
+        FrameFile *file = openFrameFile(path.c_str(), &options, &opening, message, sizeof message);
+        if (file != nullptr) {
+            for (const FrameFilePage &page : pages) {
+                if (!writeFramePage(file, &page)) {
+                    break;
+                }
+            }
+            saved = finishFrameFile(file, message, sizeof message);
+        }
     }
     if (saved) {
         return py::none();
     }
-    return py::str(message);
+    return refusal(runEndRow(saveRefusalEnd(opening))->name, message);
 }

@@ -6,6 +6,7 @@
 
 #include "frame_page_writer.h"
 #include "frame_recording.h"
+#include "frame_saving.h"
 #include "grab_run.h"
 #include "grab_sequence.h"
 #include "run_lock.h"
@@ -136,7 +137,18 @@ py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount,
     request.afterFrameContext = &recording;
     CameraFrame frame{};
     GrabOutcome outcome{};
-    startFrameRecording(&recording.pages, path.c_str(), overwrite, request.frameCount, &outcome);
+    // The file opened before the lock and the driver: what the file system refuses, it refuses
+    // before a camera is touched, as the package's refusal of its kind.
+    const FrameFileCheck refusal =
+        startFrameRecording(&recording.pages, path.c_str(), overwrite, request.frameCount, &outcome);
+    if (refusal != frameFileCheckPassed) {
+        py::dict refused;
+        refused["refused"] = true;
+        refused["end"] = runEndRow(saveRefusalEnd(refusal))->name;
+        refused["message"] = py::str(recording.pages.message);
+        return refused;
+    }
+    recording.pages.settings = request.settings;
     // The writer's thread and the queue its buffers come back by, taken before the driver is loaded;
     // without them the pages are written in the hook, nothing lent.
     struct HandBackRelease {
@@ -177,7 +189,9 @@ py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount,
         throw py::error_already_set();
     }
     py::list failed;
-    for (uint32_t k = 0; k < recording.pages.failedGrabs; ++k) {
+    const uint32_t bound = frameRecordingFailedIndexBound;
+    const uint32_t named = recording.pages.failedGrabs < bound ? recording.pages.failedGrabs : bound;
+    for (uint32_t k = 0; k < named; ++k) {
         failed.append(recording.pages.failedIndices[k]);
     }
 
@@ -185,6 +199,7 @@ py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount,
     result["frames_grabbed"] = outcome.framesGrabbed;
     result["frames_written"] = recording.pages.pagesWritten;
     result["failed_grabs"] = failed;
+    result["failed_grab_count"] = recording.pages.failedGrabs;
     result["close_status"] = outcome.closeStatus;
     result["lost_frames"] = outcome.lostFrames;
     result["stream_status"] = outcome.streamStatus;
@@ -193,7 +208,7 @@ py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount,
     if (recording.framesUntold > 0) {
         emit(static_cast<int>(logWarning),
              py::str("tavik_grab: The texts of " + std::to_string(recording.framesUntold) +
-                     " later frames were not kept; the summary's failed_grabs names every failed grab."));
+                     " later frames were not kept; the summary's failed_grab_count counts every failed grab."));
     }
     return result;
 }

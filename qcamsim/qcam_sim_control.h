@@ -10,8 +10,9 @@ extern "C" {
 
 // Replaces the settings (as in QCAM_SIM) of the loaded driver; open cameras, their streams, the frame
 // number and the time stamp carry on, the failing calls of fail=op:status:calls are counted afresh,
-// and every camera's ExposureTime, Gain and AcquisitionFrameRate go back to their defaults. 8 when
-// the driver is not loaded, 3 for a malformed setting (and a line on standard error), else 0.
+// and every camera's ExposureTime, Gain, AcquisitionFrameRate and TriggerMode go back to their
+// defaults. 8 when the driver is not loaded, 3 for a malformed setting (and a line on standard
+// error), else 0.
 QCAM_EXPORT QCam_Err QCAM_API QCamSim_Configure(const char *settings);
 
 // How many calls of operation ("load", "list", "open", "info", "grab", "close", or the stream's

@@ -1,8 +1,9 @@
-// A simulated QCamDriver: the six driver operations and a continuous stream over cameras described by QCAM_SIM.
+// A simulated QCamDriver: the six driver operations, a continuous stream and the camera's features over cameras described by QCAM_SIM.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <type_traits>
 #ifdef _WIN32
 #include <windows.h>
@@ -24,7 +25,10 @@ namespace {
 
 enum {
     simCameraType = 12,
-    simFramePeriodMs = 50
+    simFramePeriodMs = 50,
+    // How long a one-frame grab with TriggerMode=On waits for its trigger: the GenICam driver's own
+    // timeout unless told otherwise, which a camera waiting for a trigger runs out as well.
+    simTriggerWaitMs = 2000
 };
 
 struct SimDriverState {
@@ -43,6 +47,13 @@ struct SimDriverState {
 };
 
 SimDriverState state;
+// The software triggers a camera waiting for them (its triggered stream, or a triggered one-frame grab)
+// was sent and has not yet made frames of. Kept apart from the state, which a load copies afresh: they
+// are counted by TavikDriver_ExecuteFeature and taken by the call that waits, which may be on another
+// thread, as a front end's trigger comes while its stream's thread takes.
+std::atomic<bool> awaitingTriggers[qcamListCapacity];
+std::atomic<uint32_t> triggersPending[qcamListCapacity];
+
 // Calls per operation since the library was loaded (or last configured): kept apart from the state,
 // which a load starts afresh, so that "the first N calls" counts loads and every call after them alike.
 uint64_t callsMade[simOperationCount];
@@ -184,13 +195,13 @@ QCam_Err drawFrame(uint32_t index, CameraFrame *frame, uint16_t frameNumber, uin
 // A stream still running on the camera when it is closed ends with it; the frames it sent count.
 void endStream(uint32_t index) {
     if (state.streams[index].running) {
+        awaitingTriggers[index] = false;
         uint64_t sent = simStreamEnd(&state.streams[index]);
         state.frameNumber = static_cast<uint16_t>(state.frameNumberAtStart[index] + sent);
         state.grabCount = static_cast<uint32_t>(state.grabCountAtStart[index] + sent);
     }
 }
 
-#ifndef QCAMSIM_SIX_OPERATIONS_ONLY
 // The simulator's own clock, which a stream's frames come on: steady, in nanoseconds.
 uint64_t clockNowNs(void *) {
 #ifdef _WIN32
@@ -221,6 +232,28 @@ void sleepUntilNs(void *, uint64_t ns) {
     }
 }
 
+// A one-frame grab with TriggerMode=On: the camera waits for a software trigger sent while it
+// waits (from another thread: the caller's own is in the grab), one sent before being lost as a
+// camera not yet acquiring loses it. True when one came within simTriggerWaitMs.
+bool waitForTrigger(uint32_t index) {
+    triggersPending[index] = 0;
+    awaitingTriggers[index] = true;
+    const uint64_t deadline = clockNowNs(nullptr) + uint64_t{simTriggerWaitMs} * 1000000u;
+    bool triggered = false;
+    for (uint64_t now = clockNowNs(nullptr); !triggered; now = clockNowNs(nullptr)) {
+        triggered = triggersPending[index].exchange(0) > 0;
+        if (!triggered && now >= deadline) {
+            break;
+        }
+        if (!triggered) {
+            sleepUntilNs(nullptr, deadline - now < 1000000u ? deadline : now + 1000000u);
+        }
+    }
+    awaitingTriggers[index] = false;
+    return triggered;
+}
+
+#ifndef QCAMSIM_SIX_OPERATIONS_ONLY
 // A streamed frame is a grab of the camera's: counted as one (fail=grab and its tornbytes reach it,
 // and exhaustheap), numbered and stamped as the grab of that exposure would be.
 void makeStreamFrame(void *context, uint64_t frameId, StreamFrame *slot) {
@@ -239,8 +272,12 @@ void makeStreamFrame(void *context, uint64_t frameId, StreamFrame *slot) {
     slot->status = drawFrame(index, &slot->frame, frameNumber, grabCount);
 }
 
+uint32_t takeTriggers(void *context) {
+    return triggersPending[*static_cast<const uint32_t *>(context)].exchange(0);
+}
+
 SimStreamCamera streamCamera(uint32_t *index) {
-    return SimStreamCamera{&state.config, makeStreamFrame, clockNowNs, sleepUntilNs, index};
+    return SimStreamCamera{&state.config, makeStreamFrame, clockNowNs, sleepUntilNs, takeTriggers, index};
 }
 
 // The handle's camera, when it is open and streaming.
@@ -369,6 +406,9 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_GrabFrame(QCam_Handle handle, CameraFrame *fr
     if (!openCameraIndex(handle, &index) || frame == nullptr || frame->pBuffer == nullptr) {
         return qerrInvalidValue;
     }
+    if (state.cameraSettings[index].triggerModeOn && !waitForTrigger(index)) {
+        return qerrLostSync;
+    }
     return drawFrame(index, frame, state.frameNumber, state.grabCount);
 }
 
@@ -451,6 +491,11 @@ QCAM_EXPORT QCam_Err QCAM_API TavikDriver_StreamStart(QCam_Handle handle, void *
                             clockNowNs(nullptr));
     state.frameNumberAtStart[index] = state.frameNumber;
     state.grabCountAtStart[index] = state.grabCount;
+    if (status == qerrSuccess && state.cameraSettings[index].triggerModeOn) {
+        state.streams[index].triggered = true;
+        triggersPending[index] = 0;
+        awaitingTriggers[index] = true;
+    }
     return status;
 }
 static_assert(std::is_same<decltype(&TavikDriver_StreamStart), TavikDriverStreamStart>::value,
@@ -524,6 +569,81 @@ QCAM_EXPORT QCam_Err QCAM_API TavikDriver_StreamStop(QCam_Handle handle) {
     return gone ? qerrUnplugged : qerrSuccess;
 }
 static_assert(std::is_same<decltype(&TavikDriver_StreamStop), TavikDriverStreamStop>::value,
+              "the export has the type the lookup binds");
+
+// The camera's features by name: read back in the form the settings take, listed, and TriggerSoftware
+// executed. Each answers 8 before the load and 2 for a handle that names no open camera, a null name
+// or a null buffer with a size.
+QCAM_EXPORT QCam_Err QCAM_API TavikDriver_GetFeature(QCam_Handle handle, const char *name, char *value,
+                                                     uint32_t valueSize, char *message, uint32_t messageSize) {
+    uint32_t index;
+    if (message != nullptr && messageSize > 0) {
+        message[0] = '\0';
+    }
+    if (!state.loaded) {
+        return qerrDriverNotLoaded;
+    }
+    if (!openCameraIndex(handle, &index) || name == nullptr || (value == nullptr && valueSize > 0) ||
+        (message == nullptr && messageSize > 0)) {
+        return qerrInvalidValue;
+    }
+    return readSimFeature(state.cameraSettings[index], name, value, valueSize, message, messageSize);
+}
+static_assert(std::is_same<decltype(&TavikDriver_GetFeature), TavikDriverGetFeature>::value,
+              "the export has the type the lookup binds");
+
+QCAM_EXPORT QCam_Err QCAM_API TavikDriver_ListFeatures(QCam_Handle handle, TavikFeature *features, uint32_t capacity,
+                                                       uint32_t *count) {
+    uint32_t index;
+    if (!state.loaded) {
+        return qerrDriverNotLoaded;
+    }
+    if (!openCameraIndex(handle, &index) || count == nullptr || (features == nullptr && capacity > 0)) {
+        return qerrInvalidValue;
+    }
+    const uint32_t described = simFeatureCount();
+    for (uint32_t k = 0; k < described && k < capacity; ++k) {
+        simDescribeFeature(k, &features[k]);
+    }
+    *count = described;
+    return qerrSuccess;
+}
+static_assert(std::is_same<decltype(&TavikDriver_ListFeatures), TavikDriverListFeatures>::value,
+              "the export has the type the lookup binds");
+
+// TriggerSoftware: with TriggerMode=On, one frame of the camera's triggered stream or of the
+// one-frame grab waiting for it; a camera waiting for neither takes it and sends nothing, as a camera
+// not acquiring does. With TriggerMode=Off it is refused.
+QCAM_EXPORT QCam_Err QCAM_API TavikDriver_ExecuteFeature(QCam_Handle handle, const char *name, char *message,
+                                                         uint32_t messageSize) {
+    uint32_t index;
+    if (message != nullptr && messageSize > 0) {
+        message[0] = '\0';
+    }
+    if (!state.loaded) {
+        return qerrDriverNotLoaded;
+    }
+    if (!openCameraIndex(handle, &index) || name == nullptr || (message == nullptr && messageSize > 0)) {
+        return qerrInvalidValue;
+    }
+    QCam_Err status = checkSimCommand(name, message, messageSize);
+    if (status != qerrSuccess) {
+        return status;
+    }
+    // A stream started with TriggerMode=On goes on taking triggers until it stops, whatever is set meanwhile.
+    if (awaitingTriggers[index]) {
+        ++triggersPending[index];
+        return qerrSuccess;
+    }
+    if (!state.cameraSettings[index].triggerModeOn) {
+        if (message != nullptr && messageSize > 0) {
+            snprintf(message, messageSize, "%s: TriggerMode is Off; set TriggerMode=On first", name);
+        }
+        return qerrNotSupported;
+    }
+    return qerrSuccess;
+}
+static_assert(std::is_same<decltype(&TavikDriver_ExecuteFeature), TavikDriverExecuteFeature>::value,
               "the export has the type the lookup binds");
 #endif
 

@@ -10,6 +10,7 @@
 namespace {
 
 const double nanosecondsPerMillisecond = 1e6;
+const uint64_t triggerLookNs = 1000000;  // how often a take waiting for a trigger looks for one
 
 bool allocateRing(SimStreamRing *ring, uint32_t capacity) {
     *ring = SimStreamRing{};
@@ -106,6 +107,37 @@ QCam_Err sleepOutTheTimeout(const SimStreamCamera &camera, uint64_t deadlineNs) 
     return qerrLostSync;
 }
 
+// A frame for each trigger taken, at nowNs: the next id into the oldest queued buffer, or lost when
+// none is queued or the settings drop that id.
+void sendTriggeredFrames(SimStream *stream, const SimStreamCamera &camera, uint64_t nowNs) {
+    for (uint32_t triggers = camera.takeTriggers(camera.context); triggers > 0; --triggers) {
+        const uint64_t frameId = stream->nextFrameId++;
+        if (stream->queued.count > 0 && simNextKeptFrame(*camera.config, frameId) == frameId) {
+            fill(stream, camera, frameId, nowNs);
+        } else {
+            ++stream->lostSinceFilled;
+        }
+    }
+}
+
+// A triggered stream's take: its frames come only from triggers, which may come from another thread
+// while it waits.
+QCam_Err takeTriggered(SimStream *stream, const SimStreamCamera &camera, uint64_t now, uint64_t deadline,
+                       StreamFrame *taken) {
+    for (;;) {
+        sendTriggeredFrames(stream, camera, now);
+        if (stream->filled.count > 0) {
+            *taken = pop(&stream->filled);
+            return qerrSuccess;
+        }
+        if (now >= deadline) {
+            return qerrLostSync;
+        }
+        camera.sleepUntilNs(camera.context, deadline - now < triggerLookNs ? deadline : now + triggerLookNs);
+        now = camera.nowNs(camera.context);
+    }
+}
+
 }  // namespace
 
 uint64_t simNextKeptFrame(const SimConfig &config, uint64_t frameId) {
@@ -156,6 +188,10 @@ QCam_Err simStreamStart(SimStream *stream, void *const *buffers, uint32_t buffer
 }
 
 void simStreamAdvance(SimStream *stream, const SimStreamCamera &camera, uint64_t nowNs) {
+    if (stream->triggered) {
+        sendTriggeredFrames(stream, camera, nowNs);
+        return;
+    }
     if (stream->periodNs <= 0) {
         return;
     }
@@ -196,6 +232,9 @@ QCam_Err simStreamQueue(SimStream *stream, const SimStreamCamera &camera, void *
 QCam_Err simStreamTake(SimStream *stream, const SimStreamCamera &camera, uint32_t timeoutMs, StreamFrame *taken) {
     uint64_t now = camera.nowNs(camera.context);
     const uint64_t deadline = now + static_cast<uint64_t>(timeoutMs * nanosecondsPerMillisecond);
+    if (stream->triggered) {
+        return takeTriggered(stream, camera, now, deadline, taken);
+    }
     if (stream->periodNs <= 0) {
         // As fast as the caller takes: the frame is made now, and takes delayNs.
         if (stream->filled.count == 0) {

@@ -26,6 +26,9 @@ struct SimStream {
     // without one (0), a take that finds nothing filled makes the next frame, delayNs after it asks.
     double periodNs;
     uint64_t delayNs;
+    // TriggerMode=On at the start: a frame for each software trigger, whatever the rate, sent into the
+    // oldest queued buffer when the caller next queues or takes (lost, with no buffer queued).
+    bool triggered;
     uint64_t startNs;
     uint64_t nextFrameId;  // the id the camera's next frame gets; ids start at 1
     uint64_t lostSinceFilled;
@@ -40,6 +43,9 @@ struct SimStreamCamera {
     void (*make)(void *context, uint64_t frameId, StreamFrame *slot);
     uint64_t (*nowNs)(void *context);
     void (*sleepUntilNs)(void *context, uint64_t ns);
+    // The software triggers executed since the last call, which this call takes (counted on any
+    // thread: a take waiting for them looks again every millisecond).
+    uint32_t (*takeTriggers)(void *context);
     void *context;
 };
 
@@ -52,16 +58,17 @@ uint64_t simNextKeptFrame(const SimConfig &config, uint64_t frameId);
 QCam_Err simStreamStart(SimStream *stream, void *const *buffers, uint32_t bufferCount, uint32_t bufferSize,
                         double periodNs, uint64_t delayNs, uint64_t startNs);
 
-// Sends the frames due by nowNs: each into the oldest queued buffer, or lost when none is queued or
-// the settings drop it.
+// Sends the frames due by nowNs (a triggered stream's: one for each trigger taken): each into the
+// oldest queued buffer, or lost when none is queued or the settings drop it.
 void simStreamAdvance(SimStream *stream, const SimStreamCamera &camera, uint64_t nowNs);
 
 // Queues buffer after sending the frames due before it came. 0, or qerrOutOfMemory when the driver
 // already holds as many buffers as its rings have room for and they cannot grow.
 QCam_Err simStreamQueue(SimStream *stream, const SimStreamCamera &camera, void *buffer);
 
-// Hands back the oldest filled buffer, sleeping on the camera's clock until a frame is due or the
-// timeout: 0 with taken filled, or qerrLostSync when none came in time.
+// Hands back the oldest filled buffer, sleeping on the camera's clock until a frame is due (for a
+// triggered stream, until a trigger comes) or the timeout: 0 with taken filled, or qerrLostSync when
+// none came in time.
 QCam_Err simStreamTake(SimStream *stream, const SimStreamCamera &camera, uint32_t timeoutMs, StreamFrame *taken);
 
 // Ends the stream, every buffer the caller's again. Answers the frames the camera sent, lost ones included.

@@ -9,10 +9,11 @@ octave_cli=(octave-cli --no-gui --norc --no-history)
 # for the frame files of the console and the Python package (--save, tavik_grab.save).
 base_packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev libtiff-dev libpng-dev)
 # The Python package: Debian's interpreter with its headers, NumPy, pybind11, pytest and Pillow; the
-# readers its tests check the frame files with (tifffile, and libtiff's tiffinfo); mypy, which checks its
-# types; and what pip and python3 -m build need to build it offline in a virtual environment.
+# readers its tests check the frame files with (tifffile, libtiff's tiffinfo, and ImageJ run headless
+# under xvfb-run); mypy, which checks its types; and what pip and python3 -m build need to build it
+# offline in a virtual environment.
 python_packages=(python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-pil python3-tifffile libtiff-tools
-                 python3-mypy python3-setuptools python3-wheel python3-build python3-venv)
+                 imagej xvfb python3-mypy python3-setuptools python3-wheel python3-build python3-venv)
 python3_debian=/usr/bin/python3
 # The GenICam driver: Aravis (its pkg-config file names libusb) found through pkg-config, the fake
 # GigE Vision camera, Aravis' own Python bindings for the test beside the package, and ip and nsenter

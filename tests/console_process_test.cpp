@@ -239,8 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                         "--quiet"},
                    streamedFrame(1) + streamedFrame(2), 0},
         OptionCase{"SettingRefused", threeCameras, {"--quiet", "--set", "Gain=2", "--set", "GainRaw=1"},
-                   "QCam_Err: qerrNotSupported\ntavik_grab: Failed to apply camera settings: GainRaw: no such feature "
-                   "(the simulated camera has ExposureTime, Gain and AcquisitionFrameRate).\n",
+                   "QCam_Err: qerrNotSupported\ntavik_grab: Failed to apply camera settings: GainRaw: no such feature; "
+                   "nearest: Gain.\n",
                    1},
         OptionCase{"SettingValueRefused", threeCameras, {"--set", "Gain=-1"},
                    banner + "Found 3 cameras.\n" + listed(0, 0) + listed(1, 0) + listed(2, 0) +

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -37,6 +38,82 @@ std::string fileText(const std::string &path) {
     }
     fclose(stream);
     return text;
+}
+
+// The temporary files left in folder: FILE.<unique>.part.
+std::vector<std::string> partFiles(const std::string &folder) {
+    std::vector<std::string> parts;
+    DIR *listing = opendir(folder.c_str());
+    if (listing == nullptr) {
+        return parts;
+    }
+    while (struct dirent *entry = readdir(listing)) {
+        std::string name = entry->d_name;
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) {
+            parts.push_back(folder + "/" + name);
+        }
+    }
+    closedir(listing);
+    return parts;
+}
+
+// libtiff's warnings and errors while a file is read, counted: a whole file gives none.
+int tiffComplaints = 0;
+void countTiffComplaint(const char *, const char *, va_list) {
+    ++tiffComplaints;
+}
+
+// The pages libtiff reads of path, each its description and pixels, with no warning or error counted.
+struct ReadPage {
+    uint32_t width, height;
+    uint16_t bits, maxSample;
+    std::string description, software, dateTime;
+    std::vector<unsigned char> pixels;
+};
+std::vector<ReadPage> readTiff(const std::string &path) {
+    std::vector<ReadPage> read;
+    tiffComplaints = 0;
+    TIFFErrorHandler previousWarning = TIFFSetWarningHandler(countTiffComplaint);
+    TIFFErrorHandler previousError = TIFFSetErrorHandler(countTiffComplaint);
+    TIFF *tiff = TIFFOpen(path.c_str(), "r");
+    if (tiff != nullptr) {
+        do {
+            ReadPage page{};
+            char *text = nullptr;
+            TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &page.width);
+            TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &page.height);
+            TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &page.bits);
+            TIFFGetField(tiff, TIFFTAG_MAXSAMPLEVALUE, &page.maxSample);
+            if (TIFFGetField(tiff, TIFFTAG_IMAGEDESCRIPTION, &text)) {
+                page.description = text;
+            }
+            if (TIFFGetField(tiff, TIFFTAG_SOFTWARE, &text)) {
+                page.software = text;
+            }
+            if (TIFFGetField(tiff, TIFFTAG_DATETIME, &text)) {
+                page.dateTime = text;
+            }
+            page.pixels.resize(static_cast<size_t>(TIFFStripSize(tiff)));
+            TIFFReadEncodedStrip(tiff, 0, page.pixels.data(), static_cast<tmsize_t>(page.pixels.size()));
+            read.push_back(page);
+        } while (TIFFReadDirectory(tiff));
+        TIFFClose(tiff);
+    } else {
+        ++tiffComplaints;
+    }
+    TIFFSetWarningHandler(previousWarning);
+    TIFFSetErrorHandler(previousError);
+    return read;
+}
+
+// The text of an XML attribute in text, "" when it has none.
+std::string attribute(const std::string &text, const std::string &name) {
+    size_t at = text.find(" " + name + "=\"");
+    if (at == std::string::npos) {
+        return "";
+    }
+    at += name.size() + 3;
+    return text.substr(at, text.find('"', at) - at);
 }
 
 class FrameFileTest : public ::testing::Test {
@@ -122,7 +199,8 @@ TEST_F(FrameFileTest, RefusalsBeforeTheGrabSayWhy) {
         {at("x.pgm"), 3, true, frameFileCheckRefused, "PGM holds one frame"},
         {at("there.tif"), 1, false, frameFileCheckExists, "the file exists (overwriting was not asked for)."},
         {at("there.tif"), 1, true, frameFileCheckPassed, ""},
-        {at("left.tif"), 1, false, frameFileCheckExists, "left by a save that did not finish"},
+        // Each save writes a temporary file of its own: an old one is no reason to refuse.
+        {at("left.tif"), 1, false, frameFileCheckPassed, ""},
         {at("no/such/x.tif"), 1, false, frameFileCheckCannotWrite, "No such file or directory."},
         // The kind is the check's, not the message's: a missing folder named "exists" is no existing file.
         {at("exists/x.tif"), 1, false, frameFileCheckCannotWrite, "exists/x.tif': No such file or directory."},
@@ -154,7 +232,7 @@ TEST_F(FrameFileTest, DescriptionHoldsEveryFieldOfTheRecord) {
                  "{\"index\":1,\"bufferSize\":4294967295,\"format\":3,\"width\":3,\"height\":2,\"size\":6,\"bits\":12,"
                  "\"frameNumber\":41,\"bayerPattern\":-2,\"errorCode\":9,\"timeStamp\":-5,\"cameraId\":3,"
                  "\"uniqueId\":170000,\"grabStatus\":15,\"closeStatus\":0,\"frameId\":0,\"timeStampNs\":0,"
-                 "\"lostBefore\":0}");
+                 "\"lostBefore\":0,\"wallTime\":null,\"driver\":null,\"driverFile\":null,\"settings\":null}");
     p.closeKnown = false;
     ASSERT_GT(describeFramePage(&p, text, sizeof text), 0u);
     EXPECT_NE(strstr(text, "\"closeStatus\":null,"), nullptr);
@@ -164,10 +242,33 @@ TEST_F(FrameFileTest, DescriptionHoldsEveryFieldOfTheRecord) {
     record.height = INT32_MIN;
     ASSERT_GT(describeFramePage(&p, text, sizeof text), 0u);
     EXPECT_NE(strstr(text, ",\"frameId\":18446744073709551615,\"timeStampNs\":18446744073709551614,"
-                           "\"lostBefore\":9007199254740993}"),
+                           "\"lostBefore\":9007199254740993,"),
               nullptr)
         << text;
+    p.stamp = FrameStamp{};
+    record.width = 3;
+    record.height = 2;
     EXPECT_EQ(describeFramePage(&p, text, 20), 0u);
+
+    // The acquisition: the wall-clock time in UTC to the millisecond, the driver, the settings, escaped.
+    p.wallTimeMs = INT64_C(1700000000123);
+    p.driverName = "a \"simulated\" driver";
+    p.driverFile = "/lib/libQCamDriver.so";
+    p.settings = "Gain=2 Name=a\\b";
+    std::vector<char> wide(frameDescriptionBound(&p));
+    ASSERT_GT(describeFramePage(&p, wide.data(), wide.size()), 0u);
+    EXPECT_NE(strstr(wide.data(), ",\"wallTime\":\"2023-11-14T22:13:20.123Z\",\"driver\":\"a \\\"simulated\\\" driver\","
+                                  "\"driverFile\":\"/lib/libQCamDriver.so\",\"settings\":\"Gain=2 Name=a\\\\b\"}"),
+              nullptr)
+        << wide.data();
+
+    // Without a record: only what the pixels say.
+    p.record = nullptr;
+    p.wallTimeMs = 0;
+    p.driverName = p.driverFile = p.settings = nullptr;
+    ASSERT_GT(describeFramePage(&p, text, sizeof text), 0u);
+    EXPECT_STREQ(text, "{\"index\":1,\"width\":3,\"height\":2,\"size\":12,\"bits\":16,\"wallTime\":null,"
+                       "\"driver\":null,\"driverFile\":null,\"settings\":null}");
 }
 
 // A series of pages of 8, 16 and 32 bits and two sizes, read back page by page with libtiff.
@@ -178,7 +279,7 @@ TEST_F(FrameFileTest, TiffSeriesReadsBackPageByPage) {
         uint32_t sampleBytes;
     } shapes[] = {{5, 3, 2}, {5, 3, 2}, {4, 6, 1}, {2, 2, 4}};
     FrameFileOptions options{false, 4, 30};
-    FrameFile *file = openFrameFile(path.c_str(), &options, message, sizeof message);
+    FrameFile *file = openFrameFile(path.c_str(), &options, nullptr, message, sizeof message);
     ASSERT_NE(file, nullptr) << message;
     std::vector<std::vector<unsigned char>> written(4);
     std::vector<std::string> descriptions;
@@ -188,13 +289,13 @@ TEST_F(FrameFileTest, TiffSeriesReadsBackPageByPage) {
         describeFramePage(&p, text, sizeof text);
         descriptions.push_back(text);
         ASSERT_TRUE(writeFramePage(file, &p)) << frameFileMessage(file);
-        // Each page is in the .part file as soon as it is written, the file not yet renamed.
-        EXPECT_TRUE(exists(path + ".part"));
+        // Each page is in the writer's own .part file as soon as it is written, the file not yet renamed.
+        EXPECT_EQ(partFiles(folder), std::vector<std::string>{frameFilePartPath(file)});
         EXPECT_FALSE(exists(path));
     }
     EXPECT_EQ(framePagesWritten(file), 4u);
     ASSERT_TRUE(finishFrameFile(file, message, sizeof message)) << message;
-    EXPECT_FALSE(exists(path + ".part"));
+    EXPECT_TRUE(partFiles(folder).empty());
 
     TIFF *tiff = TIFFOpen(path.c_str(), "r");
     ASSERT_NE(tiff, nullptr);
@@ -223,6 +324,7 @@ TEST_F(FrameFileTest, TiffSeriesReadsBackPageByPage) {
     }
     EXPECT_FALSE(TIFFReadDirectory(tiff));
     TIFFClose(tiff);
+    // Pages of several geometries are no one time series: the first page's description is its own record.
     // A classic TIFF: BigTIFF only where the file may pass 4 GiB.
     EXPECT_EQ(fileText(path).substr(2, 2), std::string("\x2a\x00", 2));
 }
@@ -355,17 +457,18 @@ TEST_F(FrameFileTest, ExistingFileIsKeptUnlessOverwritingIsAsked) {
     EXPECT_EQ(fileText(path).substr(1, 3), "PNG");
 }
 
-// A write that fails mid-series (the file size limit, as a full disk would) ends with libtiff's
-// error in our message, the file finished and renamed with every page before it.
+// A write that fails mid-series (the file size limit, as a full disk would) ends with the system's
+// reason in our message, the file cut back to its last whole page, finished and renamed with every
+// page before it, read without a warning; its description says the pages it holds.
 TEST_F(FrameFileTest, FailedWriteEndsTheSeriesWithThePagesBeforeIt) {
     const std::string path = at("short.tif");
     FrameFileOptions options{false, 10, 4000};
-    FrameFile *file = openFrameFile(path.c_str(), &options, message, sizeof message);
+    FrameFile *file = openFrameFile(path.c_str(), &options, nullptr, message, sizeof message);
     ASSERT_NE(file, nullptr) << message;
     struct rlimit before;
     getrlimit(RLIMIT_FSIZE, &before);
     struct rlimit cap = before;
-    cap.rlim_cur = 10000;
+    cap.rlim_cur = 12000;
     void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cap), 0);
     std::vector<unsigned char> pixels;
@@ -381,22 +484,199 @@ TEST_F(FrameFileTest, FailedWriteEndsTheSeriesWithThePagesBeforeIt) {
     signal(SIGXFSZ, previous);
     EXPECT_EQ(written, 2u);
     std::string failure = frameFileMessage(file);
-    EXPECT_NE(failure.find("Cannot save to '" + path + "': "), std::string::npos) << failure;
-    EXPECT_NE(failure.find("libtiff: "), std::string::npos) << "libtiff's own error, through our handler: " << failure;
+    EXPECT_EQ(failure, "tavik_grab: Cannot save frame 3 to '" + path + "': File too large.");
     EXPECT_FALSE(finishFrameFile(file, message, sizeof message));
     EXPECT_EQ(std::string(message), failure);
-    TIFF *tiff = TIFFOpen(path.c_str(), "r");
-    ASSERT_NE(tiff, nullptr);
-    EXPECT_GE(TIFFNumberOfDirectories(tiff), 2);
-    TIFFClose(tiff);
+    std::vector<ReadPage> read = readTiff(path);
+    EXPECT_EQ(tiffComplaints, 0);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(attribute(read[0].description, "SizeT"), "2");
+    std::vector<unsigned char> second;
+    page(second, 50, 40, 2, 1);
+    EXPECT_EQ(read[1].pixels, second);
+    EXPECT_LE(fileText(path).size(), 12000u);
+    EXPECT_TRUE(partFiles(folder).empty());
+}
+
+// A series that fails on its first page leaves no file at all.
+TEST_F(FrameFileTest, AFailureAtTheFirstPageLeavesNoFile) {
+    const std::string path = at("none.tif");
+    FrameFileOptions options{false, 10, 4000};
+    FrameFile *file = openFrameFile(path.c_str(), &options, nullptr, message, sizeof message);
+    ASSERT_NE(file, nullptr) << message;
+    struct rlimit before;
+    getrlimit(RLIMIT_FSIZE, &before);
+    struct rlimit cap = before;
+    cap.rlim_cur = 3000;
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cap), 0);
+    std::vector<unsigned char> pixels;
+    FrameFilePage p = page(pixels, 50, 40, 2, 0);
+    EXPECT_FALSE(writeFramePage(file, &p));
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, previous);
+    EXPECT_FALSE(finishFrameFile(file, message, sizeof message));
+    EXPECT_NE(strstr(message, "File too large"), nullptr) << message;
+    EXPECT_FALSE(exists(path));
+    EXPECT_TRUE(partFiles(folder).empty());
+}
+
+// A series of one geometry is an OME-TIFF time series: its first page's description the OME-XML of
+// the pages written (not those asked for), the pixel type and depth, the time between frames from
+// their time stamps, and the first page's own record; every page tagged with its depth, the time and
+// the writer. BigTIFF writes the same description.
+TEST_F(FrameFileTest, OneGeometryIsAnOmeTimeSeriesThatSaysWhatItHolds) {
+    std::string descriptions[2];
+    for (int big = 0; big < 2; ++big) {
+        const std::string path = at(big ? "big.tif" : "classic.tif");
+        FrameFileOptions options{false, 10, big ? UINT64_C(5) << 30 : 24};
+        FrameFile *file = openFrameFile(path.c_str(), &options, nullptr, message, sizeof message);
+        ASSERT_NE(file, nullptr) << message;
+        std::vector<unsigned char> pixels[3];
+        for (uint32_t k = 0; k < 3; ++k) {
+            FrameFilePage p = page(pixels[k], 4, 3, 2, k);
+            record.timeStamp = static_cast<int32_t>(1000 + 40 * k);  // milliseconds
+            p.grabStatus = 0;
+            p.wallTimeMs = INT64_C(1700000000123) + 40 * k;
+            ASSERT_TRUE(writeFramePage(file, &p)) << frameFileMessage(file);
+        }
+        ASSERT_TRUE(finishFrameFile(file, message, sizeof message)) << message;
+        EXPECT_EQ(fileText(path).substr(2, 2), big ? std::string("\x2b\x00", 2) : std::string("\x2a\x00", 2));
+        std::vector<ReadPage> read = readTiff(path);
+        EXPECT_EQ(tiffComplaints, 0);
+        ASSERT_EQ(read.size(), 3u);
+        const std::string &ome = read[0].description;
+        EXPECT_EQ(ome.rfind("<?xml", 0), 0u) << ome;
+        EXPECT_EQ(ome.substr(ome.size() - 6), "</OME>");
+        EXPECT_EQ(attribute(ome, "DimensionOrder"), "XYCZT");
+        EXPECT_EQ(attribute(ome, "SizeT"), "3");
+        EXPECT_EQ(attribute(ome, "SizeX") + "x" + attribute(ome, "SizeY"), "4x3");
+        EXPECT_EQ(attribute(ome, "Type"), "uint16");
+        EXPECT_EQ(attribute(ome, "SignificantBits"), "12");
+        EXPECT_EQ(attribute(ome, "TimeIncrement"), "0.04");
+        EXPECT_EQ(attribute(ome, "TimeIncrementUnit"), "s");
+        EXPECT_NE(ome.find("<AcquisitionDate>2023-11-14T22:13:20.123Z</AcquisitionDate>"), std::string::npos);
+        EXPECT_NE(ome.find("<Value>{&quot;index&quot;:0,"), std::string::npos) << ome;
+        EXPECT_EQ(read[1].description.rfind("{\"index\":1,", 0), 0u);
+        for (uint32_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(read[k].maxSample, 4095) << k;
+            EXPECT_EQ(read[k].software.rfind("tavik_grab ", 0), 0u);
+            EXPECT_EQ(read[k].dateTime, "2023:11:14 22:13:20");
+            EXPECT_EQ(read[k].pixels, pixels[k]) << k;
+        }
+        descriptions[big] = ome;
+    }
+    const std::string bigName = "Name=\"big.tif\"";
+    descriptions[1].replace(descriptions[1].find(bigName), bigName.size(), "Name=\"classic.tif\"");
+    EXPECT_EQ(descriptions[1], descriptions[0]);
+}
+
+// Pages without pixels before the first with them (grabs that failed) wait, their records in the
+// file, and become zero pages of its geometry; with no page of pixels at all nothing is saved.
+TEST_F(FrameFileTest, PagesWithoutPixelsTakeTheGeometryOfTheFirstWithThem) {
+    const std::string path = at("waiting.tif");
+    FrameFileOptions options{false, 4, 0};
+    FrameFile *file = openFrameFile(path.c_str(), &options, nullptr, message, sizeof message);
+    ASSERT_NE(file, nullptr) << message;
+    std::vector<unsigned char> pixels;
+    std::vector<unsigned char> picture;
+    std::vector<std::string> records;
+    for (uint32_t k = 0; k < 4; ++k) {
+        FrameFilePage p = page(pixels, 5, 2, 2, k);
+        p.pixels = k < 2 || k == 3 ? nullptr : pixels.data();
+        if (k == 2) {
+            picture = pixels;
+        }
+        p.grabStatus = p.pixels == nullptr ? 15 : 0;
+        char text[frameDescriptionSize];
+        describeFramePage(&p, text, sizeof text);
+        records.push_back(text);
+        ASSERT_TRUE(writeFramePage(file, &p)) << frameFileMessage(file);
+        EXPECT_EQ(framePagesWritten(file), k < 2 ? 0u : k + 1);
+    }
+    ASSERT_TRUE(finishFrameFile(file, message, sizeof message)) << message;
+    std::vector<ReadPage> read = readTiff(path);
+    EXPECT_EQ(tiffComplaints, 0);
+    ASSERT_EQ(read.size(), 4u);
+    for (uint32_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(read[k].width, 5u) << k;
+        EXPECT_EQ(read[k].pixels, k == 2 ? picture : std::vector<unsigned char>(20, 0)) << k;
+        if (k > 0) {
+            EXPECT_EQ(read[k].description, records[k]);
+        }
+    }
+    EXPECT_NE(read[0].description.find("<Value>{&quot;index&quot;:0,"), std::string::npos);
+    EXPECT_EQ(attribute(read[0].description, "SizeT"), "4");
+
+    const std::string never = at("never.tif");
+    file = openFrameFile(never.c_str(), &options, nullptr, message, sizeof message);
+    ASSERT_NE(file, nullptr) << message;
+    FrameFilePage p = page(pixels, 5, 2, 2, 0);
+    p.pixels = nullptr;
+    ASSERT_TRUE(writeFramePage(file, &p));
+    EXPECT_FALSE(finishFrameFile(file, message, sizeof message));
+    EXPECT_FALSE(exists(never));
+    EXPECT_TRUE(partFiles(folder).empty());
+}
+
+// Two writers of one file: each writes its own temporary file. With overwriting the last to finish
+// is the file, whole; without, the first to finish is, and the other's frames stay in its
+// temporary file, which its message names.
+TEST_F(FrameFileTest, TwoWritersOfOneFileNeverMix) {
+    for (bool overwrite : {true, false}) {
+        const std::string path = at(overwrite ? "over.tif" : "kept.tif");
+        FrameFileOptions options{overwrite, 3, 0};
+        FrameFile *first = openFrameFile(path.c_str(), &options, nullptr, message, sizeof message);
+        FrameFile *second = openFrameFile(path.c_str(), &options, nullptr, message, sizeof message);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_NE(std::string(frameFilePartPath(first)), frameFilePartPath(second));
+        std::vector<unsigned char> pixels;
+        for (uint32_t k = 0; k < 3; ++k) {
+            FrameFilePage p = page(pixels, 2, 2, 1, k);
+            ASSERT_TRUE(writeFramePage(first, &p));
+            p = page(pixels, 3, 3, 1, k);
+            if (k < 2) {
+                ASSERT_TRUE(writeFramePage(second, &p));
+            }
+        }
+        const std::string firstPart = frameFilePartPath(first);
+        ASSERT_TRUE(finishFrameFile(second, message, sizeof message)) << message;
+        EXPECT_EQ(finishFrameFile(first, message, sizeof message), overwrite) << message;
+        std::vector<ReadPage> read = readTiff(path);
+        EXPECT_EQ(tiffComplaints, 0);
+        EXPECT_EQ(read.size(), overwrite ? 3u : 2u);
+        EXPECT_EQ(read[0].width, overwrite ? 2u : 3u);
+        if (!overwrite) {
+            EXPECT_EQ(std::string(message), "tavik_grab: Cannot save to '" + path +
+                                                "': the file appeared while it was written; the frames are in '" +
+                                                firstPart + "'.");
+            EXPECT_EQ(readTiff(firstPart).size(), 3u);
+            EXPECT_EQ(tiffComplaints, 0);
+            unlink(firstPart.c_str());
+        }
+        EXPECT_TRUE(partFiles(folder).empty());
+    }
+}
+
+// What the file system refuses is refused at the open, naming the file: a temporary name too long.
+TEST_F(FrameFileTest, ATemporaryNameTooLongIsRefusedAtTheOpen) {
+    const std::string path = at((std::string(250, 'n') + ".tif").c_str());  // 254 bytes, its .part past 255
+    FrameFileOptions options{false, 1, 4};
+    FrameFileCheck refusal = frameFileCheckPassed;
+    EXPECT_EQ(openFrameFile(path.c_str(), &options, &refusal, message, sizeof message), nullptr);
+    EXPECT_EQ(refusal, frameFileCheckCannotWrite);
+    EXPECT_EQ(std::string(message), "tavik_grab: Cannot save to '" + path + "': its temporary file, the same name with '." +
+                                        std::to_string(getpid()) + "-N.part' after it, cannot be made: File name too long.");
+    EXPECT_TRUE(partFiles(folder).empty());
 }
 
 TEST_F(FrameFileTest, UnwritablePathIsReportedAtTheOpen) {
     FrameFileOptions options{false, 1, 4};
     const std::string path = at("missing/frame.tif");
-    EXPECT_EQ(openFrameFile(path.c_str(), &options, message, sizeof message), nullptr);
+    EXPECT_EQ(openFrameFile(path.c_str(), &options, nullptr, message, sizeof message), nullptr);
     EXPECT_EQ(std::string(message), "tavik_grab: Cannot save to '" + path + "': No such file or directory.");
-    EXPECT_EQ(openFrameFile(folder.c_str(), &options, message, sizeof message), nullptr);
+    EXPECT_EQ(openFrameFile(folder.c_str(), &options, nullptr, message, sizeof message), nullptr);
     EXPECT_EQ(std::string(message), "tavik_grab: Cannot save to '" + folder + "': its extension is none of .tif, .tiff, .png and .pgm.");
 }
 

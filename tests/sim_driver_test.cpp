@@ -252,8 +252,7 @@ TEST(SimDriver, ExposureTimeAndGainScaleTheRampAndStayOnTheCamera) {
         {"Gain=2", 0, "", 2.0},
         {"ExposureTime=5000  Gain=3", 0, "", 1.5},
         {"", 0, "", 1.5},
-        {"Gain=0.5 GainRaw=1 Gain=4", qerrNotSupported,
-         "GainRaw: no such feature (the simulated camera has ExposureTime, Gain and AcquisitionFrameRate)", 0.25},  // the first stays set
+        {"Gain=0.5 GainRaw=1 Gain=4", qerrNotSupported, "GainRaw: no such feature; nearest: Gain", 0.25},  // the first stays set
         {"Gain=101", qerrInvalidValue, "Gain=101: expected a number from 0 to 100", 0.25},
         {"ExposureTime=0", qerrInvalidValue, "ExposureTime=0: expected microseconds from 1 to 10000000", 0.25},
         {"Gain=2x", qerrInvalidValue, "Gain=2x: expected a number from 0 to 100", 0.25},
@@ -267,7 +266,11 @@ TEST(SimDriver, ExposureTimeAndGainScaleTheRampAndStayOnTheCamera) {
         {"Gain=INF", qerrInvalidValue, "Gain=INF: expected a number from 0 to 100", 0.25},
         {"ExposureTime=1E4 Gain=25e-2", 0, "", 0.25},
         {"Gain", qerrInvalidValue, "Gain: not NAME=VALUE", 0.25},
-        {"gain=2", qerrNotSupported, "gain: no such feature (the simulated camera has ExposureTime, Gain and AcquisitionFrameRate)", 0.25},
+        {"gain=2", qerrNotSupported, "gain: no such feature; nearest: Gain", 0.25},
+        // An enumeration's entries by their exact names; a command is executed, never set.
+        {"TriggerMode=Off Gain=0.5 Gain=0.25", 0, "", 0.25},
+        {"TriggerMode=on", qerrInvalidValue, "TriggerMode=on: expected Off or On", 0.25},
+        {"TriggerSoftware=1", qerrNotSupported, "TriggerSoftware=1: a command, executed rather than set", 0.25},
         {"ExposureTime=20000 Gain=0.0625", 0, "", 0.125},
     };
     for (const Step &step : steps) {
@@ -325,7 +328,8 @@ TEST(SimDriver, SixOperationsBuildHasNoOptionalFunctions) {
     ASSERT_NE(full, nullptr) << dlerror();
     EXPECT_NE(dlsym(library, "QCam_LoadDriver"), nullptr);
     for (const char *name : {"TavikDriver_ApplySettings", "TavikDriver_Name", "TavikDriver_StreamStart",
-                             "TavikDriver_StreamQueue", "TavikDriver_StreamTake", "TavikDriver_StreamStop"}) {
+                             "TavikDriver_StreamQueue", "TavikDriver_StreamTake", "TavikDriver_StreamStop",
+                             "TavikDriver_GetFeature", "TavikDriver_ListFeatures", "TavikDriver_ExecuteFeature"}) {
         EXPECT_EQ(dlsym(library, name), nullptr) << name;
         EXPECT_NE(dlsym(full, name), nullptr) << name;
     }

@@ -24,6 +24,7 @@ struct StreamDriver {
     TavikDriverStreamQueue queue;
     TavikDriverStreamTake take;
     TavikDriverStreamStop stop;
+    TavikDriverExecuteFeature execute;
     uint64_t (*callCount)(const char *);
 };
 
@@ -35,6 +36,7 @@ bool loadStreamDriver(const char *settings, StreamDriver *stream) {
            bind(stream->driver.library, TAVIK_DRIVER_STREAM_QUEUE_NAME, &stream->queue) &&
            bind(stream->driver.library, TAVIK_DRIVER_STREAM_TAKE_NAME, &stream->take) &&
            bind(stream->driver.library, TAVIK_DRIVER_STREAM_STOP_NAME, &stream->stop) &&
+           bind(stream->driver.library, TAVIK_DRIVER_EXECUTE_FEATURE_NAME, &stream->execute) &&
            bind(stream->driver.library, "QCamSim_CallCount", &stream->callCount);
 }
 
@@ -74,7 +76,7 @@ struct Buffers {
 const char *const small = "width=4;height=2;bits=8;pattern=index";  // 8 bytes a frame
 
 // One call of a caller's: s start (with value buffers), t take (timeout value ms), q queue the
-// buffer last taken, x stop, g grab, c close and open again, w wait value ms.
+// buffer last taken, x stop, g grab, c close and open again, e execute TriggerSoftware, w wait value ms.
 struct Call {
     char what;
     uint32_t value;
@@ -108,6 +110,8 @@ QCam_Err perform(StreamDriver *stream, Buffers *buffers, const Call &call, Strea
         EXPECT_EQ(driver.openCamera(1, &driver.handle), 0);
         return closed;
     }
+    case 'e':
+        return stream->execute(driver.handle, "TriggerSoftware", nullptr, 0);
     default:
         sleepMs(call.value);
         return 0;
@@ -195,6 +199,29 @@ TEST(SimStream, CallsAnswerInOrderAndFaultsReachTheStream) {
           {'t', 0, 0, 0, 5, 0},
           {'t', 0, 0, 0, 6, 0},
           {'t', 0, qerrLostSync}}},
+        // A trigger before the start finds no acquisition and makes no frame; the rate is not the pace.
+        {"triggered: a frame after each trigger, none before",
+         small,
+         "TriggerMode=On AcquisitionFrameRate=1000",
+         {{'e', 0, 0},
+          {'s', 2, 0},
+          {'w', 20, 0},
+          {'t', 10, qerrLostSync},
+          {'e', 0, 0},
+          {'t', 0, 0, 0, 1, 0},
+          {'e', 0, 0},
+          {'e', 0, 0},  // one buffer queued: the second frame is lost
+          {'t', 0, 0, 0, 2, 0},
+          {'t', 10, qerrLostSync},
+          {'q', 0, 0},
+          {'e', 0, 0},
+          {'t', 0, 0, 0, 4, 1},
+          {'x', 0, 0},
+          {'e', 0, 0}}},
+        {"a stream started with TriggerMode=Off goes at its rate, and takes no trigger",
+         small,
+         "AcquisitionFrameRate=1000",
+         {{'s', 2, 0}, {'e', 0, qerrNotSupported}, {'w', 20, 0}, {'t', 0, 0, 0, 1, 0}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -425,7 +452,7 @@ TEST(SimStream, AcquisitionFrameRateIsAFeatureWithItsRange) {
         {"AcquisitionFrameRate=fast", qerrInvalidValue,
          "AcquisitionFrameRate=fast: expected frames a second from 0.1 to 100000"},
         {"FrameRate=10", qerrNotSupported,
-         "FrameRate: no such feature (the simulated camera has ExposureTime, Gain and AcquisitionFrameRate)"},
+         "FrameRate: no such feature; nearest: AcquisitionFrameRate"},
     };
     for (const Case &c : cases) {
         char message[128] = "";

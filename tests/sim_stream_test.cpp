@@ -25,8 +25,10 @@ SimConfig configOf(const char *settings) {
 struct FakeCamera {
     SimConfig config;
     uint64_t now;
+    std::vector<uint64_t> triggersAtNs;  // software triggers, each at its time, in order
+    size_t triggersTaken;
     SimStreamCamera camera() {
-        return SimStreamCamera{&config, make, nowNs, sleepUntilNs, this};
+        return SimStreamCamera{&config, make, nowNs, sleepUntilNs, takeTriggers, this};
     }
     static void make(void *, uint64_t frameId, StreamFrame *slot) {
         memcpy(slot->frame.pBuffer, &frameId, sizeof frameId);
@@ -37,6 +39,15 @@ struct FakeCamera {
     static void sleepUntilNs(void *self, uint64_t ns) {
         uint64_t &now = static_cast<FakeCamera *>(self)->now;
         now = ns > now ? ns : now;
+    }
+    static uint32_t takeTriggers(void *self) {
+        FakeCamera &fake = *static_cast<FakeCamera *>(self);
+        uint32_t taken = 0;
+        for (; fake.triggersTaken < fake.triggersAtNs.size() && fake.triggersAtNs[fake.triggersTaken] <= fake.now;
+             ++fake.triggersTaken) {
+            ++taken;
+        }
+        return taken;
     }
 };
 
@@ -150,7 +161,7 @@ TEST(SimStream, FramesLandLostAndWaitedForOnTheCamerasClock) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        FakeCamera fake{configOf(c.settings), 0};
+        FakeCamera fake{configOf(c.settings), 0, {}, 0};
         std::vector<uint64_t> memory(c.buffers);
         std::vector<void *> buffers;
         for (uint64_t &word : memory) {
@@ -191,7 +202,7 @@ TEST(SimStream, FramesLandLostAndWaitedForOnTheCamerasClock) {
 
 // The caller may queue more buffers than it started with: the stream holds them all, in order.
 TEST(SimStream, QueuedBuffersBeyondTheStartsAreKeptInOrder) {
-    FakeCamera fake{configOf(""), 0};
+    FakeCamera fake{configOf(""), 0, {}, 0};
     uint64_t memory[9] = {};
     void *first[2] = {&memory[0], &memory[1]};
     SimStream stream;
@@ -219,6 +230,49 @@ TEST(SimStream, QueuedBuffersBeyondTheStartsAreKeptInOrder) {
     EXPECT_EQ((std::vector<uint32_t>{stream.queued.count, stream.filled.count}), (std::vector<uint32_t>{0, 9}));
     EXPECT_EQ(memory[8], 9u);
     EXPECT_EQ(simStreamEnd(&stream), 100u);
+}
+
+// With TriggerMode=On a frame comes for each trigger, at its time, whatever the rate: a take with none
+// waits out its timeout, one whose trigger comes while it waits has that frame, and a trigger with no
+// buffer queued, or whose id drop names, is a frame lost.
+TEST(SimStream, ATriggeredStreamSendsAFrameForEachTrigger) {
+    FakeCamera fake{configOf("drop=5"), 0, {15 * ms, 15 * ms, 40 * ms, 120 * ms, 150 * ms, 160 * ms}, 0};
+    uint64_t memory[2] = {};
+    void *buffers[2] = {&memory[0], &memory[1]};
+    SimStream stream;
+    ASSERT_EQ(simStreamStart(&stream, buffers, 2, sizeof(uint64_t), 1 * ms, 0, 0), 0);
+    stream.triggered = true;
+    struct Expected {
+        uint32_t timeoutMs;
+        QCam_Err status;
+        uint64_t frameId;
+        uint64_t lostBefore;
+        uint64_t clockAfterMs;
+        int requeued;  // the buffer queued again after the take, or -1
+    } takes[] = {
+        {10, qerrLostSync, 0, 0, 10, -1},   // no trigger yet: the rate sends nothing
+        {100, 0, 1, 0, 15, -1},             // the two triggers at 15 ms, while it waits
+        {0, 0, 2, 0, 15, 1},
+        {100, 0, 3, 0, 40, -1},
+        {100, qerrLostSync, 0, 0, 140, 1},  // 120 ms: no buffer queued, frame 4 lost
+        {100, 0, 6, 2, 160, -1},            // 150 ms: frame 5 dropped; 160 ms: frame 6
+    };
+    for (const Expected &take : takes) {
+        SCOPED_TRACE("clock at " + std::to_string(fake.now / ms) + " ms");
+        StreamFrame frame{};
+        ASSERT_EQ(simStreamTake(&stream, fake.camera(), take.timeoutMs, &frame), take.status);
+        EXPECT_EQ(fake.now, take.clockAfterMs * ms);
+        if (take.status == 0) {
+            uint64_t drawn;
+            memcpy(&drawn, frame.frame.pBuffer, sizeof drawn);
+            EXPECT_EQ((std::vector<uint64_t>{frame.frameId, drawn, frame.lostBefore, frame.timeStampNs}),
+                      (std::vector<uint64_t>{take.frameId, take.frameId, take.lostBefore, take.clockAfterMs * ms}));
+        }
+        if (take.requeued >= 0) {
+            ASSERT_EQ(simStreamQueue(&stream, fake.camera(), &memory[take.requeued]), 0);
+        }
+    }
+    EXPECT_EQ(simStreamEnd(&stream), 6u);
 }
 
 TEST(SimStream, DropsSkipTheirIds) {

@@ -222,7 +222,10 @@ std::vector<RecordedPage> readPages(const std::string &path) {
         TIFFReadScanline(tiff, row.data(), 0, 0);
         char *description = nullptr;
         TIFFGetField(tiff, TIFFTAG_IMAGEDESCRIPTION, &description);
-        pages.push_back(RecordedPage{row.empty() ? static_cast<unsigned char>(0) : row[0], description != nullptr ? description : ""});
+        // The first page's record is inside the OME-TIFF's XML, its quotes escaped.
+        std::string text = description != nullptr ? description : "";
+        text = std::regex_replace(text, std::regex("&quot;"), "\"");
+        pages.push_back(RecordedPage{row.empty() ? static_cast<unsigned char>(0) : row[0], text});
     } while (TIFFReadDirectory(tiff) != 0);
     TIFFClose(tiff);
     return pages;
@@ -256,7 +259,7 @@ TEST_P(StreamRecordingTest, PagesWrittenFromTheRingInOrderWithTheirStamps) {
         const uint64_t id = k == 0 ? 1 : k + 3;
         EXPECT_EQ(pages[k].firstPixel, static_cast<unsigned char>(id)) << k;
         const std::string stamp = "\"frameId\":" + std::to_string(id) + ",\"timeStampNs\":" + std::to_string(id * 1000) +
-                                  ",\"lostBefore\":" + (k == 1 ? "2" : "0") + "}";
+                                  ",\"lostBefore\":" + (k == 1 ? "2" : "0") + ",";
         EXPECT_NE(pages[k].description.find(stamp), std::string::npos) << pages[k].description;
         const bool last = k + 1 == c.pages;
         EXPECT_EQ(pages[k].description.find("\"closeStatus\":null") == std::string::npos, last)

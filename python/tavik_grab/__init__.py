@@ -307,34 +307,38 @@ def _file_path(path: Union[str, bytes, "os.PathLike[Any]"]) -> str:
 
 def save(path: Union[str, bytes, "os.PathLike[Any]"],
          frame_or_frames: Union[NDArray[Any], Sequence[NDArray[Any]]],
-         info_or_infos: Union[FrameInfo, Sequence[FrameInfo]], overwrite: bool = False) -> None:
+         info_or_infos: Union[None, FrameInfo, Sequence[Optional[FrameInfo]]] = None,
+         overwrite: bool = False) -> None:
     """Writes frames as the camera gave them, by the file's extension.
 
     ``.tif``/``.tiff``: one page a frame, 8, 16 or 32 bits a sample unsigned (BigTIFF where the file
-    may pass 4 GiB), each page's FrameInfo kept as JSON in its description; ``.png`` and ``.pgm``:
-    one frame of 8 or 16 bits. Takes what ``grab`` returns: a (height, width) array and its
-    FrameInfo, or a (frames, height, width) array (or a list of 2-D arrays) and a list of FrameInfo.
-    The file is written as PATH.part and renamed when complete. Raises ValueError (an unknown
-    extension, a series into PNG or PGM, arrays and infos that do not match, a FrameInfo field its
-    record cannot hold), FileExistsError (the file exists and ``overwrite`` is false) or SaveError
-    (the file cannot be written).
+    may pass 4 GiB), an OME-TIFF time series, each page's FrameInfo kept as JSON; ``.png`` and
+    ``.pgm``: one frame of 8 or 16 bits. Takes what ``grab`` returns: a (height, width) array and
+    its FrameInfo, or a (frames, height, width) array (or a list of 2-D arrays) and a list of
+    FrameInfo; without infos (or with None for a frame), a page holds what its array implies. Arrays
+    of either byte order are written as their values. The file is written as its own
+    PATH.<unique>.part and put in place when complete. Raises ValueError (an unknown extension, a
+    series into PNG or PGM, arrays and infos that do not match in number, or an array whose shape or
+    dtype its FrameInfo contradicts, a FrameInfo field its record cannot hold), FileExistsError (the
+    file exists and ``overwrite`` is false) or SaveError (the file cannot be written).
     """
     path = _file_path(path)
-    infos: Union[FrameInfo, Sequence[Any]]  # checked one by one below
     if isinstance(frame_or_frames, numpy.ndarray) and frame_or_frames.ndim == 2:
-        frames, infos = [frame_or_frames], [info_or_infos]
-    elif isinstance(frame_or_frames, numpy.ndarray) and frame_or_frames.ndim == 3:
-        frames, infos = list(frame_or_frames), info_or_infos
+        frames: List[Any] = [frame_or_frames]
     else:
-        frames, infos = list(frame_or_frames), info_or_infos
-    if isinstance(infos, FrameInfo):
-        infos = [infos]
-    infos = list(infos)
+        frames = list(frame_or_frames)
+    infos: List[Any]
+    if info_or_infos is None:
+        infos = [None] * len(frames)
+    elif isinstance(info_or_infos, FrameInfo):
+        infos = [info_or_infos]
+    else:
+        infos = list(info_or_infos)
     if len(frames) != len(infos) or not frames:
         raise ValueError("tavik_grab: save takes one FrameInfo per frame, at least one frame; %d frames, %d infos"
                          % (len(frames), len(infos)))
     for info in infos:
-        if not isinstance(info, FrameInfo):
+        if info is not None and not isinstance(info, FrameInfo):
             raise TypeError("tavik_grab: save takes the FrameInfo that grab returned, not %s" % type(info).__name__)
     arrays = []
     for frame in frames:
@@ -342,11 +346,14 @@ def save(path: Union[str, bytes, "os.PathLike[Any]"],
         if array.ndim != 2 or array.dtype.kind != "u":
             raise ValueError("tavik_grab: a frame to save is a 2-D array of unsigned integers, not %s %s"
                              % (array.dtype, array.shape))
+        if not array.dtype.isnative:
+            array = array.astype(array.dtype.newbyteorder("="))  # the values, in this machine's order
         arrays.append(array)
     _check_path(path, len(arrays), overwrite)
     failure = _saving().save_frames(path, arrays, infos, bool(overwrite))
     if failure is not None:
-        raise SaveError(failure)
+        end, message = failure  # the end's name: bad_argument, file_exists or save_failed
+        raise END_ERRORS[end](message)
 
 
 def record(path: Union[str, bytes, "os.PathLike[Any]"], frames: int, camera: Optional[int] = None,
@@ -378,9 +385,11 @@ def record(path: Union[str, bytes, "os.PathLike[Any]"], frames: int, camera: Opt
     _check_path(path, frames, overwrite)
     result = _saving().run_record(position, unique_id, frames, path, bool(overwrite),
                                   logger.isEnabledFor(logging.DEBUG), _emit, progress, settings_text, bool(stream))
+    if result.get("refused"):  # the file, refused before the driver was loaded
+        raise END_ERRORS[result["end"]](result["message"])
     if result["end"] != "frames":
         _raise_for(result)
     if result["save_error"] is not None:
         raise SaveError(result["save_error"])
     return RecordSummary(path, result["frames_written"], tuple(result["failed_grabs"]), result["close_status"],
-                         result["lost_frames"], result["stream_status"])
+                         result["failed_grab_count"], result["lost_frames"], result["stream_status"])

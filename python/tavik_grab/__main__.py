@@ -85,8 +85,8 @@ def _record(arguments: argparse.Namespace) -> int:
                                 unique_id=arguments.unique_id, overwrite=arguments.overwrite,
                                 settings=arguments.settings, stream=not arguments.no_stream)
     print("recorded: %d frames to %s, %d failed grabs" % (summary.frames_written, summary.path,
-                                                           len(summary.failed_grabs)))
-    failed = summary.failed_grabs or summary.close_status != 0 or summary.stream_status != 0
+                                                           summary.failed_grab_count))
+    failed = summary.failed_grab_count > 0 or summary.close_status != 0 or summary.stream_status != 0
     return _exit_status("grab_or_close_failed" if failed else "frames")
 
 

@@ -74,14 +74,17 @@ def frame_info(values: Iterable[object]) -> FrameInfo:
 
 @dataclass(frozen=True)
 class RecordSummary:
-    """What ``record`` wrote: ``frames_written`` pages in ``path``, the indices (from 0) of the frames
-    whose grab failed (each a zero page with its status in its description), the close's status, and
-    ``lost_frames``, the frames the camera sent during a recording on its stream that no buffer
-    received (0 for one acquisition per frame)."""
+    """What ``record`` wrote: ``frames_written`` pages in ``path``, the indices (from 0) of the first
+    1000 frames whose grab failed (each a zero page with its status in its description), the close's
+    status, ``failed_grab_count``, every failed grab counted, ``lost_frames``, the frames the camera
+    sent during a recording on its stream that no buffer received (0 for one acquisition per frame),
+    and ``stream_status``, the driver's status that ended the stream before the last frame (no frame
+    in time, the camera gone) or of its failed stop, 0 when it ran to its end (the log says which)."""
 
     path: str
     frames_written: int
     failed_grabs: Tuple[int, ...]
     close_status: int
+    failed_grab_count: int
     lost_frames: int = 0
     stream_status: int = 0

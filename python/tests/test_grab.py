@@ -353,8 +353,7 @@ def test_settings_scale_the_ramp_by_the_simulated_cameras_rule(camera, settings,
 
 @pytest.mark.parametrize("settings, status, message", [
     ({"Gain": 2, "GainRaw": 1}, 1,
-     "tavik_grab: Failed to apply camera settings: GainRaw: no such feature (the simulated camera has "
-     "ExposureTime, Gain and AcquisitionFrameRate)."),
+     "tavik_grab: Failed to apply camera settings: GainRaw: no such feature; nearest: Gain."),
     ("Gain=101", 2, "tavik_grab: Failed to apply camera settings: Gain=101: expected a number from 0 to 100."),
 ])
 def test_a_refused_setting_raises_settings_error_with_the_camera_closed(camera, settings, status, message):

@@ -1,6 +1,7 @@
 """Frames kept on disk, read back with other programs' readers: tifffile, tiffinfo, PIL."""
 
 import dataclasses
+import glob
 import json
 import logging
 import os
@@ -9,6 +10,7 @@ import signal
 import subprocess
 import sys
 import time
+from xml.etree import ElementTree
 
 import numpy as np
 import pytest
@@ -22,17 +24,32 @@ Image = pytest.importorskip("PIL.Image")
 RECORD_FIELDS = ["bufferSize", "format", "width", "height", "size", "bits", "frameNumber", "bayerPattern",
                  "errorCode", "timeStamp", "cameraId", "uniqueId", "grabStatus", "closeStatus", "frameId",
                  "timeStampNs", "lostBefore"]
+# What a page records of the acquisition beside the frame's record: null in what save() writes.
+ACQUISITION = ["wallTime", "driver", "driverFile", "settings"]
+OME = "{http://www.openmicroscopy.org/Schemas/OME/2016-06}"
 
 
 def described(info, index):
-    """The description a page of this FrameInfo holds."""
+    """The description a page of this FrameInfo holds, as save() writes it."""
     values = [getattr(info, name) for name in tavik_grab.FrameInfo.__dataclass_fields__]
-    return dict({"index": index}, **dict(zip(RECORD_FIELDS, values)))
+    return dict({"index": index}, **dict(zip(RECORD_FIELDS, values)), **dict.fromkeys(ACQUISITION))
+
+
+def page_record(page):
+    """A page's record: the first page's inside the OME-XML of its description, the others' their description."""
+    text = page.description
+    if page.index == 0 and text.startswith("<?xml"):
+        text = ElementTree.fromstring(text).find(".//%sCommentAnnotation/%sValue" % (OME, OME)).text
+    return json.loads(text)
 
 
 def pages(path):
     with tifffile.TiffFile(path) as tiff:
-        return tiff.is_bigtiff, [(page.asarray(), json.loads(page.description)) for page in tiff.pages]
+        return tiff.is_bigtiff, [(page.asarray(), page_record(page)) for page in tiff.pages]
+
+
+def part_files(folder):
+    return sorted(glob.glob(os.path.join(str(folder), "*.part")))
 
 
 def console(settings, *arguments, **popen):
@@ -78,11 +95,11 @@ def test_a_series_with_a_failed_grab_reads_back_page_by_page(camera, tmp_path, b
             expected = described(info, index)
             if index < 3:
                 expected["closeStatus"] = None
-            # The camera counts on from grab to grab, and its stream's clock runs on.
-            for counted in ("frameNumber", "timeStamp", "timeStampNs"):
+            # The camera counts on from grab to grab, its stream's clock runs on; the acquisition's.
+            for counted in ["frameNumber", "timeStamp", "timeStampNs"] + ACQUISITION:
                 del expected[counted], description[counted]
             assert description == expected, (name, index)
-        assert not os.path.exists(str(tmp_path / name) + ".part")
+        assert not part_files(tmp_path)
 
 
 def test_a_frame_info_its_record_cannot_hold_is_refused_naming_the_field(camera, tmp_path):
@@ -153,7 +170,7 @@ def test_refusals_come_before_the_camera_is_opened(camera, tmp_path):
         # The kind of refusal goes by its value, whatever words the path holds.
         (lambda: tavik_grab.save(tmp_path / "exists" / "x.tif", frame, info), tavik_grab.SaveError,
          "No such file or directory"),
-        (lambda: tavik_grab.save(tmp_path / "x32.png", frame.astype(np.uint32), info), tavik_grab.SaveError,
+        (lambda: tavik_grab.save(tmp_path / "x32.png", frame.astype(np.uint32)), tavik_grab.SaveError,
          "PNG holds 8 or 16 bits a sample, not 32 bits"),
         # The kind of the refusal is the library's, whatever the path says.
         (lambda: tavik_grab.save(tmp_path / "exists" / "x.tif", frame, info), tavik_grab.SaveError,
@@ -192,7 +209,8 @@ def test_a_save_that_fails_after_the_grab_is_exit_status_5_and_the_frame_still_r
     out, err = child.communicate(timeout=30)
     assert child.returncode == 5, out + err
     assert out.endswith(" origFrame.timeStamp: 50\n\n"), out
-    assert err == "tavik_grab: Cannot save to '%s': No such file or directory.\n" % (folder / "x.tif")
+    assert err.startswith("tavik_grab: Cannot save to '%s': its temporary file '%s." % (folder / "x.tif", folder / "x.tif"))
+    assert err.endswith(".part' cannot be renamed: No such file or directory.\n"), err
 
 
 # A recording that ends before its first grab ends as a grab does: the status of its end, and no file.
@@ -220,11 +238,17 @@ def test_a_series_that_may_pass_4_gib_is_bigtiff_and_a_callback_exception_stops_
             raise Enough()
 
     with pytest.raises(Enough):
-        tavik_grab.record(path, frames=2000, progress=progress)  # 5.8 GB asked for
+        # 5.8 GB asked for, on the simulated camera's stream at 20 frames a second (50 ms apart).
+        tavik_grab.record(path, frames=2000, progress=progress, settings={"AcquisitionFrameRate": 20})
     assert seen == [1, 2]
     big, read = pages(path)
     assert big and len(read) == 2  # the frame the callback was told of is kept, with the close's status
     assert read[1][1]["closeStatus"] == 0 and read[0][1]["closeStatus"] is None
+    # The same time series as a classic TIFF's: its axes and the time between frames.
+    with tifffile.TiffFile(path) as tiff:
+        assert tiff.series[0].axes == "TYX" and tiff.series[0].shape == (2, 1040, 1392)
+        pixels = tifffile.xml2dict(tiff.ome_metadata)["OME"]["Image"]["Pixels"]
+        assert (pixels["SizeT"], pixels["TimeIncrement"]) == (2, pytest.approx(0.05))
     info = subprocess.run(["tiffinfo", str(path)], capture_output=True, text=True)
     if info.returncode == 127:
         pytest.skip("tiffinfo not installed (Debian: libtiff-tools)")
@@ -241,14 +265,15 @@ def test_a_long_recording_of_failed_grabs_keeps_bounded_texts_and_the_close_s(ca
     with caplog.at_level(logging.WARNING, logger="tavik_grab"):
         summary = tavik_grab.record(tmp_path / "failed.tif", frames=frames)
     assert summary.frames_written == frames and summary.failed_grabs == tuple(range(1, frames))
+    assert summary.failed_grab_count == frames - 1
     assert summary.close_status == 7
     messages = [record.getMessage() for record in caplog.records]
     untold = [message for message in messages if "later frames were not kept" in message]
     assert len(untold) == 1 and messages[-1] == untold[0]
     told = messages.count("tavik_grab: Failed to grab frame.")
     assert 64 <= told < frames - 1
-    assert untold[0] == ("tavik_grab: The texts of %d later frames were not kept; the summary's failed_grabs names "
-                         "every failed grab." % (frames - 1 - told))
+    assert untold[0] == ("tavik_grab: The texts of %d later frames were not kept; the summary's failed_grab_count "
+                         "counts every failed grab." % (frames - 1 - told))
     assert "tavik_grab: Failed to close camera." in messages
 
 
@@ -315,7 +340,8 @@ def test_a_killed_recording_leaves_every_flushed_page_readable_under_its_part_na
     child.kill()
     child.wait(timeout=30)
     assert not path.exists()
-    _, read = pages(str(path) + ".part")
+    [part] = part_files(tmp_path)
+    _, read = pages(part)
     assert len(read) >= 3
 
 

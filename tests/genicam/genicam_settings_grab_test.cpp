@@ -114,7 +114,8 @@ TEST(GenicamGrabSettings, AFeatureTheCameraLacksFailsByNameAndTheNextGrabWorks) 
     EXPECT_EQ(refused.outcome.end, grabEndedByFailure);
     EXPECT_EQ(refused.outcome.failedStep, grabStepSettings);
     EXPECT_EQ(refused.outcome.failedStatus, qerrNotSupported);
-    EXPECT_EQ(failures, (std::vector<std::string>{"tavik_grab: Failed to apply camera settings: Gain: [Gain] Not found.\n"}));
+    EXPECT_EQ(failures, (std::vector<std::string>{"tavik_grab: Failed to apply camera settings: Gain: no such feature; "
+                                                  "nearest: GainRaw, GainAuto, GainRawRegister.\n"}));
     EXPECT_EQ(printed, "QCam_Err: qerrNotSupported\n") << "the close reported nothing";
     GrabRun next = grabWith(nullptr);
     ASSERT_TRUE(next.handedBack) << printed;

@@ -46,7 +46,7 @@ expect_equal (keep (f), keep (scaledOf (0.5)), "kept for the next call");
 ## Refused by the driver: the feature named with its reason, the camera closed after.
 refused = {
   struct("Gain", 2, "GainRaw", 1), ...
-    "tavik_grab: Failed to apply camera settings: GainRaw: no such feature (the simulated camera has ExposureTime, Gain and AcquisitionFrameRate)."
+    "tavik_grab: Failed to apply camera settings: GainRaw: no such feature; nearest: Gain."
   "Gain=101", "tavik_grab: Failed to apply camera settings: Gain=101: expected a number from 0 to 100."
 };
 for k = 1:rows (refused)
