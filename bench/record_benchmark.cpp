@@ -65,9 +65,9 @@ struct FloorFile {
     size_t frameBytes;
     bool failed;
 };
-bool writeFloorFrame(void *context, uint32_t, const CameraFrame *frame, QCam_Err) {
+bool writeFloorFrame(void *context, const TakenFrame *taken) {
     FloorFile *file = static_cast<FloorFile *>(context);
-    const char *bytes = static_cast<const char *>(frame->pBuffer);
+    const char *bytes = static_cast<const char *>(taken->frame->pBuffer);
     size_t left = file->frameBytes;
     while (left > 0) {
         ssize_t written = write(file->descriptor, bytes, left);
@@ -127,12 +127,12 @@ Measured measureInChild(const char *settings, uint32_t frames, const std::string
             {
                 // The image size is asked by the run itself; the afterFrame reads it from the outcome.
                 struct Sized {
-                    static bool first(void *context, uint32_t index, const CameraFrame *f, QCam_Err status) {
+                    static bool first(void *context, const TakenFrame *taken) {
                         FloorFile *target = static_cast<FloorFile *>(context);
                         if (target->frameBytes == 0) {
-                            target->frameBytes = f->bufferSize;
+                            target->frameBytes = taken->frame->bufferSize;
                         }
-                        return writeFloorFrame(context, index, f, status);
+                        return writeFloorFrame(context, taken);
                     }
                 };
                 request.afterFrame = Sized::first;

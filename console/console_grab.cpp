@@ -56,8 +56,11 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
     ConsoleRecording *pages = nullptr;
     CameraFrame oneFrame{};
     CameraFrame *frames = &oneFrame;
+    FrameStamp oneStamp{};
+    FrameStamp *stamps = &oneStamp;
     if (recording) {
-        // Each frame is reported and written as it comes, in the memory of one frame and one record.
+        // Each frame is reported and written as it comes, in the memory of a ring of frames (one frame
+        // with one acquisition per frame) and one record.
         pages = startConsoleRecording(options, &request, frontEnd.sink);
     }
     if (options != nullptr) {
@@ -69,10 +72,17 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
         request.listOnly = options->listOnly;
         request.progress = options->quiet ? discardMessage : nullptr;
         request.settings = options->settings;
-        // A series takes its records from the heap; one frame stays as it always was.
+        request.oneAcquisitionPerFrame = options->oneAcquisitionPerFrame;
+        // A series takes its records and stamps from the heap; one frame stays as it always was.
         if (options->frameCount > 1 && !options->listOnly && !recording) {
             frames = static_cast<CameraFrame *>(heap->allocZeroed(options->frameCount, sizeof(CameraFrame)));
-            if (frames == nullptr) {
+            stamps = frames != nullptr
+                         ? static_cast<FrameStamp *>(heap->allocZeroed(options->frameCount, sizeof(FrameStamp)))
+                         : nullptr;
+            if (stamps == nullptr) {
+                if (frames != nullptr) {
+                    heap->release(frames);
+                }
                 printf("tavik_grab: No memory for the records of %u frames.\n",
                        static_cast<unsigned>(options->frameCount));
                 if (saving) {
@@ -80,6 +90,7 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
                 }
                 return runEndExitStatus(runEndAllocationFailed);
             }
+            request.frameStamps = stamps;
         }
     }
 
@@ -91,15 +102,17 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
         if (recording) {
             saveFailed = !finishConsoleRecording(pages, outcome.closeStatus, &interrupted);
         } else {
+            // A stream's frames are reported with what the stream said of them.
             for (uint32_t k = 0; k < outcome.framesGrabbed; ++k) {
-                printFrameReport(frontEnd.sink, &frames[k]);
+                printFrameReport(frontEnd.sink, &frames[k], outcome.streamed ? &stamps[k] : nullptr);
             }
             if (saving) {
                 saveFailed = !saveConsoleFrame(&frames[0], &outcome, outcome.grabStatus);
             }
         }
         heap->release(outcome.buffer);
-        bool grabbedCleanly = outcome.failedGrabs == 0 && outcome.closeStatus == qerrSuccess;
+        bool grabbedCleanly =
+            outcome.failedGrabs == 0 && outcome.closeStatus == qerrSuccess && outcome.streamStatus == qerrSuccess;
         RunEnd grabEnd = grabbedCleanly ? runEndFramesHandedBack : runEndGrabOrCloseFailed;
         exitStatus = consoleExitStatus(runEndExitStatus(grabEnd), saveFailed, interrupted);
         if (saving && !saveFailed && !options->quiet) {
@@ -121,6 +134,7 @@ int runConsoleGrabWith(const ConsoleHeap *heap, const ConsoleOptions *options) {
     }
     if (frames != &oneFrame) {
         heap->release(frames);
+        heap->release(stamps);
     }
     return exitStatus;
 }

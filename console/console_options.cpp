@@ -7,7 +7,7 @@
 #include "request_options.h"
 
 const char consoleUsage[] =
-    "Usage: tavik_grab [--camera K | --unique-id U] [--frames N] [--set NAME=VALUE]...\n"
+    "Usage: tavik_grab [--camera K | --unique-id U] [--frames N [--no-stream]] [--set NAME=VALUE]...\n"
     "                  [--save FILE [--overwrite]] [--quiet]\n"
     "       tavik_grab --list [--quiet]\n"
     "       tavik_grab --help | -h | --version\n"
@@ -15,7 +15,12 @@ const char consoleUsage[] =
     "  --camera K      the K-th camera of the driver's list, counting from 1: the one listed as\n"
     "                  \"Found camera (K-1)\" (default: the first)\n"
     "  --unique-id U   the listed camera whose uniqueId is U\n"
-    "  --frames N      N frames (1 to 2147483647), the camera opened and closed once; one report per frame\n"
+    "  --frames N      N frames (1 to 2147483647), the camera opened and closed once; one report per frame.\n"
+    "                  Where the driver has a stream, N consecutive frames of the camera at its own rate,\n"
+    "                  each report then with the stream's frameId, timeStampNs and lostBefore, and the\n"
+    "                  frames the camera sent that no buffer held said once\n"
+    "  --no-stream     one acquisition per frame instead (the camera started and stopped for each), for\n"
+    "                  a time-lapse; the same as ever with a driver that has no stream\n"
     "  --set NAME=VALUE\n"
     "                  set the camera's feature NAME, by the camera's own name (the simulated camera's:\n"
     "                  ExposureTime=5000, Gain=2), after the open and before the image-size query, once\n"
@@ -23,7 +28,8 @@ const char consoleUsage[] =
     "                  The settings stay on the camera after the grab. A driver that cannot apply\n"
     "                  settings refuses them before any camera is opened\n"
     "  --save FILE     keep the frames as the camera gave them, by FILE's extension: .tif or .tiff (one\n"
-    "                  page a frame, each written as it is grabbed), .png or .pgm (one frame)\n"
+    "                  page a frame, each written as it is grabbed, on a thread of its own from a ring of\n"
+    "                  8 buffers on a stream), .png or .pgm (one frame)\n"
     "  --overwrite     replace FILE when it exists (else it is kept and nothing is grabbed)\n"
     "  --list          list the cameras only, then the driver's file and name; no camera is opened,\n"
     "                  so it takes none of the grab's options (--quiet alone)\n"
@@ -33,9 +39,9 @@ const char consoleUsage[] =
     "Every option but --set is given once at most.\n"
     "Exit status: 0 frames grabbed and reported (or listed), 1 loading, listing, opening, the settings\n"
     "(refused, or a driver that cannot apply them), the image-size query or an allocation failed, 2 no\n"
-    "camera, the chosen camera in use or not in the list, or a bad argument, 3 reported but a grab or the\n"
-    "close failed, 4 the report could not be written to standard output (closed or full), whatever else\n"
-    "happened, 5 the frames could not be saved to FILE, 130 a recording stopped by Ctrl-C (FILE holds the\n"
+    "camera, the chosen camera in use or not in the list, or a bad argument, 3 reported but a grab, the\n"
+    "stream (ended early, or its stop failed) or the close failed, 4 the report could not be written to\n"
+    "standard output (closed or full), whatever else happened, 5 the frames could not be saved to FILE, 130 a recording stopped by Ctrl-C (FILE holds the\n"
     "frames grabbed until then).\n";
 
 ConsoleParse parseConsoleOptions(int argc, const char *const *argv, ConsoleOptions *options, char *error,
@@ -90,6 +96,7 @@ ConsoleParse parseConsoleOptions(int argc, const char *const *argv, ConsoleOptio
     }
     options->listOnly = (request.given & requestOptionBit(requestList)) != 0;
     options->quiet = (request.given & requestOptionBit(requestQuiet)) != 0;
+    options->oneAcquisitionPerFrame = (request.given & requestOptionBit(requestStream)) != 0;
     options->savePath = request.file[requestSave];
     options->overwrite = (request.given & requestOptionBit(requestOverwrite)) != 0;
     return consoleRun;

@@ -1,5 +1,5 @@
 // The console tester's command line: which camera, how many frames, the camera's settings, list only, quiet,
-// save, help, version.
+// the stream, save, help, version.
 #ifndef TAVIK_CONSOLE_CONSOLE_OPTIONS_H
 #define TAVIK_CONSOLE_CONSOLE_OPTIONS_H
 
@@ -16,6 +16,7 @@ struct ConsoleOptions {
     uint32_t frameCount;      // 1 unless --frames
     bool listOnly;
     bool quiet;
+    bool oneAcquisitionPerFrame;  // --no-stream
     char settings[settingsTextSize];  // the --set pairs in their order, separated by spaces; empty: none
     const char *savePath;     // --save FILE: argv's own text; null without
     bool overwrite;           // --overwrite: an existing FILE is replaced

@@ -12,6 +12,7 @@
 
 #include "frame_report.h"
 #include "frame_file.h"
+#include "frame_page_writer.h"
 #include "frame_recording.h"
 
 namespace {
@@ -40,6 +41,9 @@ void sayWhySaveFailed(const char *reason) {
 
 struct ConsoleRecording {
     FrameRecording pages;
+    // On a stream the pages are written on the writer's thread, from the buffers the stream lends.
+    FrameHandBack *handBack;
+    FramePageWriter *writer;
     MessageSink sink;
     bool progressShown;   // standard error is a terminal
     double started;
@@ -59,7 +63,8 @@ void showProgress(ConsoleRecording *recording, bool final) {
     }
     recording->lastShown = now;
     double elapsed = now - recording->started;
-    uint32_t written = recording->pages.pagesWritten;
+    uint32_t written = recording->writer != nullptr ? framePagesWrittenSoFar(recording->writer)
+                                                    : recording->pages.pagesWritten;
     fprintf(stderr, "\rtavik_grab: %u of %u frames written, %.1f frames/s", static_cast<unsigned>(written),
             static_cast<unsigned>(recording->pages.frameCount), elapsed > 0 ? written / elapsed : 0.0);
     if (final) {
@@ -67,13 +72,19 @@ void showProgress(ConsoleRecording *recording, bool final) {
     }
 }
 
-// Each frame is reported and its page written before the next grab; Ctrl-C ends the series here.
-bool recordConsoleFrame(void *context, uint32_t index, const CameraFrame *frame, QCam_Err status) {
+// Each frame is reported, and its page written before the next grab (or, its buffer lent on a
+// stream, queued for the writer's thread); Ctrl-C ends the series here.
+bool recordConsoleFrame(void *context, const TakenFrame *taken) {
     ConsoleRecording *recording = static_cast<ConsoleRecording *>(context);
-    printFrameReport(recording->sink, frame);
+    printFrameReport(recording->sink, taken->frame, recording->pages.outcome->streamed ? &taken->stamp : nullptr);
     bool stop = interruptRequested != 0;
-    bool last = stop || index + 1 == recording->pages.frameCount;
-    bool written = recordFrame(&recording->pages, index, frame, status, last);
+    bool written;
+    if (taken->bufferLent) {
+        written = queueFramePage(recording->writer, taken);
+    } else {
+        bool last = stop || taken->index + 1 == recording->pages.frameCount;
+        written = recordFrame(&recording->pages, taken->index, taken->frame, taken->status, &taken->stamp, last);
+    }
     showProgress(recording, false);
     return written && !stop;
 }
@@ -111,6 +122,10 @@ void abandonConsoleSave() {
         sigaction(SIGINT, &theRecording.previous, nullptr);
         theRecording.handlingInterrupt = false;
     }
+    stopFramePageWriter(theRecording.writer);  // nothing was queued to it
+    theRecording.writer = nullptr;
+    releaseFrameHandBack(theRecording.handBack);
+    theRecording.handBack = nullptr;
     finishFrameRecording(&theRecording.pages, qerrSuccess);  // nothing in it: the temporary file is removed
     releaseFrameRecording(&theRecording.pages);
 }
@@ -130,6 +145,10 @@ ConsoleRecording *startConsoleRecording(const ConsoleOptions *, GrabRequest *req
     request->reuseOneFrameBuffer = true;
     request->afterFrame = recordConsoleFrame;
     request->afterFrameContext = recording;
+    // Without a writer's thread (no memory or no thread for it) the hook writes each page itself.
+    recording->handBack = createFrameHandBack(streamRingBuffers);
+    recording->writer = startFramePageWriter(&recording->pages, recording->handBack);
+    request->handBack = recording->writer != nullptr ? recording->handBack : nullptr;
     return recording;
 }
 
@@ -137,6 +156,10 @@ bool finishConsoleRecording(ConsoleRecording *recording, QCam_Err closeStatus, b
     sigaction(SIGINT, &recording->previous, nullptr);
     recording->handlingInterrupt = false;
     *interrupted = interruptRequested != 0;
+    stopFramePageWriter(recording->writer);
+    recording->writer = nullptr;
+    releaseFrameHandBack(recording->handBack);
+    recording->handBack = nullptr;
     bool saved = finishFrameRecording(&recording->pages, closeStatus);
     showProgress(recording, true);
     releaseFrameRecording(&recording->pages);
@@ -149,7 +172,7 @@ bool finishConsoleRecording(ConsoleRecording *recording, QCam_Err closeStatus, b
 bool saveConsoleFrame(const CameraFrame *frame, const GrabOutcome *outcome, QCam_Err grabStatus) {
     // The one frame goes through the recording's rules: a failed grab has no picture to save.
     FrameRecording *pages = &theRecording.pages;
-    recordFrame(pages, 0, frame, grabStatus, true);
+    recordFrame(pages, 0, frame, grabStatus, nullptr, true);
     bool saved = finishFrameRecording(pages, outcome->closeStatus);
     releaseFrameRecording(pages);
     if (!saved) {

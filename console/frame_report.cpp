@@ -1,4 +1,4 @@
-// Prints every field of the frame record that the driver fills in.
+// Prints every field of the frame record that the driver fills in, and on a stream the stream's three.
 #include "frame_report.h"
 
 #include <stdint.h>
@@ -22,7 +22,7 @@ void formatPointer(const void *pointer, char *text) {
     text[2 + digitCount] = '\0';
 }
 
-void printFrameReport(MessageSink sink, const CameraFrame *frame) {
+void printFrameReport(MessageSink sink, const CameraFrame *frame, const FrameStamp *stamp) {
     char pointerText[pointerTextSize];
     formatPointer(frame->pBuffer, pointerText);
     sink("tavikmex_grab -\n"
@@ -36,8 +36,16 @@ void printFrameReport(MessageSink sink, const CameraFrame *frame) {
          " origFrame.frameNumber: %d\n"
          " origFrame.bayerPattern: %d\n"
          " origFrame.errorCode: %d\n"
-         " origFrame.timeStamp: %d\n\n",
+         " origFrame.timeStamp: %d\n",
          pointerText, static_cast<int>(static_cast<int32_t>(frame->bufferSize)), frame->format, frame->width,
          frame->height, frame->size, static_cast<int>(frame->bits), static_cast<int>(frame->frameNumber),
          frame->bayerPattern, frame->errorCode, frame->timeStamp);
+    if (stamp != nullptr) {
+        sink(" stream.frameId: %llu\n"
+             " stream.timeStampNs: %llu [ns]\n"
+             " stream.lostBefore: %llu [frames]\n",
+             static_cast<unsigned long long>(stamp->frameId), static_cast<unsigned long long>(stamp->timeStampNs),
+             static_cast<unsigned long long>(stamp->lostBefore));
+    }
+    sink("\n");
 }

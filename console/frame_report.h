@@ -4,6 +4,7 @@
 
 #include <stddef.h>
 
+#include "frame_stamp.h"
 #include "message_sink.h"
 #include "qcam_driver.h"
 
@@ -12,6 +13,8 @@
 enum { pointerTextSize = 2 + 2 * sizeof(void *) + 1 };
 void formatPointer(const void *pointer, char *text);
 
-void printFrameReport(MessageSink sink, const CameraFrame *frame);
+// The record's fields as origFrame.NAME lines; with a stamp (a frame of a run that streamed) its three
+// fields after them as stream.NAME lines. Null: the report of one acquisition per frame, as ever.
+void printFrameReport(MessageSink sink, const CameraFrame *frame, const FrameStamp *stamp);
 
 #endif

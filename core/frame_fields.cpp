@@ -9,6 +9,10 @@ constexpr size_t inFrame(size_t offsetInRecord) {
     return offsetof(FrameRecordValues, frame) + offsetInRecord;
 }
 
+constexpr size_t inStamp(size_t offsetInStamp) {
+    return offsetof(FrameRecordValues, stamp) + offsetInStamp;
+}
+
 }  // namespace
 
 // bufferSize is unsigned in the record; the plug-in reads it signed like the other 32-bit fields.
@@ -41,17 +45,45 @@ const FrameField frameFields[frameFieldCount] = {
      offsetof(FrameRecordValues, grabStatus)},
     {frameFieldCloseStatus, "closeStatus", "close_status", "closeStatus", frameFieldSigned32, frameFieldSigned32,
      offsetof(FrameRecordValues, closeStatus)},
+    // Python's timestamp_ns is the name Python's own clocks give (time.time_ns), not the snake case.
+    {frameFieldFrameId, "frameId", "frame_id", "frameId", frameFieldUnsigned64, frameFieldUnsigned64,
+     inStamp(offsetof(FrameStamp, frameId))},
+    {frameFieldTimeStampNs, "timeStampNs", "timestamp_ns", "timeStampNs", frameFieldUnsigned64, frameFieldUnsigned64,
+     inStamp(offsetof(FrameStamp, timeStampNs))},
+    {frameFieldLostBefore, "lostBefore", "lost_before", "lostBefore", frameFieldUnsigned64, frameFieldUnsigned64,
+     inStamp(offsetof(FrameStamp, lostBefore))},
 };
 
 FrameRecordValues frameRecordValues(const CameraFrame *frame, const CameraListEntry *camera, QCam_Err grabStatus,
-                                    QCam_Err closeStatus) {
-    return FrameRecordValues{*frame, camera->cameraId, camera->uniqueId, grabStatus, closeStatus};
+                                    QCam_Err closeStatus, const FrameStamp *stamp) {
+    return FrameRecordValues{*frame, camera->cameraId, camera->uniqueId, grabStatus, closeStatus,
+                             stamp != nullptr ? *stamp : FrameStamp{}};
+}
+
+uint64_t frameFieldWideValue(const FrameField *field, const FrameRecordValues *values) {
+    uint64_t value = 0;
+    if (field->heldWidth == frameFieldUnsigned64) {
+        memcpy(&value, reinterpret_cast<const unsigned char *>(values) + field->offset, sizeof value);
+    }
+    return value;
+}
+
+bool setFrameFieldWideValue(const FrameField *field, uint64_t value, FrameRecordValues *values) {
+    if (field->heldWidth != frameFieldUnsigned64) {
+        return false;
+    }
+    memcpy(reinterpret_cast<unsigned char *>(values) + field->offset, &value, sizeof value);
+    return true;
 }
 
 int64_t frameFieldValue(const FrameField *field, const FrameRecordValues *values, FrameFieldWidth shownAs) {
     const unsigned char *place = reinterpret_cast<const unsigned char *>(values) + field->offset;
     uint32_t bits32 = 0;
     switch (field->heldWidth) {
+    case frameFieldUnsigned64: {
+        uint64_t wide = frameFieldWideValue(field, values);
+        return wide > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(wide);
+    }
     case frameFieldUnsigned16: {
         uint16_t value;
         memcpy(&value, place, sizeof value);
@@ -82,6 +114,10 @@ void frameFieldRange(FrameFieldWidth width, int64_t *least, int64_t *most) {
         *least = 0;
         *most = UINT16_MAX;
         return;
+    case frameFieldUnsigned64:
+        *least = 0;
+        *most = INT64_MAX;
+        return;
     }
 }
 
@@ -91,6 +127,9 @@ bool setFrameFieldValue(const FrameField *field, int64_t value, FrameRecordValue
     frameFieldRange(field->heldWidth, &least, &most);
     if (value < least || value > most) {
         return false;
+    }
+    if (field->heldWidth == frameFieldUnsigned64) {
+        return setFrameFieldWideValue(field, static_cast<uint64_t>(value), values);
     }
     unsigned char *place = reinterpret_cast<unsigned char *>(values) + field->offset;
     if (field->heldWidth == frameFieldUnsigned16) {

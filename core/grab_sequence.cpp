@@ -7,6 +7,7 @@
 
 #include "driver_extensions.h"
 #include "status_report.h"
+#include "stream_frames.h"
 
 namespace {
 
@@ -17,7 +18,6 @@ constexpr char cameraCountFormat[] = "Found %d cameras.\n";
 constexpr char cameraEntryFormat[] = "Found camera (%d)\n cameraId: %d\n cameraType: %d\n uniqueId: %d\n isOpen: %d\n\n";
 constexpr char inUseText[] = "tavikmex_grab: Camera seems to be in use.";
 constexpr char tooLargeFormat[] = "tavik_grab: %u frames of %u bytes are more than one buffer can hold.\n";
-constexpr char grabFailedText[] = "tavik_grab: Failed to grab frame.\n";
 constexpr char addressChangedText[] =
     "tavik_grab: The driver changed the frame buffer address; the buffer it was given is kept.\n";
 constexpr char closeFailedText[] = "tavik_grab: Failed to close camera.\n";
@@ -163,7 +163,7 @@ size_t printedLength(const char *format, int number) {
 size_t grabSequenceTextBytes(GrabTextPart part) {
     const size_t status = longestStatusReport();
     if (part == grabTextsPerFrame) {
-        return status + strlen(grabFailedText) + strlen(addressChangedText);
+        return streamTextBytes(grabTextsPerFrame) + strlen(addressChangedText);
     }
     const int widest = INT32_MIN;
     int entry = snprintf(nullptr, 0, cameraEntryFormat, widest, widest, widest, widest, widest);
@@ -176,17 +176,18 @@ size_t grabSequenceTextBytes(GrabTextPart part) {
     bytes += strlen(inUseText) + status;                                               // open, or in use
     bytes += status;                                                                   // the settings
     bytes += status + static_cast<size_t>(tooLarge > 0 ? tooLarge : 0);                // info, allocation
+    bytes += streamTextBytes(grabTextsOutsideFrames);                                  // the stream's end
     bytes += status + strlen(closeFailedText);                                         // the close
     return bytes;
 }
 
 size_t grabSequenceTextCount(GrabTextPart part) {
     if (part == grabTextsPerFrame) {
-        return 3;  // the grab's status, its failure, a changed address
+        return streamTextCount(grabTextsPerFrame) + 1;  // the grab's status and failure, a changed address
     }
     // Banner, load, list status, count, ten entries, in use or open status, settings status, info
-    // status, too large, close status, close failure.
-    return 1 + 1 + 1 + 1 + qcamListCapacity + 1 + 1 + 1 + 1 + 1 + 1;
+    // status, too large, the stream's end, close status, close failure.
+    return 1 + 1 + 1 + 1 + qcamListCapacity + 1 + 1 + 1 + 1 + streamTextCount(grabTextsOutsideFrames) + 1 + 1;
 }
 
 bool runGrabSequence(const GrabFrontEnd *frontEnd, const GrabRequest *request, CameraFrame *frames,
@@ -276,7 +277,9 @@ bool runGrabSequence(const GrabFrontEnd *frontEnd, const GrabRequest *request, C
     }
 
     // One block for the whole series, so that a front end has one buffer to hold and release.
-    const uint32_t framesInBuffer = request->reuseOneFrameBuffer ? 1 : frameCount;
+    const DriverExtensions *extensions = findDriverExtensions();
+    const bool stream = runTakesStream(request, frameCount, extensions);
+    const uint32_t framesInBuffer = framesInRunBuffer(request, frameCount, stream);
     size_t totalBytes = 0;
     void *buffer = nullptr;
     if (!seriesBytes(framesInBuffer, imageSize, &totalBytes)) {
@@ -291,11 +294,19 @@ bool runGrabSequence(const GrabFrontEnd *frontEnd, const GrabRequest *request, C
     outcome->allocatedSize = imageSize;
     outcome->buffer = buffer;
     outcome->bufferBytes = totalBytes;
-    for (uint32_t k = 0; k < framesInBuffer; ++k) {
+    // A recording's one record points at the start of its buffer (the ring's first on a stream).
+    const uint32_t records = request->reuseOneFrameBuffer ? 1 : frameCount;
+    for (uint32_t k = 0; k < records; ++k) {
         frames[k].pBuffer = static_cast<unsigned char *>(buffer) + static_cast<size_t>(k) * imageSize;
         frames[k].bufferSize = imageSize;
     }
 
+    if (stream) {
+        takeStreamFrames(frontEnd, request, extensions, handle, frames, imageSize, frameCount, outcome);
+        outcome->closeStatus = closeCameraReporting(frontEnd, handle);
+        outcome->end = grabFrameHandedBack;
+        return true;
+    }
     for (uint32_t k = 0; k < frameCount; ++k) {
         CameraFrame *frame = request->reuseOneFrameBuffer ? &frames[0] : &frames[k];
         // Every grab starts from what the first one had: zero pixels and a record the driver has
@@ -309,14 +320,9 @@ bool runGrabSequence(const GrabFrontEnd *frontEnd, const GrabRequest *request, C
         void *part = frame->pBuffer;
         QCam_Err grabStatus = QCam_GrabFrame(handle, frame);
         ++outcome->framesGrabbed;
-        if (request->grabStatuses != nullptr) {
-            request->grabStatuses[k] = grabStatus;
-        }
-        if (reportCameraStatus(sink, grabStatus) != 0) {
-            sink("%s", grabFailedText);
-            if (outcome->failedGrabs++ == 0) {
-                outcome->grabStatus = grabStatus;
-            }
+        noteFrameStatus(sink, request, k, grabStatus, outcome);
+        if (request->frameStamps != nullptr) {
+            request->frameStamps[k] = FrameStamp{};  // one acquisition per frame: nothing beyond the record
         }
         // The buffer is the front end's to read and release: a driver that rewrote the pointer must
         // not make it free or read memory it never allocated.
@@ -324,9 +330,12 @@ bool runGrabSequence(const GrabFrontEnd *frontEnd, const GrabRequest *request, C
             sink("%s", addressChangedText);
             frame->pBuffer = part;
         }
-        if (request->afterFrame != nullptr && !request->afterFrame(request->afterFrameContext, k, frame, grabStatus)) {
-            outcome->stopped = k + 1 < frameCount;
-            break;
+        if (request->afterFrame != nullptr) {
+            const TakenFrame seen{k, frame, grabStatus, FrameStamp{}, false};
+            if (!request->afterFrame(request->afterFrameContext, &seen)) {
+                outcome->stopped = k + 1 < frameCount;
+                break;
+            }
         }
     }
     outcome->closeStatus = closeCameraReporting(frontEnd, handle);

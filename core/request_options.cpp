@@ -65,6 +65,14 @@ const RequestOptionRow rows[] = {
      {"{option} takes 'image' (H-by-W, unsigned) or 'matrix' (the default)", nullptr, nullptr}},
     // requestQuiet: only failures printed; Python says everything to its logger.
     {{"Quiet", "--quiet", nullptr}, valueTruth, 0, 0, false, {"{option} takes true or false", nullptr, nullptr}},
+    // requestStream: false asks one acquisition per frame instead of the driver's stream, for a
+    // time-lapse; with a driver of the six operations it changes nothing.
+    {{"Stream", "--no-stream", "stream"},
+     valueTruth,
+     0,
+     0,
+     false,
+     {"{option} takes true or false", nullptr, "{option} takes True or False, not {value}"}},
     // requestSave: the frames kept in a file; Python's save() and record() take the path first.
     {{nullptr, "--save", nullptr}, valueFile, 0, 0, false, {nullptr, "{option} needs a file name", nullptr}},
     // requestOverwrite: an existing file replaced.
@@ -92,6 +100,7 @@ const OptionPair pairs[] = {
     {requestList, excludes, requestUniqueId, "{option} opens no camera: give {other} without {option}"},
     {requestList, excludes, requestFrames, "{option} grabs no frame: give {other} without {option}"},
     {requestList, excludes, requestLayout, "{option} grabs no frame: give {other} without {option}"},
+    {requestList, excludes, requestStream, "{option} grabs no frame: give {other} without {option}"},
 };
 
 const char repeatedRefusal[] = "{option} is given twice";

@@ -15,6 +15,7 @@ enum RequestOption {
     requestList,
     requestLayout,
     requestQuiet,
+    requestStream,
     requestSave,
     requestOverwrite,
     requestOptionCount
@@ -27,7 +28,8 @@ enum RequestFrontEnd { frontEndPlugin, frontEndCommandLine, frontEndPython, requ
 
 enum RequestValueKind {
     valueFlag,         // given or not: a name alone ('List', --list, --overwrite)
-    valueTruth,        // true or false ('Quiet', true); on a command line a flag that says true
+    valueTruth,        // true or false ('Quiet', true); on a command line a flag that says true, or
+                       // for a name in --no- the flag that says false (--no-stream)
     valueWholeNumber,  // from minimum to maximum
     valueSettings,     // the settings' forms (camera_settings.h), at most settingsTextSize - 1 characters
     valueWord,         // one of the front end's words ('Layout', 'image')

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "frame_fields.h"
+#include "frame_stamp.h"
 #include "qcam_driver.h"
 
 enum FrameFileFormat {
@@ -29,6 +30,7 @@ struct FrameFilePage {
     QCam_Err grabStatus;
     QCam_Err closeStatus;
     bool closeKnown;        // false: the camera was still open when the page was written (null)
+    FrameStamp stamp;       // what the stream said of the frame; zero off the stream
     // The acquisition around the frame, each null in the description when absent.
     int64_t wallTimeMs;     // when the grab ended, in milliseconds since 1970 (UTC); 0: not known
     const char *settings;   // the settings text the run applied; null: none asked
@@ -55,7 +57,7 @@ enum { frameDescriptionSize = 1024 };
 FrameRecordValues framePageValues(const FrameFilePage *page);
 
 // The frame's time stamp in nanoseconds, from the most precise time-stamp field the table has
-// (timeStampNs where it is one, else timeStamp, which drivers give in milliseconds).
+// (timeStampNs where the stream gave one, else timeStamp, which drivers give in milliseconds).
 int64_t framePageTimeNs(const FrameFilePage *page);
 
 // "YYYY-MM-DDTHH:MM:SS.mmmZ" of a time in milliseconds since 1970; text holds at least 25 bytes.

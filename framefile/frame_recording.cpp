@@ -1,4 +1,4 @@
-// Recording to disk in the memory of one frame: each grab's page written from the run's one buffer.
+// Recording to disk in the memory of a frame or a ring: each frame's page written from the buffer it came in.
 #include "frame_recording.h"
 
 #include <stdarg.h>
@@ -37,7 +37,8 @@ bool grow(void **block, uint32_t *capacity, uint32_t count, size_t elementSize) 
 }
 
 bool writePage(FrameRecording *recording, const void *pixels, int32_t width, int32_t height, uint32_t sampleBytes,
-               uint32_t index, const CameraFrame *record, QCam_Err status, bool closeKnown, QCam_Err closeStatus) {
+               uint32_t index, const CameraFrame *record, QCam_Err status, const FrameStamp &stamp, bool closeKnown,
+               QCam_Err closeStatus) {
     if (recording->file == nullptr) {
         return false;  // refused at the start
     }
@@ -53,6 +54,7 @@ bool writePage(FrameRecording *recording, const void *pixels, int32_t width, int
     page.grabStatus = status;
     page.closeStatus = closeStatus;
     page.closeKnown = closeKnown;
+    page.stamp = stamp;
     page.wallTimeMs = recording->grabWallTimeMs;
     page.settings = recording->settings;
     page.driverName = recording->driver.name;
@@ -87,8 +89,8 @@ bool frameGeometry(FrameRecording *recording, uint32_t index, const CameraFrame 
     return true;
 }
 
-bool writeFrame(FrameRecording *recording, uint32_t index, const CameraFrame *frame, QCam_Err status, bool closeKnown,
-                QCam_Err closeStatus) {
+bool writeFrame(FrameRecording *recording, uint32_t index, const CameraFrame *frame, QCam_Err status,
+                const FrameStamp &stamp, bool closeKnown, QCam_Err closeStatus) {
     unsigned char *pixels = static_cast<unsigned char *>(frame->pBuffer);
     if (status != qerrSuccess) {
         if (!recording->geometryKnown) {
@@ -100,13 +102,13 @@ bool writeFrame(FrameRecording *recording, uint32_t index, const CameraFrame *fr
             }
             // A page without pixels: its record waits in the file for the first frame that works.
             ++recording->waitingCount;
-            return writePage(recording, nullptr, 0, 0, 0, index, frame, status, false, 0);
+            return writePage(recording, nullptr, 0, 0, 0, index, frame, status, stamp, false, 0);
         }
         // Whatever a failed grab left in the buffer is not a picture.
         size_t bytes = static_cast<size_t>(recording->width) * static_cast<size_t>(recording->height) * recording->sampleBytes;
         fillFrameBytes(pixels, pixels, 0, bytes, false);
         return writePage(recording, pixels, recording->width, recording->height, recording->sampleBytes, index, frame,
-                         status, closeKnown, closeStatus);
+                         status, stamp, closeKnown, closeStatus);
     }
     uint32_t sampleBytes = 0;
     size_t dataSize = 0;
@@ -123,8 +125,8 @@ bool writeFrame(FrameRecording *recording, uint32_t index, const CameraFrame *fr
     // Past what the driver says it wrote the page reads zero, as the arrays and matrices of a grab do.
     fillFrameBytes(pixels, pixels, copyLength(frame->bufferSize, recording->outcome->allocatedSize, dataSize), dataSize,
                    false);
-    return writePage(recording, pixels, frame->width, frame->height, sampleBytes, index, frame, status, closeKnown,
-                     closeStatus);
+    return writePage(recording, pixels, frame->width, frame->height, sampleBytes, index, frame, status, stamp,
+                     closeKnown, closeStatus);
 }
 
 }  // namespace
@@ -144,15 +146,27 @@ FrameFileCheck startFrameRecording(FrameRecording *recording, const char *path, 
     return refusal;
 }
 
-bool recordFrame(FrameRecording *recording, uint32_t index, const CameraFrame *frame, QCam_Err status, bool last) {
+int64_t frameWallTimeMs(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool recordFrame(FrameRecording *recording, uint32_t index, const CameraFrame *frame, QCam_Err status,
+                 const FrameStamp *stamp, bool last) {
+    return recordFrameTakenAt(recording, index, frame, status, stamp, last, frameWallTimeMs());
+}
+
+bool recordFrameTakenAt(FrameRecording *recording, uint32_t index, const CameraFrame *frame, QCam_Err status,
+                        const FrameStamp *stamp, bool last, int64_t wallTimeMs) {
     if (recording->saveFailed) {
         return false;
     }
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    recording->grabWallTimeMs = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    if (index == 0) {
+    const FrameStamp given = stamp != nullptr ? *stamp : FrameStamp{};
+    recording->grabWallTimeMs = wallTimeMs;
+    if (!recording->driverKnown) {
         identifyLoadedDriver(&recording->driver);  // loaded by now; nothing allocated
+        recording->driverKnown = true;
     }
     if (status != qerrSuccess) {
         ++recording->failedGrabs;
@@ -171,19 +185,39 @@ bool recordFrame(FrameRecording *recording, uint32_t index, const CameraFrame *f
         recording->heldIndex = index;
         recording->heldStatus = status;
         recording->heldRecord = *frame;
+        recording->heldStamp = given;
         return true;
     }
-    return writeFrame(recording, index, frame, status, false, 0);
+    return writeFrame(recording, index, frame, status, given, false, 0);
+}
+
+bool writeHeldFrame(FrameRecording *recording) {
+    if (!recording->holding) {
+        return !recording->saveFailed;
+    }
+    recording->holding = false;
+    if (recording->saveFailed) {
+        return false;
+    }
+    return writeFrame(recording, recording->heldIndex, &recording->heldRecord, recording->heldStatus,
+                      recording->heldStamp, false, 0);
 }
 
 bool finishFrameRecording(FrameRecording *recording, QCam_Err closeStatus) {
     if (recording->holding && !recording->saveFailed) {
-        writeFrame(recording, recording->heldIndex, &recording->heldRecord, recording->heldStatus, true, closeStatus);
+        writeFrame(recording, recording->heldIndex, &recording->heldRecord, recording->heldStatus,
+                   recording->heldStamp, true, closeStatus);
     }
     recording->holding = false;
     if (!recording->saveFailed && recording->waitingCount > 0) {
         noteFailure(recording, "tavik_grab: Nothing was saved to '%s': no grab worked, so no frame has a size.",
                     recording->path);
+    }
+    // A run that handed frames back but none to the recording (a stream that ended before its first
+    // frame): no page.
+    if (!recording->saveFailed && recording->file != nullptr && framePagesWritten(recording->file) == 0 &&
+        recording->outcome != nullptr && recording->outcome->end == grabFrameHandedBack) {
+        noteFailure(recording, "tavik_grab: Nothing was saved to '%s': the camera gave no frame.", recording->path);
     }
     if (recording->file != nullptr) {
         recording->pagesWritten = framePagesWritten(recording->file);

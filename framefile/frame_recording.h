@@ -9,7 +9,8 @@
 #include "driver_identity.h"
 #include "grab_sequence.h"
 
-// Pages are written as the frames come, in the one buffer of a request with reuseOneFrameBuffer:
+// Pages are written as the frames come, in the one buffer of a request with reuseOneFrameBuffer
+// (or, on a stream, from each buffer of its ring, on the writer's thread: frame_page_writer.h):
 // a frame whose grab failed becomes a zero page of the geometry of the frames that worked (the first
 // ones that failed wait, their records kept in the file, for the first that works); the last frame's
 // page waits for the close, so that it holds the close's status (the pages before it say null). Only
@@ -37,8 +38,10 @@ struct FrameRecording {
     // The first frames, all failed, before any geometry is known (their records wait in the file).
     uint32_t waitingCount;
 
-    // The acquisition each page records: the driver, and when the frame's grab ended.
+    // The acquisition each page records: the driver (asked at the first frame, on the thread that
+    // takes the frames), and when the frame's grab ended.
     DriverIdentity driver;
+    bool driverKnown;
     int64_t grabWallTimeMs;
 
     // The last frame grabbed, written after the close.
@@ -46,6 +49,7 @@ struct FrameRecording {
     uint32_t heldIndex;
     QCam_Err heldStatus;
     CameraFrame heldRecord;
+    FrameStamp heldStamp;
 
     // Indices of the first frameRecordingFailedIndexBound frames whose grab failed, for the front
     // ends' summaries (C heap, grown as they come); failedGrabs counts them all.
@@ -61,9 +65,25 @@ enum { frameRecordingFailedIndexBound = 1000 };
 FrameFileCheck startFrameRecording(FrameRecording *recording, const char *path, bool overwrite, uint32_t frameCount,
                                    const GrabOutcome *outcome);
 
-// For afterFrame: the frame just grabbed. last: no frame follows (the series' end, or the front end
-// stops it here). False: the save failed (message says why) and the recording should stop.
-bool recordFrame(FrameRecording *recording, uint32_t index, const CameraFrame *frame, QCam_Err status, bool last);
+// For afterFrame: the frame just grabbed, and what the stream said of it (null: nothing). last: no
+// frame follows (the series' end, or the front end stops it here): the frame is held, its pixels
+// left where they are, for the close. False: the save failed (message says why) and the recording
+// should stop.
+bool recordFrame(FrameRecording *recording, uint32_t index, const CameraFrame *frame, QCam_Err status,
+                 const FrameStamp *stamp, bool last);
+
+// The same for a frame taken at wallTimeMs (frameWallTimeMs when it was taken), for the writer's
+// thread, which records a frame some time after it came.
+bool recordFrameTakenAt(FrameRecording *recording, uint32_t index, const CameraFrame *frame, QCam_Err status,
+                        const FrameStamp *stamp, bool last, int64_t wallTimeMs);
+
+// Now, in milliseconds since 1970 (UTC), as each page records when its frame came.
+int64_t frameWallTimeMs(void);
+
+// The held frame's page written now, the close not yet known, for a recording whose next frame has
+// come after all (the writer's thread holds each frame until the next or the close). False: the save
+// failed. True with nothing held.
+bool writeHeldFrame(FrameRecording *recording);
 
 // After the run, the camera closed and the run's buffer not yet released (the held page is in it):
 // the held page with closeStatus, the file finished and renamed. True when every frame grabbed is

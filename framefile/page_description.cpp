@@ -95,14 +95,18 @@ size_t xmlEscaped(const char *text, char *out) {
 FrameRecordValues framePageValues(const FrameFilePage *page) {
     CameraFrame none{};
     return FrameRecordValues{page->record != nullptr ? *page->record : none, page->cameraId, page->uniqueId,
-                             page->grabStatus, page->closeStatus};
+                             page->grabStatus, page->closeStatus, page->stamp};
 }
 
 int64_t framePageTimeNs(const FrameFilePage *page) {
     const FrameRecordValues values = framePageValues(page);
-    // Looked up by name, so that a finer field the table gains is the one read.
+    // Looked up by name, so that a finer field the table gains is the one read; a stream's, which is 0
+    // for a frame of one acquisition per frame (nothing known), then gives way to the record's.
     if (const FrameField *nanoseconds = fieldNamed("timeStampNs")) {
-        return frameFieldValue(nanoseconds, &values, nanoseconds->heldWidth);
+        uint64_t streamNs = frameFieldWideValue(nanoseconds, &values);
+        if (streamNs != 0) {
+            return streamNs > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(streamNs);
+        }
     }
     const FrameField *milliseconds = fieldNamed("timeStamp");
     return milliseconds != nullptr ? frameFieldValue(milliseconds, &values, milliseconds->heldWidth) * 1000000 : 0;
@@ -168,6 +172,9 @@ size_t describeFramePage(const FrameFilePage *page, char *text, size_t textSize)
             appended = append(snprintf(text + length, textSize - length, ",\"%s\":%lld", field.pageKey, implied));
         } else if (field.id == frameFieldCloseStatus && !page->closeKnown) {
             appended = append(snprintf(text + length, textSize - length, ",\"%s\":null", field.pageKey));
+        } else if (field.heldWidth == frameFieldUnsigned64) {
+            appended = append(snprintf(text + length, textSize - length, ",\"%s\":%llu", field.pageKey,
+                                       static_cast<unsigned long long>(frameFieldWideValue(&field, &values))));
         } else {
             appended = append(snprintf(text + length, textSize - length, ",\"%s\":%lld", field.pageKey,
                                        static_cast<long long>(frameFieldValue(&field, &values, field.heldWidth))));

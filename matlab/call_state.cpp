@@ -98,17 +98,20 @@ void beginCall(uint32_t framesToPrepare) {
     prepareFor(framesToPrepare);
 }
 
-CameraFrame *takeSeriesRecords(uint32_t frameCount, QCam_Err **grabStatuses) {
+CameraFrame *takeSeriesRecords(uint32_t frameCount, QCam_Err **grabStatuses, FrameStamp **frameStamps) {
     endSeriesRecords();
-    const size_t recordBytes = sizeof(CameraFrame) + sizeof(QCam_Err);
+    // The stamps first, where the block's alignment suits their 64-bit fields, then the records, then
+    // the statuses, each size keeping the next aligned.
+    static_assert(sizeof(FrameStamp) % alignof(CameraFrame) == 0, "records aligned after the stamps");
+    static_assert(sizeof(CameraFrame) % alignof(QCam_Err) == 0, "statuses aligned after the records");
+    const size_t recordBytes = sizeof(FrameStamp) + sizeof(CameraFrame) + sizeof(QCam_Err);
     // calloc refuses a count whose product with the size overflows, as it can in a 32-bit process.
     state.records = calloc(frameCount, recordBytes);
     if (state.records == nullptr) {
         return nullptr;
     }
-    CameraFrame *frames = static_cast<CameraFrame *>(state.records);
-    // The statuses follow the records, whose size keeps them aligned for QCam_Err.
-    static_assert(sizeof(CameraFrame) % alignof(QCam_Err) == 0, "statuses aligned after the records");
+    *frameStamps = static_cast<FrameStamp *>(state.records);
+    CameraFrame *frames = reinterpret_cast<CameraFrame *>(*frameStamps + frameCount);
     *grabStatuses = reinterpret_cast<QCam_Err *>(frames + frameCount);
     return frames;
 }

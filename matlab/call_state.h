@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "frame_stamp.h"
 #include "mex.h"
 #include "qcam_driver.h"
 #include "series_matrix.h"
@@ -25,10 +26,10 @@ static_assert(largestRememberedFrameBytes <= UINT32_MAX, "no matrix is prepared 
 // serves). The geometry is forgotten first, so that a matrix the host cannot make ends one call only.
 void beginCall(uint32_t framesToPrepare);
 
-// Zeroed records for a series of frameCount frames and their grab statuses, from the C heap before
-// the driver is loaded, held until endSeriesRecords, the next series or the unload. Null when memory
-// is short. Records an ended call left are freed first.
-CameraFrame *takeSeriesRecords(uint32_t frameCount, QCam_Err **grabStatuses);
+// Zeroed records for a series of frameCount frames, their grab statuses and their stamps, from the
+// C heap before the driver is loaded, held until endSeriesRecords, the next series or the unload.
+// Null when memory is short. Records an ended call left are freed first.
+CameraFrame *takeSeriesRecords(uint32_t frameCount, QCam_Err **grabStatuses, FrameStamp **frameStamps);
 
 // The grab's zeroing allocator, for one frame or a series' one buffer: the prepared matrix's data,
 // zeroed now, when byteCount is exactly its size; else a pixel buffer of the plug-in's own, held

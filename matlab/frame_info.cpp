@@ -1,15 +1,31 @@
-// The frame records as structs of doubles, field by field as the core's table of fields has them.
+// The frame records as structs of doubles (the stream's 64-bit fields uint64), field by field as the core's table has them.
 #include "frame_info.h"
+
+#include <string.h>
 
 #include "frame_fields.h"
 #include "grab_errors.h"
 
-void outputFrameInfo(const CameraFrame *frame, const GrabOutcome *outcome, mxArray **outputSlot) {
-    outputSeriesInfo(frame, &outcome->grabStatus, 1, outcome, outputSlot);
+namespace {
+
+// A 64-bit field as a uint64 scalar: whole, where a double would round an id past 2^53.
+mxArray *wideScalar(uint64_t value) {
+    mxArray *scalar = mxCreateNumericMatrix(1, 1, mxUINT64_CLASS, mxREAL);
+    if (scalar != nullptr) {
+        memcpy(mxGetData(scalar), &value, sizeof value);
+    }
+    return scalar;
 }
 
-void outputSeriesInfo(const CameraFrame *frames, const QCam_Err *grabStatuses, uint32_t frameCount,
-                      const GrabOutcome *outcome, mxArray **outputSlot) {
+}  // namespace
+
+void outputFrameInfo(const CameraFrame *frame, const FrameStamp *stamp, const GrabOutcome *outcome,
+                     mxArray **outputSlot) {
+    outputSeriesInfo(frame, &outcome->grabStatus, stamp, 1, outcome, outputSlot);
+}
+
+void outputSeriesInfo(const CameraFrame *frames, const QCam_Err *grabStatuses, const FrameStamp *frameStamps,
+                      uint32_t frameCount, const GrabOutcome *outcome, mxArray **outputSlot) {
     const char *fieldNames[frameFieldCount];
     for (int field = 0; field < frameFieldCount; ++field) {
         fieldNames[field] = frameFields[field].pluginName;
@@ -20,11 +36,13 @@ void outputSeriesInfo(const CameraFrame *frames, const QCam_Err *grabStatuses, u
         return;
     }
     for (uint32_t k = 0; k < frameCount; ++k) {
-        const FrameRecordValues values =
-            frameRecordValues(&frames[k], &outcome->openedCamera, grabStatuses[k], outcome->closeStatus);
+        const FrameRecordValues values = frameRecordValues(&frames[k], &outcome->openedCamera, grabStatuses[k],
+                                                           outcome->closeStatus, &frameStamps[k]);
         for (int field = 0; field < frameFieldCount; ++field) {
             const FrameField *row = &frameFields[field];
-            mxArray *value = mxCreateDoubleScalar(static_cast<double>(frameFieldValue(row, &values, row->pluginWidth)));
+            mxArray *value = row->pluginWidth == frameFieldUnsigned64
+                                 ? wideScalar(frameFieldWideValue(row, &values))
+                                 : mxCreateDoubleScalar(static_cast<double>(frameFieldValue(row, &values, row->pluginWidth)));
             if (value == nullptr) {
                 raiseMatrixFailure("tavik_grab: Failed to create the frame information.\n");
                 return;

@@ -5,16 +5,18 @@
 #include "grab_sequence.h"
 #include "mex.h"
 
-// Stores in outputSlot a 1-by-1 struct of doubles: the frame record's fields bufferSize, format,
-// width, height, size, bits, frameNumber, bayerPattern, errorCode, timeStamp, then cameraId and
-// uniqueId of the camera opened, then grabStatus and closeStatus. 32-bit fields read signed, bits and
-// frameNumber unsigned. Only after the camera is closed and the pixel buffer released: the host may
-// end the call at any of these allocations.
-void outputFrameInfo(const CameraFrame *frame, const GrabOutcome *outcome, mxArray **outputSlot);
+// Stores in outputSlot a 1-by-1 struct: the frame record's fields bufferSize, format, width, height,
+// size, bits, frameNumber, bayerPattern, errorCode, timeStamp, then cameraId and uniqueId of the
+// camera opened, then grabStatus and closeStatus, as doubles (32-bit fields read signed, bits and
+// frameNumber unsigned); then the stream's frameId, timeStampNs and lostBefore as uint64 scalars,
+// whole (a double holds integers only to 2^53), 0 off the stream. Only after the camera is closed and
+// the pixel buffer released: the host may end the call at any of these allocations.
+void outputFrameInfo(const CameraFrame *frame, const FrameStamp *stamp, const GrabOutcome *outcome,
+                     mxArray **outputSlot);
 
 // The same for a series: a 1-by-frameCount struct array, element k from frames[k] with its own
-// grabStatuses[k]; cameraId, uniqueId and closeStatus alike in every element.
-void outputSeriesInfo(const CameraFrame *frames, const QCam_Err *grabStatuses, uint32_t frameCount,
-                      const GrabOutcome *outcome, mxArray **outputSlot);
+// grabStatuses[k] and frameStamps[k]; cameraId, uniqueId and closeStatus alike in every element.
+void outputSeriesInfo(const CameraFrame *frames, const QCam_Err *grabStatuses, const FrameStamp *frameStamps,
+                      uint32_t frameCount, const GrabOutcome *outcome, mxArray **outputSlot);
 
 #endif

@@ -304,6 +304,12 @@ bool readGrabArguments(int inputCount, const mxArray *inputs[], GrabArguments *a
         case requestQuiet:
             taken = readTruth(value, &arguments->quiet);
             break;
+        case requestStream: {
+            bool stream = true;
+            taken = readTruth(value, &stream);
+            arguments->oneAcquisitionPerFrame = !stream;
+            break;
+        }
         default:
             break;
         }

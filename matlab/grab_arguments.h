@@ -1,5 +1,5 @@
 // The plug-in's name-value inputs: which camera, how many frames, the camera's settings, list only, the layout, quiet,
-// version.
+// the stream, version.
 #ifndef TAVIK_MATLAB_GRAB_ARGUMENTS_H
 #define TAVIK_MATLAB_GRAB_ARGUMENTS_H
 
@@ -19,6 +19,7 @@ struct GrabArguments {
     bool versionOnly;         // 'Version', alone: the version and the driver, no camera opened
     bool imageLayout;         // 'Layout', 'image': H-by-W(-by-n), unsigned
     bool quiet;
+    bool oneAcquisitionPerFrame;  // 'Stream', false
     char settings[settingsTextSize];  // 'Settings' as NAME=VALUE pairs separated by spaces; empty: none
 };
 

@@ -28,7 +28,7 @@ void *allocateFrameFor(void *, size_t byteCount) {
 
 // Copies what the inputs asked for into the run's request; the rest stays as zero-initialised,
 // which is the call without inputs.
-GrabRequest requestFor(const GrabArguments &arguments, QCam_Err *grabStatuses) {
+GrabRequest requestFor(const GrabArguments &arguments, QCam_Err *grabStatuses, FrameStamp *frameStamps) {
     GrabRequest request{};
     request.choice = arguments.choice;
     request.cameraPosition = arguments.cameraPosition;
@@ -39,6 +39,8 @@ GrabRequest requestFor(const GrabArguments &arguments, QCam_Err *grabStatuses) {
     // A list comes back as the output, so it is not printed as well.
     request.progress = arguments.quiet || arguments.listOnly ? discardMessage : nullptr;
     request.grabStatuses = grabStatuses;
+    request.frameStamps = frameStamps;
+    request.oneAcquisitionPerFrame = arguments.oneAcquisitionPerFrame;
     request.settings = arguments.settings;
     return request;
 }
@@ -85,10 +87,12 @@ void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxAr
 
     CameraFrame oneFrame{};
     QCam_Err oneStatus = qerrSuccess;
+    FrameStamp oneStamp{};
     CameraFrame *frames = &oneFrame;
     QCam_Err *grabStatuses = &oneStatus;
+    FrameStamp *frameStamps = &oneStamp;
     if (series && arguments.frameCount > 1) {
-        frames = takeSeriesRecords(arguments.frameCount, &grabStatuses);
+        frames = takeSeriesRecords(arguments.frameCount, &grabStatuses, &frameStamps);
         if (frames == nullptr) {
             raiseStepFailure(grabStepAllocation, grabFailureMessage(grabStepAllocation));
             return;
@@ -112,7 +116,7 @@ void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxAr
     frontEnd.fail = failWithHostError;
     frontEnd.acceptLoadedDriver = true;
     frontEnd.context = &outcome;
-    const GrabRequest request = requestFor(arguments, grabStatuses);
+    const GrabRequest request = requestFor(arguments, grabStatuses, frameStamps);
 
     bool grabbed = runGrabSequence(&frontEnd, &request, frames, &outcome);
     if (!grabbed) {
@@ -140,7 +144,7 @@ void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxAr
     if (!series) {
         endCall(&frames[0], outcome.allocatedSize, &outputs[0]);
         if (outputCount >= 2) {
-            outputFrameInfo(&frames[0], &outcome, &outputs[1]);
+            outputFrameInfo(&frames[0], frameStamps, &outcome, &outputs[1]);
         }
         return;
     }
@@ -148,7 +152,7 @@ void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxAr
                                   static_cast<const unsigned char *>(outcome.buffer), nullptr};
     endSeriesCall(&handedBack, arguments.imageLayout, &outputs[0]);
     if (outputCount >= 2) {
-        outputSeriesInfo(frames, grabStatuses, arguments.frameCount, &outcome, &outputs[1]);
+        outputSeriesInfo(frames, grabStatuses, frameStamps, arguments.frameCount, &outcome, &outputs[1]);
     }
     endSeriesRecords();
 }

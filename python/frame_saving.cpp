@@ -19,33 +19,49 @@ py::object refusal(const char *kind, const char *message) {
     return py::make_tuple(py::str(kind), py::str(message));
 }
 
+// A 64-bit field's value from a Python integer of 0 to 2^64 - 1; false for anything else.
+bool storeWideField(const FrameField &field, const py::object &integer, FrameRecordValues *values) {
+    unsigned long long number = PyLong_AsUnsignedLongLong(integer.ptr());
+    if (number == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+        PyErr_Clear();  // negative or past 64 bits: refused below, naming the field
+        return false;
+    }
+    return setFrameFieldWideValue(&field, number, values);
+}
+
 // A FrameInfo's fields, by the names of the core's table, in the record they are saved from; a value
 // that is no integer or that its field cannot hold is refused naming the field.
 FrameRecordValues pageRecord(const py::handle &info, size_t index) {
     FrameRecordValues values{};
     for (const FrameField &field : frameFields) {
         py::object value = py::getattr(info, field.pythonName);
+        const bool wide = field.heldWidth == frameFieldUnsigned64;
         int64_t least = 0;
         int64_t most = 0;
         frameFieldRange(field.heldWidth, &least, &most);
         bool whole = PyIndex_Check(value.ptr()) != 0;  // int, bool and NumPy's integers; no float
-        int overflow = 0;
-        long long number = 0;
+        bool stored = false;
         if (whole) {
             py::object integer = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
             if (!integer) {
                 throw py::error_already_set();
             }
-            number = PyLong_AsLongLongAndOverflow(integer.ptr(), &overflow);
-            if (number == -1 && PyErr_Occurred()) {
-                throw py::error_already_set();
+            if (wide) {
+                stored = storeWideField(field, integer, &values);
+            } else {
+                int overflow = 0;
+                long long number = PyLong_AsLongLongAndOverflow(integer.ptr(), &overflow);
+                if (number == -1 && PyErr_Occurred()) {
+                    throw py::error_already_set();
+                }
+                stored = overflow == 0 && setFrameFieldValue(&field, number, &values);
             }
         }
-        if (!whole || overflow != 0 || !setFrameFieldValue(&field, number, &values)) {
+        if (!stored) {
             throw py::value_error("tavik_grab: Cannot save frame " + std::to_string(index + 1) + ": its FrameInfo's " +
                                   field.pythonName + " is " + py::repr(value).cast<std::string>() +
                                   ", not a whole number from " + std::to_string(least) + " to " +
-                                  std::to_string(most) + ".");
+                                  (wide ? std::string("18446744073709551615") : std::to_string(most)) + ".");
         }
     }
     return values;
@@ -136,6 +152,7 @@ py::object saveFrames(const std::string &path, const py::list &arrays, const py:
         page.grabStatus = records[k].grabStatus;
         page.closeStatus = records[k].closeStatus;
         page.closeKnown = true;
+        page.stamp = records[k].stamp;
         kept.push_back(std::move(frame));
     }
     uint64_t largest = 0;

@@ -22,9 +22,9 @@ namespace {
 // (Ctrl-C among them); what they raise stops the series, and is raised once the camera is closed.
 // The texts wait until then, so that no logging handler runs while the camera is held. Nothing is
 // allocated: the exception is only fetched. After the last frame nothing is left to stop.
-bool continueSeries(void *context, uint32_t index, const CameraFrame *, QCam_Err) {
+bool continueSeries(void *context, const TakenFrame *taken) {
     PythonRun *run = static_cast<PythonRun *>(context);
-    if (index + 1 >= run->frameCount) {
+    if (taken->index + 1 >= run->frameCount) {
         return true;
     }
     py::gil_scoped_acquire held;
@@ -47,11 +47,13 @@ py::tuple cameraTuple(const CameraListEntry &entry) {
 
 // FrameInfo's values in the order of the core's table of fields (FRAME_INFO_FIELDS), as the record holds them.
 py::tuple frameTuple(const CameraFrame &frame, const CameraListEntry &camera, QCam_Err grabStatus,
-                     QCam_Err closeStatus) {
-    const FrameRecordValues values = frameRecordValues(&frame, &camera, grabStatus, closeStatus);
+                     QCam_Err closeStatus, const FrameStamp &stamp) {
+    const FrameRecordValues values = frameRecordValues(&frame, &camera, grabStatus, closeStatus, &stamp);
     py::tuple tuple(static_cast<size_t>(frameFieldCount));
     for (size_t k = 0; k < frameFieldCount; ++k) {
-        tuple[k] = py::int_(frameFieldValue(&frameFields[k], &values, frameFields[k].heldWidth));
+        const FrameField &field = frameFields[k];
+        tuple[k] = field.heldWidth == frameFieldUnsigned64 ? py::int_(frameFieldWideValue(&field, &values))
+                                                           : py::int_(frameFieldValue(&field, &values, field.heldWidth));
     }
     return tuple;
 }
@@ -82,7 +84,7 @@ py::tuple frameInfoFieldNames() {
 }
 
 py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, bool listOnly, bool progressWanted,
-                 bool asSeries, const py::object &settings, const py::object &emit) {
+                 bool asSeries, bool stream, const py::object &settings, const py::object &emit) {
     refuseInsideRecording();
     if (forkedDuringGrab()) {
         return refusedAfterFork();
@@ -95,6 +97,7 @@ py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, b
     request.cameraNumberBase = 1;
     request.frameCount = frameCount > 0 ? frameCount : 1;
     request.listOnly = listOnly;
+    request.oneAcquisitionPerFrame = !stream;
     request.progress = progressWanted ? progressSink : discardMessage;
     request.afterFrame = continueSeries;
 
@@ -105,14 +108,17 @@ py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, b
     // The records are made before anything is loaded: a series too long for memory fails here.
     std::vector<CameraFrame> frames;
     std::vector<QCam_Err> grabStatuses;
+    std::vector<FrameStamp> frameStamps;
     try {
         frames.resize(request.frameCount);
         grabStatuses.resize(request.frameCount);
+        frameStamps.resize(request.frameCount);
     } catch (const std::bad_alloc &) {
         return refusedAt(grabStepAllocation,
                          "tavik_grab: No memory for the records of " + std::to_string(frameCount) + " frames.");
     }
     request.grabStatuses = grabStatuses.data();
+    request.frameStamps = frameStamps.data();
 
     GrabOutcome outcome{};
     GrabUnderLock grab{&request, &run, frames.data(), &outcome, false};
@@ -142,7 +148,8 @@ py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, b
         uint32_t grabbed = outcome.framesGrabbed;
         py::list records;
         for (uint32_t k = 0; k < grabbed; ++k) {
-            records.append(frameTuple(frames[k], outcome.openedCamera, grabStatuses[k], outcome.closeStatus));
+            records.append(
+                frameTuple(frames[k], outcome.openedCamera, grabStatuses[k], outcome.closeStatus, frameStamps[k]));
         }
         result["records"] = records;
         py::array array;

@@ -22,7 +22,7 @@ PYBIND11_MODULE(_tavik_grab, module) {
     // it must refuse to grab rather than wait for good.
     pthread_atfork(nullptr, nullptr, afterForkInChild);
     module.def("run_grab", &runGrab, py::arg("position"), py::arg("unique_id"), py::arg("frames"), py::arg("list_only"),
-               py::arg("progress_wanted"), py::arg("as_series"), py::arg("settings"), py::arg("emit"));
+               py::arg("progress_wanted"), py::arg("as_series"), py::arg("stream"), py::arg("settings"), py::arg("emit"));
     module.def("driver_info", &driverInfo, py::arg("emit"));
     module.def("setting_refusal", &settingRefusal, py::arg("name"), py::arg("value"));
     module.def("settings_text_refusal", &settingsTextRefusal, py::arg("text"));
@@ -33,7 +33,7 @@ PYBIND11_MODULE(_tavik_grab, module) {
 #ifdef TAVIK_HAVE_FRAMEFILE
     module.def("run_record", &runRecord, py::arg("position"), py::arg("unique_id"), py::arg("frames"), py::arg("path"),
                py::arg("overwrite"), py::arg("progress_wanted"), py::arg("emit"), py::arg("progress"),
-               py::arg("settings"));
+               py::arg("settings"), py::arg("stream"));
     module.def("check_save", &checkSave, py::arg("path"), py::arg("frames"), py::arg("overwrite"));
     module.def("save_frames", &saveFrames, py::arg("path"), py::arg("frames"), py::arg("infos"), py::arg("overwrite"));
 #endif

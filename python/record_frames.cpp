@@ -1,9 +1,10 @@
-// tavik_grab's recording: a series grabbed into one frame's buffer, each frame written to its file as it comes.
+// tavik_grab's recording: a series grabbed into a few frames' memory, each frame written to its file as it comes.
 #include "record_frames.h"
 
 #include <memory>
 #include <string>
 
+#include "frame_page_writer.h"
 #include "frame_recording.h"
 #include "frame_saving.h"
 #include "grab_run.h"
@@ -23,6 +24,7 @@ constexpr uint32_t recordingTextFrames = 64;
 struct PythonRecording {
     PythonRun *run;
     FrameRecording pages;
+    FramePageWriter *writer;  // on a stream: the pages written on its thread; null: in the hook
     PyObject *progress;  // borrowed from the caller's frame, which outlives the run; None: no callback
     bool textsBounded;   // more frames than recordingTextFrames: later frames' texts may be let go
     size_t textMark;
@@ -54,9 +56,11 @@ void keepRoomForTheClose(PythonRecording *recording, uint32_t index) {
 
 // After each grab: Ctrl-C and the callback (told the frames recorded, this one included) first, with
 // the GIL (an exception of either stops the series as Ctrl-C does, and is raised once the file is
-// finished; it is only fetched, nothing allocated), then the page, without it.
-bool recordPythonFrame(void *context, uint32_t index, const CameraFrame *frame, QCam_Err status) {
+// finished; it is only fetched, nothing allocated), then the page, without it: queued for the
+// writer's thread when the stream lends the buffer, else written here.
+bool recordPythonFrame(void *context, const TakenFrame *taken) {
     PythonRecording *recording = static_cast<PythonRecording *>(context);
+    const uint32_t index = taken->index;
     keepRoomForTheClose(recording, index);
     bool last = index + 1 == recording->pages.frameCount;
     bool stop = false;
@@ -75,7 +79,10 @@ bool recordPythonFrame(void *context, uint32_t index, const CameraFrame *frame, 
                         &recording->run->interruption[2]);
         }
     }
-    return recordFrame(&recording->pages, index, frame, status, last || stop) && !stop;
+    if (taken->bufferLent) {
+        return queueFramePage(recording->writer, taken) && !stop;
+    }
+    return recordFrame(&recording->pages, index, taken->frame, taken->status, &taken->stamp, last || stop) && !stop;
 }
 
 // What the recording runs under the lock: the grab, then the file finished while its last page is
@@ -94,6 +101,8 @@ void recordUnderLock(void *context) {
     RecordUnderLock *record = static_cast<RecordUnderLock *>(context);
     const GrabFrontEnd frontEnd = pythonFrontEnd(record->run);
     record->handedBack = runGrabSequence(&frontEnd, record->request, record->frame, record->outcome);
+    stopFramePageWriter(record->recording->writer);
+    record->recording->writer = nullptr;
     record->saved = finishFrameRecording(&record->recording->pages, record->outcome->closeStatus);
 }
 
@@ -101,7 +110,7 @@ void recordUnderLock(void *context) {
 
 py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount, const std::string &path,
                    bool overwrite, bool progressWanted, const py::object &emit, const py::object &progress,
-                   const py::object &settings) {
+                   const py::object &settings, bool stream) {
     refuseInsideRecording();
     if (forkedDuringGrab()) {
         return refusedAfterFork();
@@ -115,6 +124,7 @@ py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount,
     request.frameCount = frameCount > 0 ? frameCount : 1;
     request.progress = progressWanted ? progressSink : discardMessage;
     request.reuseOneFrameBuffer = true;
+    request.oneAcquisitionPerFrame = !stream;
     request.afterFrame = recordPythonFrame;
 
     PythonRun run{};
@@ -139,9 +149,27 @@ py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount,
         return refused;
     }
     recording.pages.settings = request.settings;
+    // The writer's thread and the queue its buffers come back by, taken before the driver is loaded;
+    // without them the pages are written in the hook, nothing lent.
+    struct HandBackRelease {
+        FrameHandBack *handBack;
+        ~HandBackRelease() { releaseFrameHandBack(handBack); }
+    } handBack{createFrameHandBack(streamRingBuffers)};
+    recording.writer = startFramePageWriter(&recording.pages, handBack.handBack);
+    request.handBack = recording.writer != nullptr ? handBack.handBack : nullptr;
+    // Stopped (if the run has not stopped it) before the queue goes, whatever leaves this function.
+    struct WriterStop {
+        PythonRecording *recording;
+        ~WriterStop() {
+            stopFramePageWriter(recording->writer);
+            recording->writer = nullptr;
+        }
+    } writerStop{&recording};
     RecordUnderLock record{&request, &run, &recording, &frame, &outcome, false, false};
     if (!runLockedWithTexts(recording.textsBounded ? recordingTextFrames : request.frameCount, recordUnderLock, &record,
                             &run.texts)) {
+        stopFramePageWriter(recording.writer);
+        recording.writer = nullptr;
         finishFrameRecording(&recording.pages, qerrSuccess);  // nothing was opened or written
         releaseFrameRecording(&recording.pages);
         return refusedAt(grabStepAllocation, withoutLineEnd(grabFailureMessage(grabStepAllocation)));
@@ -173,6 +201,8 @@ py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount,
     result["failed_grabs"] = failed;
     result["failed_grab_count"] = recording.pages.failedGrabs;
     result["close_status"] = outcome.closeStatus;
+    result["lost_frames"] = outcome.lostFrames;
+    result["stream_status"] = outcome.streamStatus;
     result["save_error"] = handedBack && !saved ? py::object(py::str(recording.pages.message)) : py::object(py::none());
     flushMessages(&run.texts, emit);
     if (recording.framesUntold > 0) {

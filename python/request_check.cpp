@@ -37,12 +37,17 @@ py::object requestRefusal(const py::dict &given) {
     char refusal[refusalSize];
     uint32_t options = 0;
     for (const auto &item : given) {
-        if (item.second.is_none()) {
+        RequestOption option = optionNamed(frontEndPython, item.first.cast<std::string>());
+        const RequestValueKind kind = requestOptionRow(option)->kind;
+        // None is an option not given, but for a truth, which is always given (its default True).
+        if (item.second.is_none() && kind != valueTruth) {
             continue;
         }
-        RequestOption option = optionNamed(frontEndPython, item.first.cast<std::string>());
-        if (requestOptionRow(option)->kind == valueWholeNumber && !wholeOptionFromInt(option, item.second)) {
-            std::string value = py::str(item.second);
+        // A truth is True or False, NumPy's too: a number is no truth here, as in the plug-in.
+        bool truth = PyBool_Check(item.second.ptr()) ||
+                     py::type::of(item.second).attr("__name__").cast<std::string>() == "bool_";
+        if ((kind == valueWholeNumber && !wholeOptionFromInt(option, item.second)) || (kind == valueTruth && !truth)) {
+            std::string value = kind == valueTruth ? py::repr(item.second) : py::str(item.second);
             refuseOptionValue(option, frontEndPython, value.c_str(), refusal, sizeof refusal);
             return py::str(refusal);
         }

@@ -52,10 +52,13 @@ std::string withDriverFolderMasked(const std::string &text) {
     return std::regex_replace(text, path, "\ndriver: <folder>QCamDriver\n");
 }
 
-// The buffer's address differs from run to run; its form does not.
+// The buffer's address differs from run to run; its form does not. Nor does a streamed frame's time
+// stamp, in nanoseconds of the driver's clock: any but 0 reads as 1.
 std::string withPointerMasked(const std::string &text) {
     static const std::regex pointer("@0x[0-9a-f]{" + std::to_string(2 * targetPointerBytes()) + "}\n");
-    return std::regex_replace(text, pointer, "@<pointer>\n");
+    static const std::regex timeStamp(" stream\\.timeStampNs: [1-9][0-9]* \\[ns\\]\n");
+    return std::regex_replace(std::regex_replace(text, pointer, "@<pointer>\n"), timeStamp,
+                              " stream.timeStampNs: 1 [ns]\n");
 }
 
 ProcessResult runConsole(const char *settings, std::vector<std::string> extraArguments = {},
@@ -146,6 +149,14 @@ std::string listed(int position, int isOpen) {
 std::string smallFrame(int frameNumber) {
     return expectedConsoleReport({12, 2, 4, 3, 12, 8, frameNumber, 0, 0, 50 * frameNumber});
 }
+// A frame of a series on the simulated camera's stream: its report with the stream's id (the frame's
+// number) and a time stamp.
+std::string streamedFrame(int frameNumber) {
+    const FrameStamp stamp{static_cast<uint64_t>(frameNumber), 1, 0};
+    return expectedConsoleReport({12, 2, 4, 3, 12, 8, frameNumber, 0, 0, 50 * frameNumber}, "<pointer>", &stamp);
+}
+const FrameStamp secondStreamedAndUntouched{2, 1, 0};
+const FrameStamp thirdAfterOneLost{3, 1, 1};
 const std::string firstTwoInUse = banner + "Found 3 cameras.\n" + listed(0, 1) + listed(1, 1) + listed(2, 0);
 
 struct OptionCase {
@@ -182,16 +193,30 @@ INSTANTIATE_TEST_SUITE_P(
                    "tavik_grab: No camera with uniqueId -9223372036854775808.\n", 2},
         // One open and one close around three grabs, the middle one failing: its report is of the
         // record it left, and the frame numbers count every grab.
+        // On the simulated camera's stream, each report with the stream's fields.
         OptionCase{"SeriesWithAFailedGrab", threeCameras + "fail=grab:18:1:1", {"--frames", "3", "--quiet"},
+                   "QCam_Err: qerrBufferTooSmall\ntavik_grab: Failed to grab frame.\n" + streamedFrame(1) +
+                       expectedConsoleReport(untouchedFrame(12), "<pointer>", &secondStreamedAndUntouched) +
+                       streamedFrame(3),
+                   3},
+        OptionCase{"SeriesWhoseCloseFails", threeCameras + "fail=close:13", {"--frames=2", "--camera", "2", "--quiet"},
+                   "QCam_Err: qerrHardwareFault\ntavik_grab: Failed to close camera.\n" + streamedFrame(1) +
+                       streamedFrame(2),
+                   3},
+        OptionCase{"SeriesOpensOnce", threeCameras + "fail=open:29:1:1", {"--frames", "2", "--quiet"},
+                   streamedFrame(1) + streamedFrame(2), 0},
+        // One acquisition per frame: the reports of the record alone, as ever.
+        OptionCase{"SeriesWithAFailedGrabNoStream", threeCameras + "fail=grab:18:1:1",
+                   {"--frames", "3", "--quiet", "--no-stream"},
                    "QCam_Err: qerrBufferTooSmall\ntavik_grab: Failed to grab frame.\n" + smallFrame(1) +
                        expectedConsoleReport(untouchedFrame(12)) + smallFrame(3),
                    3},
-        OptionCase{"SeriesWhoseCloseFails", threeCameras + "fail=close:13", {"--frames=2", "--camera", "2", "--quiet"},
-                   "QCam_Err: qerrHardwareFault\ntavik_grab: Failed to close camera.\n" + smallFrame(1) +
-                       smallFrame(2),
-                   3},
-        OptionCase{"SeriesOpensOnce", threeCameras + "fail=open:29:1:1", {"--frames", "2", "--quiet"},
-                   smallFrame(1) + smallFrame(2), 0},
+        // The frames the camera sent at its rate that no buffer held: counted in each frame's report
+        // and said once (a frame dropped on the way: drop=, the simulated camera's).
+        OptionCase{"SeriesThatLostFrames", threeCameras + "drop=2", {"--frames", "2", "--quiet"},
+                   "tavik_grab: 1 frame was lost during the series.\n" + streamedFrame(1) +
+                       expectedConsoleReport({12, 2, 4, 3, 12, 8, 3, 0, 0, 150}, "<pointer>", &thirdAfterOneLost),
+                   0},
         OptionCase{"ListOnly", threeCameras + "inuse=1;fail=open:29", {"--list"},
                    banner + "Found 3 cameras.\n" + listed(0, 0) + listed(1, 1) + listed(2, 0) + driverLines, 0},
         OptionCase{"ListOfNoCamera", "cameras=0", {"--list"}, banner + "Found 0 cameras.\n" + driverLines, 0},
@@ -212,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The settings: applied in their order, once for a series; the first refused one named.
         OptionCase{"SettingsForASeries", threeCameras, {"--set", "Gain=2", "--set=ExposureTime=5000.5", "--frames", "2",
                                                         "--quiet"},
-                   smallFrame(1) + smallFrame(2), 0},
+                   streamedFrame(1) + streamedFrame(2), 0},
         OptionCase{"SettingRefused", threeCameras, {"--quiet", "--set", "Gain=2", "--set", "GainRaw=1"},
                    "QCam_Err: qerrNotSupported\ntavik_grab: Failed to apply camera settings: GainRaw: no such feature; "
                    "nearest: Gain.\n",
@@ -297,23 +322,74 @@ INSTANTIATE_TEST_SUITE_P(
                         "--list opens no camera: give --unique-id without --list"},
         BadArgumentCase{"OverwriteTwice", {"--save", "a.tif", "--overwrite", "--overwrite"}, "--overwrite is given twice"},
         BadArgumentCase{"QuietTwice", {"--quiet", "--quiet"}, "--quiet is given twice"},
+        BadArgumentCase{"NoStreamWithList", {"--list", "--no-stream"},
+                        "--list grabs no frame: give --no-stream without --list"},
+        BadArgumentCase{"NoStreamTwice", {"--frames", "2", "--no-stream", "--no-stream"}, "--no-stream is given twice"},
+        BadArgumentCase{"NoStreamWithAValue", {"--no-stream=1"}, "unknown argument '--no-stream=1'"},
         BadArgumentCase{"FlagWithAValue", {"--list=1"}, "unknown argument '--list=1'"},
         BadArgumentCase{"SetSeparatedBySemicolons", {"--set", "Gain=2;ExposureTime=5000"},
                         "--set: the value of setting 'Gain' goes on with ';ExposureTime=5000': settings are separated "
                         "by spaces, not ';'"}),
     [](const ::testing::TestParamInfo<BadArgumentCase> &info) { return std::string(info.param.name); });
 
+// Every way a series' stream ends on the simulated camera, told to fail the stream's own calls: the end
+// said once, the camera closed, a report for each of the series' frames (those never taken with the
+// status that ended the stream), and exit 3.
+struct StreamEndCase {
+    const char *name;
+    std::string settings;
+    std::string said;       // once, on standard output
+    int untaken;            // frames the stream never delivered, reported with the end's status
+};
+class ConsoleStreamEndTest : public ::testing::TestWithParam<StreamEndCase> {};
+
+TEST_P(ConsoleStreamEndTest, SaysTheEndOnceAndReportsEveryFrame) {
+    const StreamEndCase &c = GetParam();
+    ProcessResult result = runConsole((threeCameras + c.settings).c_str(), {"--frames", "3", "--quiet"});
+    const std::string &out = result.standardOutput;
+    ASSERT_NE(out.find(c.said), std::string::npos) << out;
+    EXPECT_EQ(out.find(c.said), out.rfind(c.said));
+    size_t reports = 0;
+    for (size_t at = out.find("tavikmex_grab -\n"); at != std::string::npos; at = out.find("tavikmex_grab -\n", at + 1)) {
+        ++reports;
+    }
+    EXPECT_EQ(reports, 3u);
+    size_t unstamped = 0;
+    for (size_t at = out.find(" stream.frameId: 0\n"); at != std::string::npos; at = out.find(" stream.frameId: 0\n", at + 1)) {
+        ++unstamped;
+    }
+    EXPECT_EQ(unstamped, static_cast<size_t>(c.untaken));
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.exitStatus, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleStreamEndTest,
+    ::testing::Values(
+        StreamEndCase{"StartFails", "fail=start:15", "QCam_Err: qerrCameraFault\ntavik_grab: Failed to start the camera's stream.\n", 3},
+        StreamEndCase{"CameraGone", "fail=take:28:1:1",
+                      "QCam_Err: qerrUnplugged\ntavik_grab: Failed to take a frame from the stream: it ended after 1 of 3 "
+                      "frames.\nQCam_Err: qerrUnplugged\ntavik_grab: Failed to stop the camera's stream.\n",
+                      2},
+        StreamEndCase{"TakeTimesOut", "fail=take:25:1:2",
+                      "QCam_Err: qerrLostSync\ntavik_grab: No frame came from the stream within 20000 ms: it ended after 2 "
+                      "of 3 frames.\n",
+                      1},
+        StreamEndCase{"StopFails", "fail=stop:13", "QCam_Err: qerrHardwareFault\ntavik_grab: Failed to stop the camera's stream.\n", 0}),
+    [](const ::testing::TestParamInfo<StreamEndCase> &info) { return std::string(info.param.name); });
+
 TEST(ConsoleProcess, HelpPrintsTheUsageAndLoadsNothing) {
     for (std::vector<std::string> arguments :
          {std::vector<std::string>{"--help"}, {"-h"}, {"--frames", "3", "--help", "-v"}}) {
         ProcessResult result = runConsole("width=wide", arguments);
-        EXPECT_EQ(result.standardOutput.rfind("Usage: tavik_grab [--camera K | --unique-id U] [--frames N] [--set NAME=VALUE]...\n"
-                                              "                  [--save FILE [--overwrite]] [--quiet]\n",
-                                              0),
+        EXPECT_EQ(result.standardOutput.rfind(
+                      "Usage: tavik_grab [--camera K | --unique-id U] [--frames N [--no-stream]] [--set NAME=VALUE]...\n"
+                      "                  [--save FILE [--overwrite]] [--quiet]\n",
+                      0),
                   0u);
         EXPECT_NE(result.standardOutput.find("The settings stay on the camera after the grab."), std::string::npos);
         for (const char *form : {"--camera K", "--unique-id U", "--frames N", "--set NAME=VALUE", "--save FILE",
-                                 "--overwrite", "--list", "--quiet", "--help", "-h", "--version"}) {
+                                 "--overwrite", "--list", "--quiet", "--no-stream", "--help", "-h", "--version"}) {
             EXPECT_NE(result.standardOutput.find(form), std::string::npos) << form;
         }
         EXPECT_EQ(result.standardError, "");

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "frame_stamp.h"
+
 // The values as the report should print them, in its order: a test writes them out, signedness
 // included, rather than taking them from the record, so that a field printed wrong is caught.
 struct ReportedFrame {
@@ -24,8 +26,10 @@ inline ReportedFrame untouchedFrame(long long bufferSize) {
     return ReportedFrame{bufferSize, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 }
 
-// pointer: the buffer's address as printed after "@", or the mask a test puts in its place.
-inline std::string expectedConsoleReport(const ReportedFrame &frame, const std::string &pointer = "<pointer>") {
+// pointer: the buffer's address as printed after "@", or the mask a test puts in its place; stamp: a
+// frame of a stream, whose three fields follow the record's.
+inline std::string expectedConsoleReport(const ReportedFrame &frame, const std::string &pointer = "<pointer>",
+                                         const FrameStamp *stamp = nullptr) {
     auto line = [](const char *field, long long value, const char *unit) {
         return std::string(" origFrame.") + field + ": " + std::to_string(value) + unit + "\n";
     };
@@ -34,7 +38,12 @@ inline std::string expectedConsoleReport(const ReportedFrame &frame, const std::
            line("height", frame.height, " [pixels]") + line("size", frame.size, " [pixels]") +
            line("bits", frame.bits, " [bits/pixel]") + line("frameNumber", frame.frameNumber, "") +
            line("bayerPattern", frame.bayerPattern, "") + line("errorCode", frame.errorCode, "") +
-           line("timeStamp", frame.timeStamp, "") + "\n";
+           line("timeStamp", frame.timeStamp, "") +
+           (stamp == nullptr ? std::string()
+                             : " stream.frameId: " + std::to_string(stamp->frameId) + "\n stream.timeStampNs: " +
+                                   std::to_string(stamp->timeStampNs) + " [ns]\n stream.lostBefore: " +
+                                   std::to_string(stamp->lostBefore) + " [frames]\n") +
+           "\n";
 }
 
 #endif

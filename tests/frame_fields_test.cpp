@@ -11,8 +11,12 @@
 
 namespace {
 
-// The Python name is the plug-in's in snake case: frameNumber, frame_number.
-std::string snakeCase(const char *name) {
+// The Python name is the plug-in's in snake case (frameNumber, frame_number), but for timeStampNs, whose
+// Python name timestamp_ns is the one Python's own clocks give.
+std::string pythonNameOf(const char *name) {
+    if (std::string(name) == "timeStampNs") {
+        return "timestamp_ns";
+    }
     std::string snake;
     for (const char *c = name; *c != '\0'; ++c) {
         if (isupper(static_cast<unsigned char>(*c))) {
@@ -30,7 +34,7 @@ TEST(FrameFields, EveryRowInItsPlaceWithItsNamesInEachFrontEnd) {
     for (int k = 0; k < frameFieldCount; ++k) {
         const FrameField &field = frameFields[k];
         EXPECT_EQ(field.id, k);
-        EXPECT_EQ(snakeCase(field.pluginName), field.pythonName);
+        EXPECT_EQ(pythonNameOf(field.pluginName), field.pythonName);
         // The page's description uses the plug-in's names, as the files already written have them.
         EXPECT_STREQ(field.pageKey, field.pluginName);
         plugin.insert(field.pluginName);
@@ -39,7 +43,8 @@ TEST(FrameFields, EveryRowInItsPlaceWithItsNamesInEachFrontEnd) {
     }
     EXPECT_EQ(plugin.size() + python.size() + page.size(), 3u * frameFieldCount);
     EXPECT_STREQ(frameFields[0].pluginName, "bufferSize");
-    EXPECT_STREQ(frameFields[frameFieldCount - 1].pythonName, "close_status");
+    EXPECT_STREQ(frameFields[frameFieldCloseStatus].pythonName, "close_status");
+    EXPECT_STREQ(frameFields[frameFieldCount - 1].pythonName, "lost_before");
 }
 
 // Every field distinct and at the edge of its width: a wrong offset or width reads another field's
@@ -59,24 +64,42 @@ TEST(FrameFields, EachValueReadFromItsPlaceAsEveryFrontEndShowsIt) {
     CameraListEntry camera{};
     camera.cameraId = 3;
     camera.uniqueId = 170001;
-    const FrameRecordValues values = frameRecordValues(&frame, &camera, 15, -7);
+    // Ids past 2^53 (no double holds them) and past 2^63 (no int64 does), read whole.
+    const FrameStamp stamp{(uint64_t{1} << 53) + 1, UINT64_MAX, 9223372036854775809ull};
+    const FrameRecordValues values = frameRecordValues(&frame, &camera, 15, -7, &stamp);
     const struct {
         int64_t held;    // FrameInfo and the page description
         int64_t plugin;  // the plug-in's struct
-    } expected[frameFieldCount] = {
+    } expected[frameFieldCloseStatus + 1] = {
         {4294967295, -1}, {-2, -2}, {1392, 1392}, {1040, 1040}, {INT32_MAX, INT32_MAX}, {65535, 65535},
         {40000, 40000}, {INT32_MIN, INT32_MIN}, {9, 9}, {-5, -5}, {3, 3}, {170001, 170001}, {15, 15}, {-7, -7},
     };
-    for (int k = 0; k < frameFieldCount; ++k) {
+    for (int k = 0; k <= frameFieldCloseStatus; ++k) {
         const FrameField &field = frameFields[k];
         EXPECT_EQ(frameFieldValue(&field, &values, field.heldWidth), expected[k].held) << field.pluginName;
         EXPECT_EQ(frameFieldValue(&field, &values, field.pluginWidth), expected[k].plugin) << field.pluginName;
     }
+    const uint64_t wide[] = {stamp.frameId, stamp.timeStampNs, stamp.lostBefore};
+    for (int k = frameFieldFrameId; k < frameFieldCount; ++k) {
+        const FrameField &field = frameFields[k];
+        EXPECT_EQ(field.heldWidth, frameFieldUnsigned64) << field.pluginName;
+        EXPECT_EQ(field.pluginWidth, frameFieldUnsigned64) << field.pluginName;
+        EXPECT_EQ(frameFieldWideValue(&field, &values), wide[k - frameFieldFrameId]) << field.pluginName;
+    }
+    // Without a stamp, as off the stream: zero.
+    const FrameRecordValues unstamped = frameRecordValues(&frame, &camera, 0, 0, nullptr);
+    EXPECT_EQ(frameFieldWideValue(&frameFields[frameFieldFrameId], &unstamped), 0u);
 }
 
 TEST(FrameFields, StoredWithinTheirWidthAndRefusedPastIt) {
     FrameRecordValues values{};
     for (const FrameField &field : frameFields) {
+        if (field.heldWidth == frameFieldUnsigned64) {
+            EXPECT_TRUE(setFrameFieldWideValue(&field, UINT64_MAX, &values)) << field.pluginName;
+            EXPECT_EQ(frameFieldWideValue(&field, &values), UINT64_MAX) << field.pluginName;
+            continue;
+        }
+        EXPECT_FALSE(setFrameFieldWideValue(&field, 1, &values)) << field.pluginName << " is no 64-bit field";
         int64_t least = 0;
         int64_t most = 0;
         frameFieldRange(field.heldWidth, &least, &most);
@@ -95,6 +118,8 @@ TEST(FrameFields, StoredWithinTheirWidthAndRefusedPastIt) {
     EXPECT_EQ(values.frame.frameNumber, UINT16_MAX);
     EXPECT_EQ(values.frame.width, INT32_MAX);
     EXPECT_EQ(values.closeStatus, INT32_MAX);
+    EXPECT_EQ(values.stamp.frameId, UINT64_MAX);
+    EXPECT_EQ(values.stamp.lostBefore, UINT64_MAX);
     EXPECT_EQ(values.frame.pBuffer, nullptr);
     for (int32_t reserved : values.frame.reserved) {
         EXPECT_EQ(reserved, 0);

@@ -231,11 +231,23 @@ TEST_F(FrameFileTest, DescriptionHoldsEveryFieldOfTheRecord) {
     EXPECT_STREQ(text,
                  "{\"index\":1,\"bufferSize\":4294967295,\"format\":3,\"width\":3,\"height\":2,\"size\":6,\"bits\":12,"
                  "\"frameNumber\":41,\"bayerPattern\":-2,\"errorCode\":9,\"timeStamp\":-5,\"cameraId\":3,"
-                 "\"uniqueId\":170000,\"grabStatus\":15,\"closeStatus\":0,\"wallTime\":null,\"driver\":null,"
-                 "\"driverFile\":null,\"settings\":null}");
+                 "\"uniqueId\":170000,\"grabStatus\":15,\"closeStatus\":0,\"frameId\":0,\"timeStampNs\":0,"
+                 "\"lostBefore\":0,\"wallTime\":null,\"driver\":null,\"driverFile\":null,\"settings\":null}");
     p.closeKnown = false;
     ASSERT_GT(describeFramePage(&p, text, sizeof text), 0u);
     EXPECT_NE(strstr(text, "\"closeStatus\":null,"), nullptr);
+    // A streamed frame's stamp, whole in 64 bits, at its widest: the description still fits.
+    p.stamp = FrameStamp{UINT64_MAX, 18446744073709551614ull, 9007199254740993ull};
+    record.width = INT32_MIN;
+    record.height = INT32_MIN;
+    ASSERT_GT(describeFramePage(&p, text, sizeof text), 0u);
+    EXPECT_NE(strstr(text, ",\"frameId\":18446744073709551615,\"timeStampNs\":18446744073709551614,"
+                           "\"lostBefore\":9007199254740993,"),
+              nullptr)
+        << text;
+    p.stamp = FrameStamp{};
+    record.width = 3;
+    record.height = 2;
     EXPECT_EQ(describeFramePage(&p, text, 20), 0u);
 
     // The acquisition: the wall-clock time in UTC to the millisecond, the driver, the settings, escaped.

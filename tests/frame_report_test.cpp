@@ -36,16 +36,26 @@ TEST(PrintFrameReport, EveryFieldInOrderWithItsSignedness) {
     frame.errorCode = INT32_MIN;
     frame.timeStamp = INT32_MAX;
     capturedText.clear();
-    printFrameReport(captureSink, &frame);
+    printFrameReport(captureSink, &frame, nullptr);
     EXPECT_EQ(capturedText, expectedConsoleReport({-1, 3, 1392, 1040, 1447680, 12, 65535, -1, INT32_MIN, INT32_MAX},
                                                   "0x" + std::string(2 * sizeof(void *) - 4, '0') + "1234"));
 
     frame.pBuffer = nullptr;
     frame.bits = 0xFFFF;
     capturedText.clear();
-    printFrameReport(captureSink, &frame);
+    printFrameReport(captureSink, &frame, nullptr);
     EXPECT_NE(capturedText.find(" origFrame.pBuffer: @(null)\n"), std::string::npos);
     EXPECT_NE(capturedText.find(" origFrame.bits: 65535 [bits/pixel]\n"), std::string::npos);
+}
+
+// A frame of a stream: the stream's three fields after the record's, whole in 64 bits, before the blank line.
+TEST(PrintFrameReport, StreamFieldsAfterTheRecordsWhenTheFrameWasStreamed) {
+    CameraFrame frame{};
+    frame.bufferSize = 4;
+    const FrameStamp stamp{UINT64_MAX, 9007199254740993ull, 12};
+    capturedText.clear();
+    printFrameReport(captureSink, &frame, &stamp);
+    EXPECT_EQ(capturedText, expectedConsoleReport(untouchedFrame(4), "(null)", &stamp));
 }
 
 }  // namespace

@@ -59,17 +59,20 @@ protected:
     }
 };
 
-// The second output as a script reads it: its field names in order, each a double scalar.
+// The second output as a script reads it: its field names in order, each a double scalar, then the
+// stream's three, each a uint64 scalar (0 for a frame of one acquisition).
 const char *const infoFields[] = {"bufferSize", "format",    "width",    "height",     "size",
                                   "bits",       "frameNumber", "bayerPattern", "errorCode", "timeStamp",
                                   "cameraId",   "uniqueId",  "grabStatus", "closeStatus"};
 enum { infoFieldCount = sizeof infoFields / sizeof infoFields[0] };
+const char *const streamInfoFields[] = {"frameId", "timeStampNs", "lostBefore"};
+enum { streamInfoFieldCount = sizeof streamInfoFields / sizeof streamInfoFields[0] };
 
 void expectInfo(const mxArray *info, const double (&expected)[infoFieldCount]) {
     ASSERT_EQ(standInMatrixClass(info), mxSTRUCT_CLASS);
     EXPECT_EQ(standInMatrixRows(info), 1u);
     EXPECT_EQ(standInMatrixColumns(info), 1u);
-    ASSERT_EQ(standInStructFieldCount(info), infoFieldCount);
+    ASSERT_EQ(standInStructFieldCount(info), infoFieldCount + streamInfoFieldCount);
     for (int k = 0; k < infoFieldCount; ++k) {
         EXPECT_STREQ(standInStructFieldName(info, k), infoFields[k]);
         const mxArray *value = standInStructField(info, k);
@@ -77,6 +80,16 @@ void expectInfo(const mxArray *info, const double (&expected)[infoFieldCount]) {
         EXPECT_EQ(standInMatrixClass(value), mxDOUBLE_CLASS) << infoFields[k];
         EXPECT_EQ(standInMatrixRows(value) * standInMatrixColumns(value), 1u) << infoFields[k];
         EXPECT_EQ(standInScalarValue(value), expected[k]) << infoFields[k];
+    }
+    for (int k = 0; k < streamInfoFieldCount; ++k) {
+        EXPECT_STREQ(standInStructFieldName(info, infoFieldCount + k), streamInfoFields[k]);
+        const mxArray *value = standInStructField(info, infoFieldCount + k);
+        ASSERT_NE(value, nullptr) << streamInfoFields[k];
+        EXPECT_EQ(standInMatrixClass(value), mxUINT64_CLASS) << streamInfoFields[k];
+        ASSERT_EQ(standInMatrixBytes(value), 8u) << streamInfoFields[k];
+        uint64_t number = 1;
+        memcpy(&number, standInMatrixData(value), sizeof number);
+        EXPECT_EQ(number, 0u) << streamInfoFields[k] << ": one frame is never streamed";
     }
 }
 
@@ -641,6 +654,9 @@ TEST_P(OutputCountTest, TheStructIsMadeOnlyForTwoOutputsAndLast) {
     std::string structCalls = "S";
     for (int k = 0; k < infoFieldCount; ++k) {
         structCalls += "VT";
+    }
+    for (int k = 0; k < streamInfoFieldCount; ++k) {
+        structCalls += "MT";
     }
     EXPECT_EQ(hostCalls(), outputCount >= 2 ? hostCallsWithNone + structCalls : hostCallsWithNone);
     EXPECT_EQ(record().printed, printedWithNone);

@@ -435,10 +435,15 @@ struct SeenByHook {
     std::vector<QCam_Err> statuses;
     bool everCalledWithCameraClosed = false;
     bool everCalledBeforeItsGrab = false;
+    bool everLentOrStamped = false;  // off the stream nothing is lent and nothing stamped
     uint32_t stopAt;  // the hook answers false at this index
 };
-bool watchFrame(void *context, uint32_t index, const CameraFrame *frame, QCam_Err status) {
+bool watchFrame(void *context, const TakenFrame *taken) {
     SeenByHook *seen = static_cast<SeenByHook *>(context);
+    const uint32_t index = taken->index;
+    const CameraFrame *frame = taken->frame;
+    const QCam_Err status = taken->status;
+    seen->everLentOrStamped |= taken->bufferLent || taken->stamp.frameId != 0 || taken->stamp.lostBefore != 0;
     seen->indices.push_back(index);
     seen->records.push_back(frame);
     seen->statuses.push_back(status);
@@ -476,6 +481,8 @@ TEST_P(FrameHookTest, SeesEveryGrabAndStopsWhereItAnswersFalse) {
     EXPECT_EQ(seen.statuses, std::vector<QCam_Err>(statuses, statuses + grabbed));
     EXPECT_FALSE(seen.everCalledWithCameraClosed);
     EXPECT_FALSE(seen.everCalledBeforeItsGrab);
+    EXPECT_FALSE(seen.everLentOrStamped);
+    EXPECT_FALSE(outcome.streamed);
     EXPECT_EQ(outcome.framesGrabbed, grabbed);
     EXPECT_EQ(outcome.stopped, stopAt < 3) << "false after the last frame stops nothing";
     EXPECT_EQ(static_cast<uint32_t>(std::count(driverRecord.calls.begin(), driverRecord.calls.end(), "grab")), grabbed);
@@ -514,8 +521,11 @@ struct Recording {
     std::vector<bool> freshAtGrab;  // buffer all zero and record unfilled when the grab began
 };
 Recording *currentRecording = nullptr;
-bool keepFrame(void *context, uint32_t index, const CameraFrame *frame, QCam_Err status) {
+bool keepFrame(void *context, const TakenFrame *taken) {
     Recording *recording = static_cast<Recording *>(context);
+    const uint32_t index = taken->index;
+    const CameraFrame *frame = taken->frame;
+    const QCam_Err status = taken->status;
     const unsigned char *bytes = static_cast<const unsigned char *>(frame->pBuffer);
     recording->seen.push_back(SeenFrame{index, status, std::vector<unsigned char>(bytes, bytes + 4), frame->frameNumber});
     return index != recording->stopAt;

@@ -118,7 +118,7 @@ TEST(MexHostProcess, TwoOutputsGiveTheFrameRecord) {
                           "output: class 10, 4 x 3, 24 bytes, checksum " + indexChecksum(24) + "\n" +
                           "output: struct bufferSize 24 format 3 width 4 height 3 size 12 bits 12 frameNumber 1"
                           " bayerPattern 0 errorCode 0 timeStamp 50 cameraId 1 uniqueId 170000 grabStatus 0"
-                          " closeStatus 13\n" +
+                          " closeStatus 13 frameId 0u64 timeStampNs 0u64 lostBefore 0u64\n" +
                           hostMemory + unloaded);
     EXPECT_EQ(exitStatus, 0);
 }

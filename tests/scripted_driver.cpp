@@ -1,4 +1,4 @@
-// The scripted driver's six operations.
+// The scripted driver's six operations (a single grab answers qerrBusy while a stream runs, the close ends it).
 #include "scripted_driver.h"
 
 #include <algorithm>
@@ -46,6 +46,9 @@ QCam_Err QCam_GetInfo(QCam_Handle handle, uint32_t key, uint32_t *value) {
 QCam_Err QCam_GrabFrame(QCam_Handle handle, CameraFrame *frame) {
     driverRecord.calls.push_back("grab");
     driverRecord.handlesPassed.push_back(handle);
+    if (driverRecord.streaming) {
+        return qerrBusy;  // as a driver's stream has it: no single grab while it runs
+    }
     driverRecord.bufferSizeAtGrab = frame->bufferSize;
     driverRecord.bufferNullAtGrab = frame->pBuffer == nullptr;
     size_t grabIndex = driverRecord.buffersAtGrab.size();
@@ -64,6 +67,8 @@ QCam_Err QCam_CloseCamera(QCam_Handle handle) {
     driverRecord.calls.push_back("close");
     driverRecord.handlesPassed.push_back(handle);
     driverRecord.cameraOpen = false;
+    driverRecord.streaming = false;  // the close ends a stream, every buffer the caller's again
+    driverRecord.heldNow.clear();
     return driverScript.closeStatus;
 }
 

@@ -82,7 +82,7 @@ protected:
     size_t grabs = 0;
 };
 
-enum { widthField = 2, frameNumberField = 6, grabStatusField = 12 };
+enum { widthField = 2, frameNumberField = 6, grabStatusField = 12, frameIdField = 14, lostBeforeField = 16 };
 
 // Each refused input: the one-line message that names it, before the driver is loaded or anything is
 // allocated, with no output and nothing printed.
@@ -115,10 +115,10 @@ const char frameForms[] = "'Frames' takes a whole number from 1 to 2147483647.";
 const Refusal refusals[] = {
     {"UnknownName", {name("Exposure"), number(1)},
      "Unknown argument name 'Exposure'; the names are 'Camera', 'UniqueId', 'Frames', 'Settings', 'List', 'Layout', "
-     "'Quiet', 'Version'."},
+     "'Quiet', 'Stream', 'Version'."},
     {"NotAName", {number(2)},
      "Argument 1 is not a name; the names are 'Camera', 'UniqueId', 'Frames', 'Settings', 'List', 'Layout', 'Quiet', "
-     "'Version'."},
+     "'Stream', 'Version'."},
     {"MissingValue", {name("Frames"), number(2), name("camera")}, "'Camera' needs a value after it."},
     {"CameraZero", {name("Camera"), number(0)}, cameraForms},
     {"CameraFraction", {name("Camera"), number(1.5)}, cameraForms},
@@ -134,6 +134,8 @@ const Refusal refusals[] = {
     {"UnknownLayout", {name("Layout"), name("sideways")},
      "'Layout' takes 'image' (H-by-W, unsigned) or 'matrix' (the default)."},
     {"QuietTwo", {name("Quiet"), number(2)}, "'Quiet' takes true or false."},
+    {"StreamAsText", {name("Stream"), name("no")}, "'Stream' takes true or false."},
+    {"StreamWithList", {name("List"), name("Stream"), truth(false)}, "'List' grabs no frame: give 'Stream' without 'List'."},
     {"SettingsNotPairs", {name("Settings"), name("GainRaw=1 Gain")}, "'Settings': setting 'Gain' is not NAME=VALUE."},
     {"SettingsNumber", {name("Settings"), number(1)},
      "'Settings' takes a struct of feature names and values, struct('ExposureTime', 5000), or a text "
@@ -141,10 +143,10 @@ const Refusal refusals[] = {
     // Read column by column, the two rows would spell a name; what follows a NUL would go unread.
     {"NameOfTwoRows", {chars(2, "Camera"), number(1)},
      "Argument 1 is not a name: it has more than one row; the names are 'Camera', 'UniqueId', 'Frames', "
-     "'Settings', 'List', 'Layout', 'Quiet', 'Version'."},
+     "'Settings', 'List', 'Layout', 'Quiet', 'Stream', 'Version'."},
     {"NameWithANul", {name("Frames"), number(2), chars(1, "Quiet\0junk"), truth(true)},
      "Argument 3 is not a name: it holds a NUL character; the names are 'Camera', 'UniqueId', 'Frames', "
-     "'Settings', 'List', 'Layout', 'Quiet', 'Version'."},
+     "'Settings', 'List', 'Layout', 'Quiet', 'Stream', 'Version'."},
     {"LayoutOfTwoRows", {name("Layout"), chars(2, "matrix")},
      "'Layout' takes 'image' (H-by-W, unsigned) or 'matrix' (the default)."},
     {"LayoutWithANul", {name("Layout"), chars(1, "image\0junk")},
@@ -221,6 +223,14 @@ TEST_F(SeriesGatewayTest, SeriesIsOneBufferOneArrayAndOneOpen) {
     ASSERT_EQ(standInMatrixColumns(outputs[1]), 3u);
     for (size_t k = 0; k < 3; ++k) {
         EXPECT_EQ(infoField(k, frameNumberField), static_cast<double>(k + 1));
+        // The stream's three, uint64 scalars: 0 from a driver of the six operations.
+        for (int field = frameIdField; field <= lostBeforeField; ++field) {
+            const mxArray *value = standInStructElementField(outputs[1], k, field);
+            ASSERT_EQ(standInMatrixClass(value), mxUINT64_CLASS);
+            uint64_t number = 1;
+            memcpy(&number, standInMatrixData(value), sizeof number);
+            EXPECT_EQ(number, 0u) << k << ", " << field;
+        }
     }
     EXPECT_EQ(record().strayMatrices, 0);
     EXPECT_EQ(record().allocations, 0);

@@ -11,20 +11,22 @@
 %   window, opens the first camera of the list, grabs one frame, closes the
 %   camera and returns the frame's pixels.
 %
-%   [FRAME, INFO] = TAVIKMEX_GRAB also returns INFO, a 1-by-1 struct of
-%   doubles: the frame record as the driver left it, the camera that was
-%   opened, and how the grab and the close went.
+%   [FRAME, INFO] = TAVIKMEX_GRAB also returns INFO, a 1-by-1 struct: the
+%   frame record as the driver left it, the camera that was opened, how
+%   the grab and the close went, and what a stream said of the frame.
 %       bufferSize, format, width, height, size, bits, frameNumber,
 %       bayerPattern, errorCode, timeStamp   the frame record's fields
 %       cameraId, uniqueId                   the camera of the list opened
 %       grabStatus, closeStatus              driver status codes, 0 = worked
-%   The 32-bit fields read as signed numbers, bits and frameNumber as
-%   unsigned ones. A grab that failed still returns FRAME and INFO, with
+%       frameId, timeStampNs, lostBefore     the stream's (see 'Frames')
+%   The first 14 are doubles, the 32-bit fields read as signed numbers,
+%   bits and frameNumber as unsigned ones; the last three are uint64
+%   scalars, whole past 2^53, and 0 for a frame of one acquisition. A grab that failed still returns FRAME and INFO, with
 %   INFO.grabStatus nonzero; INFO is made only when asked for.
 %
 %   Inputs are name-value pairs, names in any case, in any order: 'Camera',
-%   'UniqueId', 'Frames', 'Settings', 'Layout', 'Quiet', and the names
-%   alone 'List' and 'Version':
+%   'UniqueId', 'Frames', 'Settings', 'Layout', 'Quiet', 'Stream', and the
+%   names alone 'List' and 'Version':
 %   TAVIKMEX_GRAB('Camera', K)    the K-th camera of the list, counting
 %       from 1: the one printed as "Found camera (K-1)". Which camera is
 %       K-th can change when cameras are plugged in again.
@@ -42,6 +44,19 @@
 %       and INFO(K) shows what it was. A series cannot be interrupted from
 %       the prompt (Ctrl-C waits until it ends): ask for as many frames as
 %       you mean to wait for. All N frames are held in memory at once.
+%       Where the driver has a stream (the simulated and the GenICam
+%       drivers; not the vendor's), the N frames are the camera's
+%       consecutive frames at its own rate: the camera is started once,
+%       each frame written straight into its slice of FRAME. INFO(K).frameId
+%       is the camera's id of the frame, timeStampNs when it was taken (in
+%       nanoseconds) and lostBefore the frames the camera sent since the one
+%       before that no buffer received; a series that lost frames prints
+%       it once: "tavik_grab: 12 frames were lost during the series.". A
+%       stream that ends early (no frame for 20 s, the camera gone) keeps
+%       the N slices, those never taken zero with the status that ended it.
+%   TAVIKMEX_GRAB(..., 'Stream', false)  one acquisition per frame instead
+%       (the camera started and stopped for each), for time-lapse work;
+%       with a driver without a stream, or for one frame, the same as ever.
 %   TAVIKMEX_GRAB(..., 'Settings', S)  sets features of the camera after
 %       the open and before its image size is read, once for all frames:
 %       S is a struct, struct('ExposureTime', 5000, 'Gain', 2), set field
@@ -75,7 +90,7 @@
 %       array of doubles (cameraId, cameraType, uniqueId, isOpen; isOpen
 %       nonzero: in use). No camera is opened and nothing is printed but
 %       failures; so 'List' takes 'Quiet' alone, and 'Camera', 'UniqueId',
-%       'Frames', 'Settings' or 'Layout' with it is refused.
+%       'Frames', 'Settings', 'Layout' or 'Stream' with it is refused.
 %   [CAMERAS, DRIVER] = TAVIKMEX_GRAB('List')  also DRIVER, the struct of
 %       'Version' for the driver that listed them.
 %   V = TAVIKMEX_GRAB('Version')  alone: a 1-by-1 struct of texts, version

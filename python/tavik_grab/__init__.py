@@ -106,9 +106,9 @@ def _whole_number(value: Any, name: str) -> int:
 
 
 def _checked_request(camera: Optional[int], unique_id: Optional[int],
-                     frames: int) -> Tuple[int, Optional[int], int]:
+                     frames: int, stream: bool = True) -> Tuple[int, Optional[int], int]:
     """The request as the extension takes it; raises before the driver is loaded."""
-    if camera is None and unique_id is None and frames.__class__ is int and frames == 1:
+    if camera is None and unique_id is None and frames.__class__ is int and frames == 1 and stream is True:
         return -1, None, frames  # the usual call, checked without the general path's conversions
     if camera is not None:
         camera = _whole_number(camera, "camera")
@@ -116,7 +116,8 @@ def _checked_request(camera: Optional[int], unique_id: Optional[int],
         unique_id = _whole_number(unique_id, "unique_id")
     frames = _whole_number(frames, "frames")
     # The ranges and the rules between the options are the core's, as in the other front ends.
-    refusal = _driver().request_refusal({"camera": camera, "unique_id": unique_id, "frames": frames})
+    refusal = _driver().request_refusal({"camera": camera, "unique_id": unique_id, "frames": frames,
+                                         "stream": stream})
     if refusal is not None:
         raise ValueError("tavik_grab: " + refusal)
     return (-1 if camera is None else camera - 1), unique_id, frames
@@ -179,9 +180,10 @@ def _emit(level: int, text: str) -> None:
 
 
 def _run(position: int, unique_id: Optional[int], frames: int, list_only: bool,
-         as_series: bool = False, settings: Optional[str] = None) -> Dict[str, Any]:
+         as_series: bool = False, settings: Optional[str] = None, stream: bool = True) -> Dict[str, Any]:
     return cast(Dict[str, Any], _driver().run_grab(position, unique_id, frames, list_only,
-                                                   logger.isEnabledFor(logging.DEBUG), as_series, settings, _emit))
+                                                   logger.isEnabledFor(logging.DEBUG), as_series, bool(stream),
+                                                   settings, _emit))
 
 
 def _raise_for(result: Dict[str, Any], info: Any = None) -> None:
@@ -202,15 +204,15 @@ def _raise_for(result: Dict[str, Any], info: Any = None) -> None:
 # Without frames one array and one FrameInfo, with frames (by name or in its place) a stack and a list.
 @overload
 def grab(camera: Optional[int] = None, unique_id: Optional[int] = None, frames: None = None,
-         settings: Settings = None) -> Tuple[FrameArray, FrameInfo]: ...
+         settings: Settings = None, stream: bool = True) -> Tuple[FrameArray, FrameInfo]: ...
 @overload
 def grab(camera: Optional[int], unique_id: Optional[int], frames: int,
-         settings: Settings = None) -> Tuple[FrameArray, List[FrameInfo]]: ...
+         settings: Settings = None, stream: bool = True) -> Tuple[FrameArray, List[FrameInfo]]: ...
 @overload
 def grab(camera: Optional[int] = None, unique_id: Optional[int] = None, *, frames: int,
-         settings: Settings = None) -> Tuple[FrameArray, List[FrameInfo]]: ...
+         settings: Settings = None, stream: bool = True) -> Tuple[FrameArray, List[FrameInfo]]: ...
 def grab(camera: Optional[int] = None, unique_id: Optional[int] = None, frames: Optional[int] = None,
-         settings: Settings = None) -> Frames:
+         settings: Settings = None, stream: bool = True) -> Frames:
     """Grabs frames from one camera, opened once and closed once.
 
     camera: the camera's place in the driver's list, counting from 1 (default: the first listed);
@@ -223,6 +225,14 @@ def grab(camera: Optional[int] = None, unique_id: Optional[int] = None, frames: 
     camera after the call. A refused setting raises SettingsError (the camera closed); a driver that
     cannot apply settings raises SettingsNotSupportedError before any camera is opened.
 
+    Where the driver has a stream, a series is the camera's consecutive frames at its own rate, the
+    camera started once, each frame taken straight into its place in the stack; each FrameInfo then
+    holds the stream's frame_id, timestamp_ns and lost_before, and frames the camera sent that no
+    buffer received are logged once as a warning ("tavik_grab: N frames were lost during the
+    series."). A stream that ends early (no frame for 20 s, the camera gone) keeps the stack's
+    frames: those it never delivered read zero, with the status that ended it. stream=False asks one
+    acquisition per frame instead (the camera started and stopped for each), for a time-lapse.
+
     Returns (frame, info): without frames, one (height, width) array and a FrameInfo; with frames
     given, a (frames, height, width) stack and a list of FrameInfo, one per frame, for every number
     of frames, 1 included. The dtype is uint8, uint16, uint32 or uint64 by the bit depth. A failed
@@ -232,9 +242,9 @@ def grab(camera: Optional[int] = None, unique_id: Optional[int] = None, frames: 
     holds the frames' array).
     """
     as_series = frames is not None
-    position, unique_id, frames = _checked_request(camera, unique_id, frames if frames is not None else 1)
+    position, unique_id, frames = _checked_request(camera, unique_id, frames if frames is not None else 1, stream)
     settings_text = None if settings is None else _settings_text(settings)
-    result = _run(position, unique_id, frames, False, as_series, settings_text)
+    result = _run(position, unique_id, frames, False, as_series, settings_text, stream)
     if result["end"] != "frames":
         records = result.get("records")
         info = None
@@ -349,27 +359,32 @@ def save(path: Union[str, bytes, "os.PathLike[Any]"],
 def record(path: Union[str, bytes, "os.PathLike[Any]"], frames: int, camera: Optional[int] = None,
            unique_id: Optional[int] = None, overwrite: bool = False,
            progress: Optional[Callable[[int], Any]] = None,
-           settings: Union[None, str, Dict[str, Any]] = None) -> RecordSummary:
+           settings: Union[None, str, Dict[str, Any]] = None, stream: bool = True) -> RecordSummary:
     """Grabs a series straight into a TIFF file, each frame written as it is grabbed.
 
-    The camera is opened once, every frame grabbed into one buffer zeroed again before each grab,
-    and no list of records is kept, so the memory is that of a frame or two whatever ``frames``
-    is. A frame whose grab failed is written as its zero frame, with its status in its page's
-    description. ``progress``, when given, is called between frames with the number of frames
-    recorded so far; an exception from it stops the recording as Ctrl-C does: the camera is closed, the file
-    finished with every frame grabbed until then, and the exception raised. Returns a
-    RecordSummary. ``settings`` are set once, after the open, as ``grab`` sets them. Raises as
-    ``save`` does for the file (before anything is opened where it can) and as ``grab`` does for the
-    camera.
+    The camera is opened once and no list of records is kept. Where the driver has a stream, the
+    frames are the camera's consecutive frames at its own rate, taken through a ring of 8 buffers
+    while a thread of the extension's own writes the pages, so the memory is that of the ring
+    whatever ``frames`` is; a writer (or a ``progress``) slower than the camera loses frames, which
+    each page's lost_before and the summary's lost_frames count. ``stream=False`` (or a driver
+    without a stream) grabs one acquisition per frame into one buffer zeroed again before each grab:
+    the memory of a frame or two. A frame whose grab failed is written as its zero frame, with its
+    status in its page's description. ``progress``, when given, is called between frames, from the
+    loop that takes them, with the number of frames recorded so far; an exception from it stops the
+    recording as Ctrl-C does: the camera is closed, the file finished with every frame taken until
+    then, and the exception raised. A stream that ends early (no frame for 20 s, the camera gone)
+    finishes the file with the frames taken and logs why. Returns a RecordSummary. ``settings`` are
+    set once, after the open, as ``grab`` sets them. Raises as ``save`` does for the file (before
+    anything is opened where it can) and as ``grab`` does for the camera.
     """
     path = _file_path(path)
-    position, unique_id, frames = _checked_request(camera, unique_id, frames)
+    position, unique_id, frames = _checked_request(camera, unique_id, frames, stream)
     settings_text = None if settings is None else _settings_text(settings)
     if progress is not None and not callable(progress):
         raise TypeError("tavik_grab: progress must be callable")
     _check_path(path, frames, overwrite)
     result = _saving().run_record(position, unique_id, frames, path, bool(overwrite),
-                                  logger.isEnabledFor(logging.DEBUG), _emit, progress, settings_text)
+                                  logger.isEnabledFor(logging.DEBUG), _emit, progress, settings_text, bool(stream))
     if result.get("refused"):  # the file, refused before the driver was loaded
         raise END_ERRORS[result["end"]](result["message"])
     if result["end"] != "frames":
@@ -377,4 +392,4 @@ def record(path: Union[str, bytes, "os.PathLike[Any]"], frames: int, camera: Opt
     if result["save_error"] is not None:
         raise SaveError(result["save_error"])
     return RecordSummary(path, result["frames_written"], tuple(result["failed_grabs"]), result["close_status"],
-                         result["failed_grab_count"])
+                         result["failed_grab_count"], result["lost_frames"], result["stream_status"])

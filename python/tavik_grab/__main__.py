@@ -31,7 +31,8 @@ def _exit_status_of(error: BaseException) -> int:
 # The options of a grab, as the console spells them, with their attributes here. Each is gathered as often
 # as it is given, so that the core's rules, the console's, refuse what the console refuses in its words.
 _REQUEST_OPTIONS = (("--camera", "camera"), ("--unique-id", "unique_id"), ("--frames", "frames"),
-                    ("--set", "settings"), ("--save", "save"), ("--overwrite", "overwrite"), ("--list", "list"))
+                    ("--set", "settings"), ("--save", "save"), ("--overwrite", "overwrite"), ("--list", "list"),
+                    ("--no-stream", "no_stream"))
 
 
 def _arguments(argv: Optional[Sequence[str]]) -> Tuple[argparse.ArgumentParser, argparse.Namespace]:
@@ -40,7 +41,7 @@ def _arguments(argv: Optional[Sequence[str]]) -> Tuple[argparse.ArgumentParser, 
         description="Grab frames through tavik_grab and print 'frame: DTYPE, SHAPE, minimum MIN, "
                     "maximum MAX'. The grab's texts go to standard error.",
         epilog="Exit status: 0 grabbed; 1 the grab failed; 2 no camera, the camera in use or not "
-               "listed, an empty frame, or a bad argument; 3 grabbed, but a grab or the close failed; "
+               "listed, an empty frame, or a bad argument; 3 grabbed, but a grab, the stream or the close failed; "
                "5 the frames could not be saved.")
     parser.add_argument("--camera", action="append", metavar="K", help="the K-th listed camera, counting from 1")
     parser.add_argument("--unique-id", action="append", metavar="U", help="the listed camera whose uniqueId is U")
@@ -49,6 +50,9 @@ def _arguments(argv: Optional[Sequence[str]]) -> Tuple[argparse.ArgumentParser, 
     parser.add_argument("--set", action="append", dest="settings", metavar="NAME=VALUE",
                         help="set the camera's feature NAME after the open, once for all frames; repeatable, "
                              "applied in the order given; the settings stay on the camera")
+    parser.add_argument("--no-stream", action="append_const", const=None, dest="no_stream",
+                        help="one acquisition per frame (the camera started and stopped for each), for a "
+                             "time-lapse, instead of the driver's stream of consecutive frames at the camera's rate")
     parser.add_argument("--list", action="append_const", const=None, help="list the cameras only; nothing is opened")
     parser.add_argument("--save", action="append", metavar="FILE",
                         help="keep the frames as the camera gave them, by FILE's extension: .tif or .tiff (a "
@@ -66,7 +70,7 @@ def _request(arguments: argparse.Namespace) -> None:
     tavik_grab._check_command_line(given)
     for _, attribute in _REQUEST_OPTIONS:
         values = getattr(arguments, attribute)
-        if attribute in ("list", "overwrite"):
+        if attribute in ("list", "overwrite", "no_stream"):
             setattr(arguments, attribute, values is not None)
         elif attribute == "settings":
             arguments.settings = " ".join(values) if values else None
@@ -79,10 +83,10 @@ def _record(arguments: argparse.Namespace) -> int:
     """A series to a file, frame by frame; the exit status."""
     summary = tavik_grab.record(arguments.save, frames=arguments.frames, camera=arguments.camera,
                                 unique_id=arguments.unique_id, overwrite=arguments.overwrite,
-                                settings=arguments.settings)
+                                settings=arguments.settings, stream=not arguments.no_stream)
     print("recorded: %d frames to %s, %d failed grabs" % (summary.frames_written, summary.path,
                                                            summary.failed_grab_count))
-    failed = summary.failed_grab_count > 0 or summary.close_status != 0
+    failed = summary.failed_grab_count > 0 or summary.close_status != 0 or summary.stream_status != 0
     return _exit_status("grab_or_close_failed" if failed else "frames")
 
 
@@ -111,7 +115,8 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         if arguments.save is not None:
             tavik_grab._check_path(arguments.save, 1, arguments.overwrite)
         frame, info = tavik_grab.grab(camera=arguments.camera, unique_id=arguments.unique_id,
-                                      frames=arguments.frames, settings=arguments.settings)
+                                      frames=arguments.frames, settings=arguments.settings,
+                                      stream=not arguments.no_stream)
     except (ValueError, TypeError) as error:
         parser.print_usage(sys.stderr)
         print(error, file=sys.stderr)

@@ -10,7 +10,12 @@ class FrameInfo:
 
     ``grab_status`` and ``close_status`` are the driver's status codes of this frame's grab and of
     the close (0 when they worked); after a failed grab the record's other fields hold whatever the
-    driver left.
+    driver left. ``frame_id``, ``timestamp_ns`` and ``lost_before`` are what the driver's stream says
+    of a frame of a series or a recording: the camera's id of the frame (counted on past the width
+    where the camera's own ids wrap), when it was taken in nanoseconds, and how many frames the
+    camera sent since the one before that no buffer received; all three 0 for a frame of one
+    acquisition per frame (one frame, ``stream=False``, a driver without a stream) and for a frame
+    the stream never delivered.
     """
 
     buffer_size: int
@@ -27,6 +32,9 @@ class FrameInfo:
     unique_id: int
     grab_status: int
     close_status: int
+    frame_id: int = 0
+    timestamp_ns: int = 0
+    lost_before: int = 0
 
 
 @dataclass(frozen=True)
@@ -55,7 +63,7 @@ _FRAME_INFO_FIELDS = tuple(field.name for field in fields(FrameInfo))
 def frame_info(values: Iterable[object]) -> FrameInfo:
     """The FrameInfo of the fields in their order, made without the dataclass's __init__.
 
-    A frozen dataclass's __init__ sets its 14 fields one by one through object.__setattr__, which
+    A frozen dataclass's __init__ sets its 17 fields one by one through object.__setattr__, which
     costs more than a small frame's grab may add to its pixels' own time; filling the instance's
     dictionary at once makes the same object (its fields, equality, repr and hash alike).
     """
@@ -68,10 +76,15 @@ def frame_info(values: Iterable[object]) -> FrameInfo:
 class RecordSummary:
     """What ``record`` wrote: ``frames_written`` pages in ``path``, the indices (from 0) of the first
     1000 frames whose grab failed (each a zero page with its status in its description), the close's
-    status, and ``failed_grab_count``, every failed grab counted."""
+    status, ``failed_grab_count``, every failed grab counted, ``lost_frames``, the frames the camera
+    sent during a recording on its stream that no buffer received (0 for one acquisition per frame),
+    and ``stream_status``, the driver's status that ended the stream before the last frame (no frame
+    in time, the camera gone) or of its failed stop, 0 when it ran to its end (the log says which)."""
 
     path: str
     frames_written: int
     failed_grabs: Tuple[int, ...]
     close_status: int
     failed_grab_count: int
+    lost_frames: int = 0
+    stream_status: int = 0

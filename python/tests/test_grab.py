@@ -51,6 +51,27 @@ def test_frame_info_has_the_fields_of_the_cores_table_in_its_order():
     assert names == tavik_grab._tavik_grab.FRAME_INFO_FIELDS
 
 
+# The stream's three fields close the record: a series on the simulated camera's stream counts its frames
+# from 1 on the camera's clock, and a frame dropped on the way is counted in the next one and logged once;
+# one frame, and a series of stream=False, say nothing of a stream (0). NumPy's bools are truths.
+def test_the_stream_fields_of_a_series_and_of_one_acquisition_per_frame(camera, caplog):
+    camera("width=4;height=2;bits=8;drop=2")
+    frame, info = tavik_grab.grab()
+    assert (info.frame_id, info.timestamp_ns, info.lost_before) == (0, 0, 0)
+    with caplog.at_level(logging.WARNING, logger="tavik_grab"):
+        frames, infos = tavik_grab.grab(frames=3, stream=numpy.True_)
+    assert frames.shape == (3, 2, 4)
+    assert [(i.frame_id, i.lost_before) for i in infos] == [(1, 0), (3, 1), (4, 0)]
+    assert 0 < infos[0].timestamp_ns < infos[1].timestamp_ns < infos[2].timestamp_ns
+    assert [r.getMessage() for r in caplog.records if "lost" in r.getMessage()] == [
+        "tavik_grab: 1 frame was lost during the series."]
+    for stream in (False, numpy.False_):
+        frames, infos = tavik_grab.grab(frames=2, stream=stream)
+        assert frames.shape == (2, 2, 4)
+        assert [(i.frame_id, i.timestamp_ns, i.lost_before) for i in infos] == [(0, 0, 0)] * 2
+    assert tavik_grab.FrameInfo(*range(14)).lost_before == 0  # the 14 fields of before still make one
+
+
 def test_a_larger_buffer_is_viewed_and_a_short_one_copied(camera):
     # A buffer larger than the frame: its leading bytes, no copy.
     camera("width=4;height=2;bits=8;pattern=index;imagesize=100")
@@ -242,6 +263,9 @@ def test_a_series_whose_parts_differ_from_the_frames_is_copied(camera):
     ({"frames": 0}, ValueError, "frames must be from 1 to 2147483647, not 0"),
     ({"frames": 2**31}, ValueError, "frames must be from 1 to 2147483647, not 2147483648"),
     ({"frames": 2.0}, TypeError, "frames must be a whole number, not float"),
+    ({"frames": 2, "stream": 0}, ValueError, "stream takes True or False, not 0"),
+    ({"stream": "no"}, ValueError, "stream takes True or False, not 'no'"),
+    ({"stream": None}, ValueError, "stream takes True or False, not None"),
 ])
 def test_a_bad_argument_is_refused_before_the_driver_is_loaded(arguments, error, message):
     # The simulated driver would report its malformed setting at its load: nothing is printed.

@@ -71,6 +71,7 @@ def test_the_array_outlives_the_module_and_2000_grabs_hold_no_memory():
     ([], "", 0, "frame: uint16, 1040-by-1392, minimum 0, maximum 4095\n"),
     (["--frames", "2", "--camera", "2"], "cameras=2;bits=8;width=4;height=3", 0,
      "frame: uint8, 2-by-3-by-4, minimum 0, maximum 255\n"),
+    (["--frames", "2", "--no-stream"], "bits=8;width=4;height=3", 0, "frame: uint8, 2-by-3-by-4, minimum 0, maximum 255\n"),
     (["--unique-id", "170001"], "cameras=2;width=0", 2, "frame: empty, uint16, 1040-by-0\n"),
     (["--list"], "cameras=2;inuse=1", 0,
      "cameras: 2\ncamera 1: cameraId 1, cameraType 12, uniqueId 170000, free\n"
@@ -97,6 +98,8 @@ def test_the_module_entry(arguments, settings, status, out):
     (["--camera", "1", "--list"], "--list opens no camera: give --camera without --list"),
     (["--list", "--set", "Gain=2"], "--list opens no camera: give --set without --list"),
     (["--list", "--save", "a.tif"], "--list grabs nothing to save: give --save without --list"),
+    (["--list", "--no-stream"], "--list grabs no frame: give --no-stream without --list"),
+    (["--frames", "2", "--no-stream", "--no-stream"], "--no-stream is given twice"),
     (["--camera", "1", "--unique-id", "170000"], "--camera and --unique-id each choose the camera: give one of them"),
     (["--save", "a.tif", "--overwrite", "--overwrite"], "--overwrite is given twice"),
     (["--frames", "2", "--frames", "3"], "--frames is given twice"),

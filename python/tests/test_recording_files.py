@@ -87,7 +87,9 @@ def imagej_frames(path):
 @pytest.mark.parametrize("bits", [8, 12, 16])
 def test_a_recording_is_an_ome_time_series_that_every_reader_opens(tmp_path, caplog, bits):
     path = tmp_path / "series.tif"
-    completed = console("width=7;height=5;bits=%d" % bits, "--frames", "6", "--set", "Gain=2", "--save", str(path))
+    # On the simulated camera's stream at 20 frames a second: 50 ms between frames by its clock.
+    completed = console("width=7;height=5;bits=%d" % bits, "--frames", "6", "--set", "Gain=2",
+                        "--set", "AcquisitionFrameRate=20", "--save", str(path))
     assert completed.returncode == 0, completed.stderr
     axes, pixels, records, ome = read_whole(path, caplog)
     assert axes == "TYX" and pixels.shape == (6, 5, 7) and pixels.dtype == (np.uint8 if bits == 8 else np.uint16)
@@ -100,7 +102,7 @@ def test_a_recording_is_an_ome_time_series_that_every_reader_opens(tmp_path, cap
         assert record["index"] == index and record["bits"] == bits and record["grabStatus"] == 0
         assert ISO_UTC_MILLISECONDS.match(record["wallTime"]), record
         assert "simulated" in record["driver"] and record["driverFile"].endswith("libQCamDriver.so")
-        assert record["settings"] == "Gain=2"
+        assert record["settings"] == "Gain=2 AcquisitionFrameRate=20"
     with tifffile.TiffFile(path) as tiff:
         for page in tiff.pages:
             assert page.tags["MaxSampleValue"].value == 2**bits - 1
@@ -126,8 +128,9 @@ def test_a_twelve_bit_frame_in_png_says_its_significant_bits(camera, tmp_path):
 # the time between the frames that worked.
 def test_an_early_end_leaves_a_true_series(tmp_path, caplog):
     path = tmp_path / "stopped.tif"
-    child = subprocess.Popen([CONSOLE, "--quiet", "--frames", "100", "--save", str(path)], stdout=subprocess.DEVNULL,
-                             env=dict(os.environ, QCAM_SIM="grabms=50;width=8;height=8;fail=grab:15:2:3"))
+    child = subprocess.Popen([CONSOLE, "--quiet", "--frames", "100", "--set", "AcquisitionFrameRate=20", "--save",
+                              str(path)], stdout=subprocess.DEVNULL,
+                             env=dict(os.environ, QCAM_SIM="width=8;height=8;fail=grab:15:2:3"))
     time.sleep(0.8)
     child.send_signal(2)
     assert child.wait(timeout=30) == 130

@@ -22,7 +22,8 @@ tifffile = pytest.importorskip("tifffile")
 Image = pytest.importorskip("PIL.Image")
 
 RECORD_FIELDS = ["bufferSize", "format", "width", "height", "size", "bits", "frameNumber", "bayerPattern",
-                 "errorCode", "timeStamp", "cameraId", "uniqueId", "grabStatus", "closeStatus"]
+                 "errorCode", "timeStamp", "cameraId", "uniqueId", "grabStatus", "closeStatus", "frameId",
+                 "timeStampNs", "lostBefore"]
 # What a page records of the acquisition beside the frame's record: null in what save() writes.
 ACQUISITION = ["wallTime", "driver", "driverFile", "settings"]
 OME = "{http://www.openmicroscopy.org/Schemas/OME/2016-06}"
@@ -80,6 +81,10 @@ def test_a_series_with_a_failed_grab_reads_back_page_by_page(camera, tmp_path, b
     camera(settings)
     summary = tavik_grab.record(tmp_path / "recorded.tif", frames=4)
     assert (summary.frames_written, summary.failed_grabs, summary.close_status) == (4, (1,), 0)
+    assert (summary.lost_frames, summary.stream_status) == (0, 0)  # one acquisition per frame: none lost
+    unstreamed = tavik_grab.record(tmp_path / "unstreamed.tif", frames=4, stream=False)
+    assert (unstreamed.frames_written, unstreamed.lost_frames, unstreamed.stream_status) == (4, 0, 0)
+    os.remove(tmp_path / "unstreamed.tif")
     completed = console(settings, "--frames", "4", "--save", str(tmp_path / "console.tif"))
     assert completed.returncode == 3, completed.stdout + completed.stderr
     for name in ("recorded.tif", "console.tif"):
@@ -90,7 +95,8 @@ def test_a_series_with_a_failed_grab_reads_back_page_by_page(camera, tmp_path, b
             expected = described(info, index)
             if index < 3:
                 expected["closeStatus"] = None
-            for counted in ["frameNumber", "timeStamp"] + ACQUISITION:  # the camera counts on; the acquisition's
+            # The camera counts on from grab to grab, its stream's clock runs on; the acquisition's.
+            for counted in ["frameNumber", "timeStamp", "timeStampNs"] + ACQUISITION:
                 del expected[counted], description[counted]
             assert description == expected, (name, index)
         assert not part_files(tmp_path)
@@ -110,7 +116,9 @@ def test_a_frame_info_its_record_cannot_hold_is_refused_naming_the_field(camera,
             ("grab_status", 2**64, "grab_status is 18446744073709551616"),
             ("close_status", 1.0, "close_status is 1.0"),
             ("camera_id", "1", "camera_id is '1'"),
-            ("unique_id", None, "unique_id is None")]:
+            ("unique_id", None, "unique_id is None"),
+            ("frame_id", 2**64, "frame_id is 18446744073709551616, not a whole number from 0 to 18446744073709551615."),
+            ("lost_before", -1, "lost_before is -1")]:
         changed = [infos[0], dataclasses.replace(infos[1], **{field: value})]
         with pytest.raises(ValueError) as refused:
             tavik_grab.save(path, frames, changed)
@@ -118,11 +126,14 @@ def test_a_frame_info_its_record_cannot_hold_is_refused_naming_the_field(camera,
         assert not os.listdir(tmp_path)
     # Each field's bounds are saved as they are, NumPy's integers as whole numbers.
     edges = dataclasses.replace(infos[0], buffer_size=2**32 - 1, bayer_pattern=-2**31, time_stamp=2**31 - 1,
-                                bits=np.uint16(65535), frame_number=0)
+                                bits=np.uint16(65535), frame_number=0, frame_id=2**64 - 1, timestamp_ns=2**53 + 1,
+                                lost_before=np.uint64(2**63))
     tavik_grab.save(path, frames[0], edges)
     description = pages(path)[1][0][1]
     assert (description["bufferSize"], description["bayerPattern"], description["timeStamp"], description["bits"],
             description["frameNumber"]) == (2**32 - 1, -2**31, 2**31 - 1, 65535, 0)
+    assert (description["frameId"], description["timeStampNs"], description["lostBefore"]) == (
+        2**64 - 1, 2**53 + 1, 2**63)
 
 
 @pytest.mark.parametrize("bits, extension", [(8, "png"), (12, "png"), (16, "png"), (8, "pgm"), (16, "pgm")])
@@ -227,7 +238,8 @@ def test_a_series_that_may_pass_4_gib_is_bigtiff_and_a_callback_exception_stops_
             raise Enough()
 
     with pytest.raises(Enough):
-        tavik_grab.record(path, frames=2000, progress=progress)  # 5.8 GB asked for
+        # 5.8 GB asked for, on the simulated camera's stream at 20 frames a second (50 ms apart).
+        tavik_grab.record(path, frames=2000, progress=progress, settings={"AcquisitionFrameRate": 20})
     assert seen == [1, 2]
     big, read = pages(path)
     assert big and len(read) == 2  # the frame the callback was told of is kept, with the close's status
@@ -383,3 +395,55 @@ def test_a_refused_setting_stops_a_recording_before_any_page(camera, tmp_path):
     assert raised.value.step == "settings" and not path.exists()
     with pytest.raises(ValueError, match="settings are separated by spaces"):
         tavik_grab.record(path, frames=2, settings="Gain=2;ExposureTime=5000")
+
+
+# A recording on the simulated camera's stream at its rate, with a callback slower than the rate: the
+# frames no buffer held are lost, each page's lostBefore counts those before it (its id the one before
+# plus them plus 1), the summary holds their total and the log says it once.
+def test_a_slow_callback_loses_frames_at_the_cameras_rate_every_one_counted(camera, tmp_path, caplog):
+    camera("width=16;height=8;bits=8")
+    path = tmp_path / "fast.tif"
+    with caplog.at_level(logging.WARNING, logger="tavik_grab"):
+        summary = tavik_grab.record(path, frames=30, settings={"AcquisitionFrameRate": 1000},
+                                    progress=lambda recorded: time.sleep(0.005))
+    assert (summary.frames_written, summary.failed_grabs, summary.stream_status) == (30, (), 0)
+    descriptions = [description for _, description in pages(path)[1]]
+    assert [d["index"] for d in descriptions] == list(range(30))
+    lost = [d["lostBefore"] for d in descriptions]
+    assert summary.lost_frames == sum(lost) > 0
+    for before, after in zip(descriptions, descriptions[1:]):
+        assert after["frameId"] == before["frameId"] + after["lostBefore"] + 1
+        # Frames come on the camera's clock: 1 ms apart for each id.
+        assert abs(after["timeStampNs"] - before["timeStampNs"] - 1_000_000 * (after["frameId"] - before["frameId"])) < 10_000
+    said = [r.getMessage() for r in caplog.records if "lost during" in r.getMessage()]
+    assert said == ["tavik_grab: %d frames were lost during the recording." % summary.lost_frames]
+
+
+# A recording whose stream ends early (the camera gone at the fourth take) finishes its file with the
+# frames taken, the last page holding the close; the summary and the module's exit status say so.
+def test_a_recording_whose_camera_goes_keeps_every_frame_taken(camera, tmp_path, caplog):
+    camera("width=16;height=8;bits=8;fail=take:28:1:3")
+    path = tmp_path / "gone.tif"
+    with caplog.at_level(logging.WARNING, logger="tavik_grab"):
+        summary = tavik_grab.record(path, frames=6)
+    assert (summary.frames_written, summary.stream_status, summary.failed_grabs) == (3, 28, ())
+    descriptions = [description for _, description in pages(path)[1]]
+    assert [d["frameId"] for d in descriptions] == [1, 2, 3]
+    assert [d["closeStatus"] for d in descriptions] == [None, None, 0]
+    assert "tavik_grab: Failed to take a frame from the stream: it ended after 3 of 6 frames." in caplog.messages
+    completed = subprocess.run([sys.executable, "-m", "tavik_grab", "--frames", "6", "--save", str(tmp_path / "m.tif")],
+                               capture_output=True, text=True, timeout=60,
+                               env=dict(os.environ, QCAM_SIM="width=16;height=8;bits=8;fail=take:28:1:3"))
+    assert completed.returncode == 3 and completed.stdout == "recorded: 3 frames to %s, 0 failed grabs\n" % (
+        tmp_path / "m.tif"), completed.stderr
+
+
+# A series at the camera's rate: consecutive ids, time stamps one period apart; stream=False grabs
+# one acquisition per frame, without them.
+def test_a_series_at_the_cameras_rate_has_consecutive_ids(camera):
+    camera("width=16;height=8;bits=8")
+    frames, infos = tavik_grab.grab(frames=10, settings={"AcquisitionFrameRate": 200})
+    assert [info.frame_id for info in infos] == list(range(1, 11))
+    assert all(info.lost_before == 0 and info.grab_status == 0 for info in infos)
+    steps = [after.timestamp_ns - before.timestamp_ns for before, after in zip(infos, infos[1:])]
+    assert all(abs(step - 5_000_000) < 10_000 for step in steps), steps

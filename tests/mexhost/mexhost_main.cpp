@@ -51,13 +51,18 @@ uint32_t checksum(const unsigned char *bytes, size_t count) {
     return hash;
 }
 
-// A struct's fields as "name value" pairs, each value a double scalar, or "name ?" for anything else.
+// A struct's fields as "name value" pairs, each value a double scalar or a uint64 one ("name 7u64"),
+// or "name ?" for anything else.
 void printStruct(const mxArray *output) {
     printf("output: struct");
     for (int k = 0; k < standInStructFieldCount(output); ++k) {
         const mxArray *value = standInStructField(output, k);
         if (value != nullptr && standInMatrixClass(value) == mxDOUBLE_CLASS && standInMatrixBytes(value) == 8) {
             printf(" %s %.17g", standInStructFieldName(output, k), standInScalarValue(value));
+        } else if (value != nullptr && standInMatrixClass(value) == mxUINT64_CLASS && standInMatrixBytes(value) == 8) {
+            uint64_t number = 0;
+            memcpy(&number, standInMatrixData(value), sizeof number);
+            printf(" %s %lluu64", standInStructFieldName(output, k), static_cast<unsigned long long>(number));
         } else {
             printf(" %s ?", standInStructFieldName(output, k));
         }

@@ -3,6 +3,8 @@
 1;
 fields = {"bufferSize", "format", "width", "height", "size", "bits", "frameNumber", "bayerPattern", ...
           "errorCode", "timeStamp", "cameraId", "uniqueId", "grabStatus", "closeStatus"};
+## Then the stream's three, uint64 scalars whole past 2^53: 0 for a frame of one acquisition.
+streamFields = {"frameId", "timeStampNs", "lostBefore"};
 
 ## Settings; the fields' values in the order above.
 cases = {
@@ -29,10 +31,14 @@ for i = 1:rows (cases)
   [frame, info, printed, errorText] = grab_two (settings);
   expect_equal (errorText, "", ["error for " settings]);
   assert (isinteger (frame), "%s: no frame beside the info", settings);
-  expect_equal (fieldnames (info)', fields, ["field names for " settings]);
+  expect_equal (fieldnames (info)', [fields streamFields], ["field names for " settings]);
   assert (isscalar (info), "%s: info is not 1-by-1", settings);
   for k = 1:numel (fields)
     expect_equal (info.(fields{k}), expected(k), sprintf ("%s for %s", fields{k}, settings));
+  end
+  for k = 1:numel (streamFields)
+    value = info.(streamFields{k});
+    assert (isa (value, "uint64") && isscalar (value) && value == 0, "%s: %s is not uint64 0", settings, streamFields{k});
   end
 end
 

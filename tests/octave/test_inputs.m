@@ -14,6 +14,7 @@ forms = {
   {"UniqueId", 502},                   1, 502
   {"UNIQUEID", 503, "Frames", 1},      2, 503
   {"Camera", 2, "Quiet", false},       1, 502
+  {"Camera", 3, "Frames", 1, "Stream", false}, 2, 503
 };
 for k = 1:rows (forms)
   [given, position, uniqueId] = forms{k, :};
@@ -103,6 +104,7 @@ refusals = {
   {"Camera", 1, "UniqueId", 501},     "'Camera' and 'UniqueId'"
   {"Layout", "upright"},              "'Layout' takes 'image'"
   {"Quiet", "yes"},                   "'Quiet' takes true or false"
+  {"Frames", 2, "Stream", "no"},      "'Stream' takes true or false"
   ## Read column by column, two rows would spell a name; what follows a NUL would go unread.
   {["Cmr"; "aea"], 2},                "Argument 1 is not a name: it has more than one row"
   {["Quiet" char(0) "junk"], true},   "Argument 1 is not a name: it holds a NUL character"
@@ -116,6 +118,7 @@ refusals = {
   {"Camera", 2, "List"},              "'List' opens no camera: give 'Camera' without 'List'."
   {"List", "UniqueId", 502},          "'List' opens no camera: give 'UniqueId' without 'List'."
   {"List", "Layout", "image"},        "'List' grabs no frame: give 'Layout' without 'List'."
+  {"List", "Stream", false},          "'List' grabs no frame: give 'Stream' without 'List'."
   ## QCAM_SIM's habit of ';' between the pairs, said for what it is.
   {"Settings", "Gain=2;ExposureTime=5000"}, "settings are separated by spaces, not ';'"
 };

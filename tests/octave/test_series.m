@@ -14,7 +14,23 @@ expect_equal (size (info), [1 3], "size of the series' info");
 expect_equal ([info.frameNumber; info.timeStamp; info.grabStatus; info.closeStatus],
               [1 2 3; 50 100 150; 0 0 0; 0 0 0], "frame numbers, time stamps and statuses");
 expect_equal ([info.uniqueId], [170000 170000 170000], "uniqueId in each record");
+## The stream's three, uint64 in each record: the simulated camera's stream counts its frames from 1,
+## stamps them on its clock and lost none.
+expect_equal ([info.frameId; info.lostBefore], uint64 ([1 2 3; 0 0 0]), "the stream's ids and lost frames");
+assert (isa (info(1).timeStampNs, "uint64") && all (diff ([info.timeStampNs]) > 0), "the stream's time stamps grow");
 expect_equal (numel (strfind (printed, "Found 1 cameras.")), 1, "the list printed once");
+## 'Stream', false asks one acquisition per frame: the same series, nothing of a stream in its records.
+[g, info] = tavikmex_grab ("Frames", 3, "Stream", false, "Quiet", true);
+expect_equal (g, f, "one acquisition per frame");
+expect_equal ([info.frameId; info.timeStampNs; info.lostBefore], zeros (3, 3, "uint64"), "no stream's fields");
+## At the camera's rate, with a frame lost on the way: counted in the next frame's record, said once.
+setenv ("QCAM_SIM", [small ";drop=2"]);
+clear tavikmex_grab;
+printed = evalc ("[f, info] = tavikmex_grab ('Frames', 3);");
+expect_equal ([info.frameId; info.lostBefore], uint64 ([1 3 4; 0 1 0]), "ids and lost frames past a drop");
+expect_equal (numel (strfind (printed, "tavik_grab: 1 frame was lost during the series.\n")), 1, "the lost said once");
+setenv ("QCAM_SIM", small);
+clear tavikmex_grab;
 ## Closed after the series: the list shows the camera free.
 cameras = tavikmex_grab ("List");
 expect_equal (cameras.isOpen, 0, "the camera after a series");
