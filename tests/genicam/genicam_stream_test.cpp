@@ -238,6 +238,45 @@ TEST(GenicamStream, SettingsBeforeTheStartShapeTheFramesAndTheCloseEndsTheStream
     EXPECT_GE(whole, 18);
 }
 
+// Run against a camera that loses 0.5 % of its stream packets (-r 5; about a third of its frames
+// come whole): each frame is whole or handed back as qerrLostSync with Aravis' buffer status and the
+// camera's region, never a frame with holes passed off as whole, and its lostBefore is its id's gap.
+TEST(GenicamStreamLossy, EveryFrameIsWholeOrLostSync) {
+    loadWith(std::string(fakeCamera) + ";pixelformat=Mono8");
+    QCam_Handle handle = openFirst();
+    applySettings(handle, "AcquisitionFrameRate=50");
+    uint32_t imageSize = 0;
+    ASSERT_EQ(QCam_GetInfo(handle, qcamInfoImageSize, &imageSize), qerrSuccess);
+    Buffers buffers(16, imageSize);
+    ASSERT_EQ(TavikDriver_StreamStart(handle, buffers.pointers.data(), 16, imageSize), qerrSuccess);
+    Taken taken = takeFrames(handle, 50, 2000);
+    EXPECT_EQ(TavikDriver_StreamStop(handle), qerrSuccess);
+    EXPECT_EQ(QCam_CloseCamera(handle), qerrSuccess);
+
+    ASSERT_EQ(taken.frames.size(), 50u) << "take answered " << taken.answers.back();
+    int whole = 0;
+    uint64_t lost = 0;
+    for (size_t k = 0; k < taken.frames.size(); ++k) {
+        const StreamFrame &f = taken.frames[k];
+        if (f.status == qerrSuccess) {
+            ++whole;
+            EXPECT_EQ(f.frame.errorCode, 0);
+            EXPECT_EQ(taken.mismatches[k], 0) << "frame " << k;
+        } else {
+            EXPECT_EQ(f.status, qerrLostSync) << "frame " << k;
+            EXPECT_NE(f.frame.errorCode, 0) << "frame " << k;
+            EXPECT_EQ(f.frame.width, fakeWidth) << "from the camera's region";
+            EXPECT_EQ(f.frame.bits, 8);
+        }
+        if (k > 0) {
+            EXPECT_EQ(f.lostBefore, f.frameId - taken.frames[k - 1].frameId - 1) << "frame " << k;
+        }
+        lost += f.lostBefore;
+    }
+    printf("50 frames, 0.5 %% of packets lost: %d whole, %d handed back as qerrLostSync, %llu lost\n", whole,
+           50 - whole, static_cast<unsigned long long>(lost));
+}
+
 // The fake camera frozen (SIGSTOP) for 1 s, less than the takes' 2.5 s, while it streams at 50 a
 // second: no take fails, the frames go on in the same stream and those after the stall are whole.
 // The fake camera makes no frames while frozen, so its ids go on without a gap; each frame's
