@@ -187,9 +187,9 @@ QCam_Err genicamReadLayout(ArvCamera *camera, SeriesLayout *layout) {
 QCam_Err genicamSwitchMode(ArvCamera *camera, ArvAcquisitionMode mode, SeriesLayout *layout) {
     GError *error = nullptr;
     layout->ownMode = arv_camera_get_acquisition_mode(camera, &error);
+    const char *entry = arv_acquisition_mode_to_string(mode);
     if (error == nullptr && layout->ownMode != mode &&
-        arv_camera_is_enumeration_entry_available(camera, "AcquisitionMode", arv_acquisition_mode_to_string(mode), &error) &&
-        error == nullptr) {
+        arv_camera_is_enumeration_entry_available(camera, "AcquisitionMode", entry, &error) && error == nullptr) {
         arv_camera_set_acquisition_mode(camera, mode, &error);
         layout->switched = error == nullptr;
     }

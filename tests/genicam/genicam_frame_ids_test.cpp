@@ -46,7 +46,8 @@ TEST(GenicamFrameIds, AnIdThatSaysNothingIsTheNextFrame) {
 // extended ids, which go on past 65535.
 TEST(GenicamFrameIds, WideIdsCountAsTheyCome) {
     expectSteps(frameIds64, {{0, 0, 0}, {1, 1, 0}, {4, 4, 2}, {4, 5, 0}, {3, 6, 0}, {10, 13, 6}});
-    expectSteps(frameIds64, {{65535, 65535, 0}, {65536, 65536, 0}, {0x100000000ull, 0x100000000ull, 0xffffffffull - 65536}});
+    expectSteps(frameIds64,
+                {{65535, 65535, 0}, {65536, 65536, 0}, {0x100000000ull, 0x100000000ull, 0xffffffffull - 65536}});
     expectSteps(frameIds16, {{65534, 65534, 0}, {65535, 65535, 0}, {65536, 65536, 0}, {65538, 65538, 1}});
 }
 

@@ -25,8 +25,10 @@
 #endif
 
 extern "C" {
-QCam_Err QCAM_API TavikDriver_ApplySettings(QCam_Handle handle, const char *settings, char *message, uint32_t messageSize);
-QCam_Err QCAM_API TavikDriver_StreamStart(QCam_Handle handle, void *const *buffers, uint32_t bufferCount, uint32_t bufferSize);
+QCam_Err QCAM_API TavikDriver_ApplySettings(QCam_Handle handle, const char *settings, char *message,
+                                            uint32_t messageSize);
+QCam_Err QCAM_API TavikDriver_StreamStart(QCam_Handle handle, void *const *buffers, uint32_t bufferCount,
+                                          uint32_t bufferSize);
 QCam_Err QCAM_API TavikDriver_StreamQueue(QCam_Handle handle, void *buffer);
 QCam_Err QCAM_API TavikDriver_StreamTake(QCam_Handle handle, uint32_t timeoutMs, StreamFrame *taken);
 QCam_Err QCAM_API TavikDriver_StreamStop(QCam_Handle handle);
@@ -202,6 +204,43 @@ TEST(GenicamStream, FramesComeOneAfterAnotherAtTheCamerasRate) {
            "taken in %.2f s\n", whole, static_cast<unsigned long long>(taken.frames.front().frameId),
            static_cast<unsigned long long>(taken.frames.back().frameId), taken.frames.front().frame.frameNumber,
            taken.frames.back().frame.frameNumber, meanMs, seconds);
+}
+
+// Two buffers, taken at 10 a second from a camera sending 50: the frames that found no buffer are
+// each counted once, in the lostBefore of the next frame that came, and frames taken plus frames
+// lost are every frame the camera numbered from the first taken to the last.
+TEST(GenicamStream, ASlowConsumerLosesFramesAndCountsThem) {
+    loadWith(std::string(fakeCamera) + ";pixelformat=Mono8");
+    QCam_Handle handle = openFirst();
+    applySettings(handle, "AcquisitionFrameRate=50");
+    uint32_t imageSize = 0;
+    ASSERT_EQ(QCam_GetInfo(handle, qcamInfoImageSize, &imageSize), qerrSuccess);
+    Buffers buffers(2, imageSize);
+    ASSERT_EQ(TavikDriver_StreamStart(handle, buffers.pointers.data(), 2, imageSize), qerrSuccess);
+    std::vector<StreamFrame> frames;
+    auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < 20; ++k) {
+        StreamFrame frame{};
+        ASSERT_EQ(TavikDriver_StreamTake(handle, 2000, &frame), qerrSuccess) << "take " << k;
+        frames.push_back(frame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(TavikDriver_StreamQueue(handle, frame.frame.pBuffer), qerrSuccess);
+    }
+    double seconds = secondsSince(start);
+    EXPECT_EQ(TavikDriver_StreamStop(handle), qerrSuccess);
+    EXPECT_EQ(QCam_CloseCamera(handle), qerrSuccess);
+
+    uint64_t lost = 0;
+    for (size_t k = 1; k < frames.size(); ++k) {
+        EXPECT_GT(frames[k].frameId, frames[k - 1].frameId);
+        lost += frames[k].lostBefore;
+    }
+    EXPECT_EQ(frames.size() + lost, frames.back().frameId - frames.front().frameId + 1);
+    // At 50 a second for about 2 s, some 100 frames came, of which 20 were taken.
+    EXPECT_GE(lost, 50u);
+    printf("20 frames taken at 10 a second in %.2f s: %llu lost, ids %llu to %llu\n", seconds,
+           static_cast<unsigned long long>(lost), static_cast<unsigned long long>(frames.front().frameId),
+           static_cast<unsigned long long>(frames.back().frameId));
 }
 
 // Width and Height set before the start shape every frame; the close ends the stream without a stop,
