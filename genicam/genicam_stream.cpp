@@ -59,9 +59,9 @@ void describeTaken(StreamRun &run, ArvBuffer *buffer, StreamFrame *taken) {
 
 // Waits up to timeoutMs for the next filled buffer. A camera that sends nothing is asked, every half
 // second from half a second after its last sign, whether it is there: one whose port is closed is
-// gone at once; one that stays silent through a whole take (three questions and one at the take's
-// end, none answered) is gone too. One that answers again before then has merely stalled: its frames
-// go on coming into the same stream.
+// gone at once; one that leaves three questions in a row unanswered, the last of them asked at the
+// end of a take in which no frame came, is gone too. One that answers again before then has merely
+// stalled: its frames go on coming into the same stream.
 QCam_Err takeFrame(CameraRecord *record, uint32_t timeoutMs, StreamFrame *taken) {
     StreamRun &run = record->run;
     gint64 now = g_get_monotonic_time();

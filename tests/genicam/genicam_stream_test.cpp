@@ -367,6 +367,53 @@ TEST(GenicamStream, AStallShorterThanTheTimeoutIsNoCameraGone) {
            longestGapNs / 1e9, afterStall, taken.longestTake, static_cast<unsigned long long>(lost));
 }
 
+// The fake camera frozen for longer than a take, as a camera unplugged from its network answers
+// nothing at all: the take that waited through three questions in a row answers qerrUnplugged at its
+// end, not sooner, and every later call at once, though the camera is let go on afterwards.
+TEST(GenicamStream, ACameraSilentThroughATakeIsGone) {
+    loadWith(std::string(fakeCamera) + ";pixelformat=Mono8");
+    Held before = heldNow();
+    QCam_Handle handle = openFirst();
+    applySettings(handle, "AcquisitionFrameRate=50");
+    uint32_t imageSize = 0;
+    ASSERT_EQ(QCam_GetInfo(handle, qcamInfoImageSize, &imageSize), qerrSuccess);
+    int pid = fakeCameraPid();
+    ASSERT_GT(pid, 0);
+    Buffers buffers(4, imageSize);
+    ASSERT_EQ(TavikDriver_StreamStart(handle, buffers.pointers.data(), 4, imageSize), qerrSuccess);
+    Taken first = takeFrames(handle, 10, 2000);
+    ASSERT_EQ(first.frames.size(), 10u);
+    struct Frozen {
+        int pid;
+        ~Frozen() { kill(pid, SIGCONT); }
+    } frozen{pid};
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    auto start = std::chrono::steady_clock::now();
+    StreamFrame frame{};
+    QCam_Err answer = TavikDriver_StreamTake(handle, 1500, &frame);
+    double takeSeconds = secondsSince(start);
+    // Frames sent before the freeze may still be in the stream: those come first.
+    for (int k = 0; k < 8 && answer == qerrSuccess; ++k) {
+        EXPECT_EQ(TavikDriver_StreamQueue(handle, frame.frame.pBuffer), qerrSuccess);
+        start = std::chrono::steady_clock::now();
+        answer = TavikDriver_StreamTake(handle, 1500, &frame);
+        takeSeconds = secondsSince(start);
+    }
+    EXPECT_EQ(answer, qerrUnplugged);
+    EXPECT_GE(takeSeconds, 1.4);
+    EXPECT_LT(takeSeconds, 2.5);
+    kill(pid, SIGCONT);
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(TavikDriver_StreamTake(handle, 1500, &frame), qerrUnplugged);
+    double laterSeconds = secondsSince(start);
+    EXPECT_LT(laterSeconds, 0.1);
+    EXPECT_EQ(TavikDriver_StreamStop(handle), qerrUnplugged);
+    EXPECT_EQ(QCam_CloseCamera(handle), qerrSuccess);
+    EXPECT_EQ(heldNow(), before);
+    printf("camera frozen: the take of 1.5 s answered %d after %.2f s, the next %.3f s\n", answer, takeSeconds,
+           laterSeconds);
+}
+
 // The fake camera stopped 1 s into a stream: the take answers qerrUnplugged soon after it has gone,
 // and every later call at once; the stop says the camera is gone, the close works and gives back
 // all that the open took.
