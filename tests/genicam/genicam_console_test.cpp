@@ -73,9 +73,9 @@ TEST(GenicamConsole, RefusedSettingIsOneLineAndAFailedLoad) {
     EXPECT_EQ(run.standardOutput, "tavik_grab\nQCam_Err: qerrBadSettings\ntavik_grab: Failed to load camera driver.\n");
 }
 
-// Run against a camera started afresh (its ids from 65400 on, so the series crosses their 16-bit wrap)
-// and put back after, since the rate stays on the camera: 100 consecutive frames of its stream at a
-// rate it sustains on a busy machine, each report with the next id and no frame lost, none said lost.
+// Run against a camera started afresh and put back after, since the rate stays on the camera: 100
+// consecutive frames of its stream at a rate it sustains on a busy machine, each report with the next
+// id and no frame lost, none said lost.
 TEST(GenicamConsoleStream, ASeriesOf100At50FramesASecondIsConsecutive) {
     auto start = std::chrono::steady_clock::now();
     ProcessResult run = grabWith(fakeCamera, {"--quiet", "--frames", "100", "--set", "AcquisitionFrameRate=50"});

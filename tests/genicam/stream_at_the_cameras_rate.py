@@ -2,7 +2,7 @@
 # consecutive frames, each where it belongs (the camera's pattern of its own id), none lost.
 #   stream_at_the_cameras_rate.py series                      tavik_grab.grab(frames=100)
 #   stream_at_the_cameras_rate.py recording TAVIK_GRAB DIR    tavik_grab --frames 100 --save DIR/x.tif, read by tifffile
-# Run against a camera started afresh (ids from 65400 on, so 100 frames cross their 16-bit wrap).
+# Run against a camera started afresh, and put back after, since the rate stays on the camera.
 import json
 import os
 import subprocess

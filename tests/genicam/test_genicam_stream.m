@@ -1,6 +1,6 @@
 ## tavikmex_grab with the GenICam driver takes a series of 100 from the fake camera's stream at 50 frames a
-## second: the camera's consecutive frames, ids one apart (across their 16-bit wrap, the camera started
-## afresh), none lost, each frame in its own slice with the camera's pattern of its own frame number.
+## second: the camera's consecutive frames, ids one apart, none lost, each frame in its own slice with
+## the camera's pattern of its own frame number.
 function test_genicam_stream ()
   setenv ("QCAM_GENICAM", "interfaces=none;address=127.0.0.1;pixelformat=Mono8");
   started = tic ();
