@@ -36,10 +36,30 @@ const StreamCase streamCases[] = {
 const int caseCount = static_cast<int>(sizeof streamCases / sizeof streamCases[0]);
 const int memoryCase = 2;  // the recording's memory: the camera at its highest rate, 512 x 512
 
-enum Contender { aravisOwn, consoleSeries, consoleRecording, octaveSeries, pythonSeries, pythonRecord, contenderCount };
+// Aravis' own with 16 buffers is the reference of every target; its two floors say what holding every
+// frame (a buffer each, as a series) and writing every frame (as a recording) cost on their own. The
+// Octave run makes two calls in one session, the second grabbed straight into the output the first
+// prepared: octaveAgain is no run of its own.
+enum Contender {
+    aravisOwn,
+    aravisKept,
+    aravisWritten,
+    consoleSeries,
+    consoleRecording,
+    octaveSeries,
+    octaveAgain,
+    pythonSeries,
+    pythonRecord,
+    contenderCount
+};
 const char *const contenderNames[contenderCount] = {
-    "Aravis' own, 16 buffers", "console --frames N", "console --frames N --save x.tif",
-    "Octave tavikmex_grab('Frames', N)", "Python grab(frames=N)", "Python record(x.tif, N)"};
+    "Aravis' own, 16 buffers", "floor: Aravis', a buffer a frame kept", "floor: Aravis', each frame written",
+    "console --frames N", "console --frames N --save x.tif", "Octave tavikmex_grab, the session's first",
+    "Octave tavikmex_grab, the next call", "Python grab(frames=N)", "Python record(x.tif, N)"};
+
+bool isReference(int contender) {
+    return contender == aravisOwn || contender == aravisKept || contender == aravisWritten;
+}
 
 // Targets, beside the figures: of Aravis' own frame rate, and CPU a frame at most this many times its own.
 const double rateTarget = 0.98;
@@ -98,8 +118,18 @@ std::vector<std::string> argumentsFor(const Setup &setup, Contender contender, c
     }
     switch (contender) {
     case aravisOwn:
-        return {setup.aravisStream, count, streamCase.rate, std::to_string(streamCase.width),
-                std::to_string(streamCase.height), streamCase.format, setup.address};
+    case aravisKept:
+    case aravisWritten: {
+        std::vector<std::string> aravis = {setup.aravisStream};
+        if (contender == aravisKept) {
+            aravis.push_back("--keep");
+        } else if (contender == aravisWritten) {
+            aravis.insert(aravis.end(), {"--write", setup.outputDir + "/stream_benchmark_aravis.raw"});
+        }
+        aravis.insert(aravis.end(), {count, streamCase.rate, std::to_string(streamCase.width),
+                                     std::to_string(streamCase.height), streamCase.format, setup.address});
+        return aravis;
+    }
     case consoleSeries:
         return console;
     case consoleRecording:
@@ -163,9 +193,18 @@ void readConsoleReports(const std::string &output, Figures *figures) {
     }
 }
 
-// One run of a contender. False, with its output on stderr, when it did not hand back every frame.
+// Figures printed by a call in an interpreter, after prefix: timed around the call alone, since the
+// interpreter's start is no part of it.
+Figures printedFigures(const std::string &output, const std::string &prefix) {
+    auto number = [&](const char *label) { return numberAfter(output, (prefix + label).c_str(), 0); };
+    return Figures{number("seconds: "), number("cpu: "), static_cast<long>(number("frames: ")),
+                   static_cast<long>(number("whole: ")), static_cast<unsigned long long>(number("lost: "))};
+}
+
+// One run of a contender; figures[1] the Octave session's next call. False, with its output on stderr,
+// when it did not hand back every frame.
 bool runOnce(const Setup &setup, Contender contender, const StreamCase &streamCase, int frames,
-             const char *outputPath, Figures *figures, long *peakKib) {
+             const char *outputPath, Figures figures[2], long *peakKib) {
     std::vector<std::string> arguments = argumentsFor(setup, contender, streamCase, frames);
     std::vector<std::string> own;
     std::vector<char *> environment = environmentFor(setup, &own);
@@ -174,30 +213,30 @@ bool runOnce(const Setup &setup, Contender contender, const StreamCase &streamCa
         return false;
     }
     std::string output = readAll(outputPath);
-    *figures = Figures{run.seconds, run.cpuSeconds, 0, 0, 0};
+    figures[0] = Figures{run.seconds, run.cpuSeconds, 0, 0, 0};
+    figures[1] = Figures{};
     if (peakKib != nullptr) {
         *peakKib = run.peakKib;
     }
     int exitStatus = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
     bool ended = exitStatus == 0;
-    if (contender == aravisOwn) {
-        figures->got = static_cast<long>(numberAfter(output, "popped: ", 0));
-        figures->whole = static_cast<long>(numberAfter(output, "whole: ", 0));
-        figures->lost = static_cast<unsigned long long>(numberAfter(output, "lost: ", 0));
+    if (isReference(contender)) {
+        figures[0].got = static_cast<long>(numberAfter(output, "popped: ", 0));
+        figures[0].whole = static_cast<long>(numberAfter(output, "whole: ", 0));
+        figures[0].lost = static_cast<unsigned long long>(numberAfter(output, "lost: ", 0));
     } else if (contender == consoleSeries || contender == consoleRecording) {
-        readConsoleReports(output, figures);
+        readConsoleReports(output, &figures[0]);
         ended = exitStatus == 0 || exitStatus == 3;  // 3: every frame reported, some grab failed
+    } else if (contender == octaveSeries) {
+        figures[0] = printedFigures(output, "first ");
+        figures[1] = printedFigures(output, "again ");
+        ended = ended && figures[1].got == frames;
     } else {
-        // Timed inside the interpreter, around the call alone: its start is no part of the call.
-        figures->seconds = numberAfter(output, "seconds: ", 0);
-        figures->cpuSeconds = numberAfter(output, "cpu: ", 0);
-        figures->got = static_cast<long>(numberAfter(output, "frames: ", 0));
-        figures->whole = static_cast<long>(numberAfter(output, "whole: ", 0));
-        figures->lost = static_cast<unsigned long long>(numberAfter(output, "lost: ", 0));
+        figures[0] = printedFigures(output, "");
     }
-    if (!ended || figures->got != frames) {
+    if (!ended || figures[0].got != frames) {
         fprintf(stderr, "stream_benchmark: %s, %s: exit %d, %ld of %d frames:\n%s\n", contenderNames[contender],
-                streamCase.name, exitStatus, figures->got, frames, output.c_str());
+                streamCase.name, exitStatus, figures[0].got, frames, output.c_str());
         return false;
     }
     return true;
@@ -214,7 +253,7 @@ int scaled(int frames, int percent) {
 
 void printCase(const StreamCase &streamCase, int frames, const Results *results) {
     printf("\n-- %s: %d frames a call, at %s a second asked\n", streamCase.name, frames, streamCase.rate);
-    printf("%-36s %9s %9s %19s %12s %7s %12s %19s\n", "", "median s", "frames/s", "of Aravis' (0.98)",
+    printf("%-42s %9s %9s %19s %12s %7s %12s %19s\n", "", "median s", "frames/s", "of Aravis' (0.98)",
            "lost, all", "failed", "CPU ms/frame", "of Aravis' (1.5)");
     const Results &own = results[aravisOwn];
     double ownRate = frames / median(own.seconds);
@@ -222,14 +261,19 @@ void printCase(const StreamCase &streamCase, int frames, const Results *results)
     for (int contender = 0; contender < contenderCount; ++contender) {
         const Results &result = results[contender];
         if (!result.measured) {
-            printf("%-36s not measured (not built or not found)\n", contenderNames[contender]);
+            printf("%-42s not measured (not built or not found)\n", contenderNames[contender]);
             continue;
         }
         double rate = frames / median(result.seconds);
         double cpu = median(result.cpuSeconds) / frames;
-        printf("%-36s %8.3fs %9.1f", contenderNames[contender], median(result.seconds), rate);
+        printf("%-42s %8.3fs %9.1f", contenderNames[contender], median(result.seconds), rate);
         if (contender == aravisOwn) {
             printf(" %19s %12llu %7ld %12.3f %19s\n", "", result.lost, result.notWhole, cpu * 1e3, "");
+            continue;
+        }
+        if (isReference(contender)) {  // a floor: no target of its own
+            printf(" %12.3f %-6s %12llu %7ld %12.3f %12.2f\n", rate / ownRate, "", result.lost, result.notWhole,
+                   cpu * 1e3, cpu / ownCpu);
             continue;
         }
         char lost[32];
@@ -246,7 +290,7 @@ void printCase(const StreamCase &streamCase, int frames, const Results *results)
 // Each case's contenders run in an order rotated every round, after a warm-up round that is dropped
 // (--no-warm-up: none), each a process of its own; PERCENT of each case's frames (100: all). The
 // console's and Aravis' own are timed as processes, as a user runs them; Octave's and Python's inside
-// the interpreter, around the call. Then the console's recording of SHORT and of LONG frames, once
+// the interpreter, around the call. Aravis' floors write to OUTPUT_DIR as the recordings do. Then the console's recording of SHORT and of LONG frames, once
 // each, for its peak memory beside that of its one-frame grab. Our driver comes from the loader's path.
 int main(int argc, char **argv) {
     bool warmUp = !(argc > 1 && strcmp(argv[1], "--no-warm-up") == 0);
@@ -275,8 +319,8 @@ int main(int argc, char **argv) {
     static Results results[caseCount][contenderCount];
     for (int c = 0; c < caseCount; ++c) {
         for (int contender = 0; contender < contenderCount; ++contender) {
-            bool octave = contender == octaveSeries;
             bool python = contender == pythonSeries || contender == pythonRecord;
+            bool octave = contender == octaveSeries || contender == octaveAgain;
             results[c][contender].measured = !(octave && setup.octave.empty()) && !(python && setup.python.empty());
         }
     }
@@ -286,17 +330,17 @@ int main(int argc, char **argv) {
             const int frames = scaled(streamCases[c].frames, percent);
             for (int turn = 0; turn < contenderCount && good; ++turn) {
                 Contender contender = static_cast<Contender>(rotatedContender(turn, round, contenderCount));
-                Results &result = results[c][contender];
-                if (!result.measured) {
+                if (!results[c][contender].measured || contender == octaveAgain) {
                     continue;
                 }
-                Figures figures{};
-                good = runOnce(setup, contender, streamCases[c], frames, outputPath, &figures, nullptr);
-                if (good && round >= 0) {
-                    result.seconds.push_back(figures.seconds);
-                    result.cpuSeconds.push_back(figures.cpuSeconds);
-                    result.lost += figures.lost;
-                    result.notWhole += figures.got - figures.whole;
+                Figures figures[2] = {};
+                good = runOnce(setup, contender, streamCases[c], frames, outputPath, figures, nullptr);
+                for (int call = 0; call < (contender == octaveSeries ? 2 : 1) && good && round >= 0; ++call) {
+                    Results &result = results[c][call == 0 ? contender : octaveAgain];
+                    result.seconds.push_back(figures[call].seconds);
+                    result.cpuSeconds.push_back(figures[call].cpuSeconds);
+                    result.lost += figures[call].lost;
+                    result.notWhole += figures[call].got - figures[call].whole;
                 }
             }
         }
@@ -308,16 +352,17 @@ int main(int argc, char **argv) {
     long onePeakKib = 0;
     long recordingPeakKib[2] = {0, 0};
     if (good) {
-        Figures figures{};
-        good = runOnce(setup, consoleSeries, memory, 1, outputPath, &figures, &onePeakKib);
+        Figures figures[2] = {};
+        good = runOnce(setup, consoleSeries, memory, 1, outputPath, figures, &onePeakKib);
         for (int k = 0; k < 2 && good; ++k) {
-            good = runOnce(setup, consoleRecording, memory, recordingFrames[k], outputPath, &figures,
+            good = runOnce(setup, consoleRecording, memory, recordingFrames[k], outputPath, figures,
                            &recordingPeakKib[k]);
         }
     }
     unlink(outputPath);
     unlink((setup.outputDir + "/stream_benchmark_console.tif").c_str());
     unlink((setup.outputDir + "/stream_benchmark_python.tif").c_str());
+    unlink((setup.outputDir + "/stream_benchmark_aravis.raw").c_str());
     if (!good) {
         return 1;
     }
