@@ -253,8 +253,8 @@ int scaled(int frames, int percent) {
 
 void printCase(const StreamCase &streamCase, int frames, const Results *results) {
     printf("\n-- %s: %d frames a call, at %s a second asked\n", streamCase.name, frames, streamCase.rate);
-    printf("%-42s %9s %9s %19s %12s %7s %12s %19s\n", "", "median s", "frames/s", "of Aravis' (0.98)",
-           "lost, all", "failed", "CPU ms/frame", "of Aravis' (1.5)");
+    printf("%-42s %9s %9s %19s %12s %7s %12s %19s %9s\n", "", "median s", "frames/s", "of Aravis' (0.98)",
+           "lost, all", "failed", "CPU ms/frame", "of Aravis' (1.5)", "of floor");
     const Results &own = results[aravisOwn];
     double ownRate = frames / median(own.seconds);
     double ownCpu = median(own.cpuSeconds) / frames;
@@ -276,10 +276,15 @@ void printCase(const StreamCase &streamCase, int frames, const Results *results)
                    cpu * 1e3, cpu / ownCpu);
             continue;
         }
+        // The floor of what it does besides the acquisition: every frame held, or every frame written.
+        const Results &floor = results[contender == consoleRecording || contender == pythonRecord ? aravisWritten
+                                                                                                  : aravisKept];
+        double floorCpu = median(floor.cpuSeconds) / frames;
         char lost[32];
         snprintf(lost, sizeof lost, "%llu %s", result.lost, verdict(result.lost <= own.lost));
-        printf(" %12.3f %-6s %12s %7ld %12.3f %12.2f %-6s\n", rate / ownRate, verdict(rate / ownRate >= rateTarget),
-               lost, result.notWhole, cpu * 1e3, cpu / ownCpu, verdict(cpu / ownCpu <= cpuTarget));
+        printf(" %12.3f %-6s %12s %7ld %12.3f %12.2f %-6s %9.2f\n", rate / ownRate,
+               verdict(rate / ownRate >= rateTarget), lost, result.notWhole, cpu * 1e3, cpu / ownCpu,
+               verdict(cpu / ownCpu <= cpuTarget), cpu / floorCpu);
     }
 }
 
