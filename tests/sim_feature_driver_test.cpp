@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver_extensions.h"
+#include "feature_answers.h"
 #include "qcam_driver.h"
 #include "sim_driver_library.h"
 
@@ -57,34 +58,18 @@ void closeFeatureCamera(FeatureDriver *features) {
     dlclose(features->driver.library);
 }
 
-struct Answer {
-    QCam_Err status;
-    std::string value;
-    std::string message;
-};
+using feature_answers::Answer;
 
-// Every buffer starts as junk, so that one the driver leaves unterminated shows.
 Answer getOf(const FeatureDriver &features, QCam_Handle handle, const char *name, uint32_t valueSize = 64) {
-    char value[64];
-    char message[256];
-    memset(value, 'z', sizeof value);
-    memset(message, 'z', sizeof message);
-    value[sizeof value - 1] = message[sizeof message - 1] = '\0';
-    QCam_Err status = features.get(handle, name, value, valueSize, message, sizeof message);
-    return Answer{status, value, message};
+    return feature_answers::getOf(features.get, handle, name, valueSize);
 }
 
 Answer executeOf(const FeatureDriver &features, QCam_Handle handle, const char *name, uint32_t messageSize = 256) {
-    char message[256];
-    memset(message, 'z', sizeof message);
-    message[sizeof message - 1] = '\0';
-    return Answer{features.execute(handle, name, message, messageSize), "", message};
+    return feature_answers::executeOf(features.execute, handle, name, messageSize);
 }
 
 std::string applied(const FeatureDriver &features, const char *settings) {
-    char message[256] = "";
-    QCam_Err status = features.apply(features.driver.handle, settings, message, sizeof message);
-    return status == 0 ? "" : std::to_string(status) + " " + message;
+    return feature_answers::applied(features.apply, features.driver.handle, settings);
 }
 
 // Each feature reads back in the form its setting takes, the defaults before anything is set; the
@@ -93,11 +78,7 @@ TEST(SimFeatures, AFeatureReadsBackAsItsSettingIsWritten) {
     FeatureDriver features;
     ASSERT_TRUE(openFeatureCamera("cameras=2", &features));
     const QCam_Handle handle = features.driver.handle;
-    struct Case {
-        const char *setting;  // null: the default
-        const char *name;
-        const char *value;
-    } cases[] = {
+    const std::vector<feature_answers::ReadBackCase> cases = {
         {nullptr, "ExposureTime", "10000"},
         {nullptr, "Gain", "1"},
         {nullptr, "AcquisitionFrameRate", "0"},  // unset: no rate
@@ -111,19 +92,7 @@ TEST(SimFeatures, AFeatureReadsBackAsItsSettingIsWritten) {
         {"TriggerMode=On", "TriggerMode", "On"},
         {"TriggerMode=Off", "TriggerMode", "Off"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.setting != nullptr ? c.setting : c.name);
-        if (c.setting != nullptr) {
-            ASSERT_EQ(applied(features, c.setting), "");
-        }
-        Answer read = getOf(features, handle, c.name);
-        EXPECT_EQ((std::vector<std::string>{std::to_string(read.status), read.value, read.message}),
-                  (std::vector<std::string>{"0", c.value, ""}));
-        if (c.setting != nullptr) {
-            ASSERT_EQ(applied(features, (std::string(c.name) + "=" + read.value).c_str()), "");
-            EXPECT_EQ(getOf(features, handle, c.name).value, c.value);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(feature_answers::expectReadsBack(features.apply, features.get, handle, cases));
     // Each camera holds its own.
     QCam_Handle second = 0;
     ASSERT_EQ(features.driver.openCamera(2, &second), 0);
