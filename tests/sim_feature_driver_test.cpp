@@ -19,64 +19,30 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct FeatureDriver {
-    Driver driver;
-    TavikDriverApplySettings apply;
-    TavikDriverGetFeature get;
-    TavikDriverListFeatures list;
-    TavikDriverExecuteFeature execute;
-    TavikDriverStreamStart start;
-    TavikDriverStreamTake take;
-    TavikDriverStreamStop stop;
-};
-
-// The driver loaded afresh, not yet QCam_LoadDriver'd.
-bool bindFeatureDriver(const char *settings, FeatureDriver *features) {
-    *features = FeatureDriver{};
-    return loadFreshDriver(settings, &features->driver) &&
-           bind(features->driver.library, TAVIK_DRIVER_APPLY_SETTINGS_NAME, &features->apply) &&
-           bind(features->driver.library, TAVIK_DRIVER_GET_FEATURE_NAME, &features->get) &&
-           bind(features->driver.library, TAVIK_DRIVER_LIST_FEATURES_NAME, &features->list) &&
-           bind(features->driver.library, TAVIK_DRIVER_EXECUTE_FEATURE_NAME, &features->execute) &&
-           bind(features->driver.library, TAVIK_DRIVER_STREAM_START_NAME, &features->start) &&
-           bind(features->driver.library, TAVIK_DRIVER_STREAM_TAKE_NAME, &features->take) &&
-           bind(features->driver.library, TAVIK_DRIVER_STREAM_STOP_NAME, &features->stop);
-}
-
-// Loaded, camera 1 open.
-bool openFeatureCamera(const char *settings, FeatureDriver *features) {
-    if (!bindFeatureDriver(settings, features)) {
-        return false;
-    }
-    EXPECT_EQ(features->driver.loadDriver(), 0);
-    EXPECT_EQ(features->driver.openCamera(1, &features->driver.handle), 0);
-    return !testing::Test::HasFailure();
-}
-
-void closeFeatureCamera(FeatureDriver *features) {
+void closeFeatureCamera(ExtendedDriver *features) {
     EXPECT_EQ(features->driver.closeCamera(features->driver.handle), 0);
     dlclose(features->driver.library);
 }
 
 using feature_answers::Answer;
 
-Answer getOf(const FeatureDriver &features, QCam_Handle handle, const char *name, uint32_t valueSize = 64) {
+Answer getOf(const ExtendedDriver &features, QCam_Handle handle, const char *name, uint32_t valueSize = 64) {
     return feature_answers::getOf(features.get, handle, name, valueSize);
 }
 
-Answer executeOf(const FeatureDriver &features, QCam_Handle handle, const char *name, uint32_t messageSize = 256) {
+Answer executeOf(const ExtendedDriver &features, QCam_Handle handle, const char *name, uint32_t messageSize = 256) {
     return feature_answers::executeOf(features.execute, handle, name, messageSize);
 }
 
-std::string applied(const FeatureDriver &features, const char *settings) {
+std::string applied(const ExtendedDriver &features, const char *settings) {
     return feature_answers::applied(features.apply, features.driver.handle, settings);
 }
 
 // Each feature reads back in the form its setting takes, the defaults before anything is set; the
 // text read, set again, reads back the same.
 TEST(SimFeatures, AFeatureReadsBackAsItsSettingIsWritten) {
-    FeatureDriver features;
-    ASSERT_TRUE(openFeatureCamera("cameras=2", &features));
+    ExtendedDriver features;
+    ASSERT_TRUE(openExtendedCamera("cameras=2", nullptr, &features));
     const QCam_Handle handle = features.driver.handle;
     const std::vector<feature_answers::ReadBackCase> cases = {
         {nullptr, "ExposureTime", "10000"},
@@ -102,8 +68,8 @@ TEST(SimFeatures, AFeatureReadsBackAsItsSettingIsWritten) {
 }
 
 TEST(SimFeatures, TheListGivesEachFeaturesTypeAccessRangeAndUnit) {
-    FeatureDriver features;
-    ASSERT_TRUE(openFeatureCamera("", &features));
+    ExtendedDriver features;
+    ASSERT_TRUE(openExtendedCamera("", nullptr, &features));
     const QCam_Handle handle = features.driver.handle;
     uint32_t count = 0;
     ASSERT_EQ(features.list(handle, nullptr, 0, &count), 0);
@@ -150,8 +116,8 @@ TEST(SimFeatures, TheListGivesEachFeaturesTypeAccessRangeAndUnit) {
 
 // Every refusal of the three, each with its status and its words.
 TEST(SimFeatures, RefusalsSayWhyAndNameTheNearestFeatures) {
-    FeatureDriver features;
-    ASSERT_TRUE(bindFeatureDriver("cameras=2", &features));
+    ExtendedDriver features;
+    ASSERT_TRUE(loadExtendedDriver("cameras=2", &features));
     uint32_t count = 0;
     TavikFeature one{};
     EXPECT_EQ(getOf(features, 1, "Gain").status, qerrDriverNotLoaded);
@@ -215,8 +181,8 @@ TEST(SimFeatures, RefusalsSayWhyAndNameTheNearestFeatures) {
 // A trigger sent from another thread while a take or a one-frame grab waits for it ends the wait
 // with its frame; a one-frame grab with none answers qerrLostSync after its 2 s.
 TEST(SimFeatures, ATriggerFromAnotherThreadEndsTheWaitForIt) {
-    FeatureDriver features;
-    ASSERT_TRUE(openFeatureCamera("width=4;height=2;bits=8;pattern=index", &features));
+    ExtendedDriver features;
+    ASSERT_TRUE(openExtendedCamera("width=4;height=2;bits=8;pattern=index", nullptr, &features));
     const QCam_Handle handle = features.driver.handle;
     ASSERT_EQ(applied(features, "TriggerMode=On"), "");
     std::vector<uint8_t> pixels(8);
