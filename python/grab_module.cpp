@@ -29,6 +29,7 @@ PYBIND11_MODULE(_tavik_grab, module) {
                py::arg("progress_wanted"), py::arg("emit"));
     module.def("close_session", &closeSession, py::arg("session"), py::arg("emit"));
     module.def("close_every_session", &closeEverySession);
+    module.def("end_session_waits", &endSessionWaits);
     module.def("start_stream", &startSessionStream, py::arg("session"), py::arg("ring_frames"), py::arg("stream"));
     module.def("stop_stream", &stopSessionStream, py::arg("session"));
     module.def("stream_state", &sessionStreamState, py::arg("session"));

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <memory>
 #include <new>
 #include <string>
@@ -106,19 +107,27 @@ void closeUnderLock(void *context) {
     close->status = closeCameraSession(session, failureSink);
 }
 
+// Set at the interpreter's exit, before the package closes every session: a wait of another thread
+// (a daemon's) ends at its next slice, so that it leaves its call while the interpreter still runs.
+std::atomic<bool> sessionsEnding{false};
+
 // Waits with the GIL released for up to timeoutMs (< 0: for good) in slices, until ready answers
 // true; Python's signal handlers run between slices, and what they raise leaves as the exception.
+// False, also when the interpreter's exit ends the wait.
 template <typename Ready>
 bool waitInSlices(long long timeoutMs, Ready ready) {
     static_assert(waitSliceMs > 0, "a slice waits");
     long long left = timeoutMs;
     for (;;) {
-        const uint32_t slice = left < 0 || left > waitSliceMs ? waitSliceMs : static_cast<uint32_t>(left);
-        bool got;
-        {
-            py::gil_scoped_release released;
-            got = ready(slice);
+        if (sessionsEnding) {
+            return false;
         }
+        const uint32_t slice = left < 0 || left > waitSliceMs ? waitSliceMs : static_cast<uint32_t>(left);
+        // Released and taken again by hand: a daemon thread taking the GIL back while the interpreter
+        // finalizes is unwound from here, which a guard's destructor (noexcept) would turn into an abort.
+        PyThreadState *released = PyEval_SaveThread();
+        const bool got = ready(slice);
+        PyEval_RestoreThread(released);
         if (got) {
             return true;
         }
@@ -178,6 +187,10 @@ py::dict closeSession(uint32_t id, const py::object &emit) {
     result["closed"] = close.found;
     result["close_status"] = close.status;
     return result;
+}
+
+void endSessionWaits() {
+    sessionsEnding = true;
 }
 
 uint32_t closeEverySession() {
@@ -250,8 +263,6 @@ py::dict takeSessionFrames(uint32_t id, uint32_t count, long long timeoutMs) {
     std::vector<SessionFrame> records(count);
     std::vector<CameraFrame> frames(count);
     std::vector<QCam_Err> statuses(count);
-    py::list infos;
-    py::list sequences;
     if (block == nullptr) {
         return refusedAt(grabStepAllocation, withoutLineEnd(grabFailureMessage(grabStepAllocation)));
     }
@@ -260,6 +271,9 @@ py::dict takeSessionFrames(uint32_t id, uint32_t count, long long timeoutMs) {
         inRing = waitForCameraSessionFrames(session, count, slice);
         return inRing >= count || !streamRunning(session);
     });
+    if (sessionsEnding) {
+        return badSessionEnd();
+    }
     if (inRing < count) {
         SessionFailure failure{};
         if (!streamEnded(session, &failure)) {
@@ -269,6 +283,8 @@ py::dict takeSessionFrames(uint32_t id, uint32_t count, long long timeoutMs) {
     }
     const uint32_t taken = takeCameraSessionFrames(session, count, records.data(), block.get());
     const CameraListEntry &camera = *cameraSessionCamera(session);
+    py::list infos;
+    py::list sequences;
     for (uint32_t k = 0; k < taken; ++k) {
         frames[k] = records[k].frame;
         statuses[k] = records[k].status;
@@ -308,6 +324,9 @@ py::dict peekSessionFrame(uint32_t id, uint64_t afterSequence, long long timeout
         peeked = peekCameraSessionFrame(session, afterSequence, slice, &record, block.get());
         return peeked || !streamRunning(session);
     });
+    if (sessionsEnding) {
+        return badSessionEnd();
+    }
     if (!peeked) {
         SessionFailure failure{};
         if (!streamEnded(session, &failure)) {

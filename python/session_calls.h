@@ -21,6 +21,10 @@ pybind11::dict openSession(long long position, pybind11::object uniqueId, const 
 // Closes the session (its stream stopped first), the close's failure logged: "close_status".
 pybind11::dict closeSession(uint32_t id, const pybind11::object &emit);
 
+// At the interpreter's exit: every wait for frames ends at its next slice (its call answers the
+// session closed), so that a daemon thread leaves its call before the sessions are closed.
+void endSessionWaits();
+
 // Closes every session of the process: their number. For the interpreter's exit.
 uint32_t closeEverySession();
 

@@ -4,6 +4,7 @@ import atexit
 import logging
 import os
 import threading
+import weakref
 from typing import Any, Callable, Dict, Iterator, List, Optional, Tuple, Union, cast, overload
 
 from . import (
@@ -32,9 +33,28 @@ _exit_registered = False
 _exit_lock = threading.Lock()
 
 
+# The sessions not yet closed, for the interpreter's exit; forgotten when collected (which closes them).
+_open_sessions: "weakref.WeakSet[Session]" = weakref.WeakSet()
+# How long the exit waits for a call another thread (a daemon's) still has under way on a session.
+_EXIT_WAIT = 1.0
+
+
 def _close_every_session() -> None:
-    """At the interpreter's exit: every session of the process closed, its camera with it."""
-    if _driver_loaded():
+    """At the interpreter's exit: every session of the process closed, its stream and camera with it.
+
+    Each through its own lock, so that a call a daemon thread still has under way ends first (a wait
+    for frames ends at once, told so); a session whose call does not end within _EXIT_WAIT (a long
+    grab) is left to the process' end, and then so is every other (the core's close of every
+    session would close it under that call).
+    """
+    if not _driver_loaded():
+        return
+    _driver().end_session_waits()
+    left_busy = False
+    for session in list(_open_sessions):
+        if not session._close_within(_EXIT_WAIT):
+            left_busy = True
+    if not left_busy:
         _driver().close_every_session()
 
 
@@ -137,10 +157,26 @@ class Session:
         if self._pid != os.getpid():
             return  # the parent's camera: not the child's to close
         with self._lock:
-            if self._closed:
-                return
-            self._closed = True
-            _driver().close_session(self._id, _emit)
+            self._close_held()
+
+    def _close_held(self) -> None:
+        if self._closed:
+            return
+        self._closed = True
+        _open_sessions.discard(self)
+        _driver().close_session(self._id, _emit)
+
+    def _close_within(self, seconds: float) -> bool:
+        """Closes once the call under way (if any) has ended, waiting at most seconds; False if it had not."""
+        if self._pid != os.getpid():
+            return True
+        if not self._lock.acquire(timeout=seconds):
+            return False
+        try:
+            self._close_held()
+        finally:
+            self._lock.release()
+        return True
 
     # Without frames one array and one FrameInfo, with frames a stack and a list, as tavik_grab.grab.
     @overload
@@ -347,4 +383,6 @@ def open(camera: Optional[int] = None, unique_id: Optional[int] = None, settings
             atexit.register(_close_every_session)
             _exit_registered = True
     camera_id, camera_type, listed_id, is_open = result["camera"]
-    return Session(result["id"], Camera(camera_id, camera_type, listed_id, bool(is_open)), result["image_size"])
+    session = Session(result["id"], Camera(camera_id, camera_type, listed_id, bool(is_open)), result["image_size"])
+    _open_sessions.add(session)
+    return session

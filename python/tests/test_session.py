@@ -144,6 +144,19 @@ def test_closed_by_close_with_collection_and_exit(camera):
         "kept.start()\n",
         settings=SMALL)
     assert (completed.returncode, completed.stdout) == (0, "1 1 1\n"), completed.stderr
+    # A daemon thread still waiting on a session at the exit: its wait ends, told the session is closed,
+    # and the exit neither waits for good nor crashes.
+    completed = run_python(
+        "import threading, time, tavik_grab\n"
+        "cam = tavik_grab.open(settings='TriggerMode=On')\n"
+        "cam.start()\n"
+        "threading.Thread(target=cam.frames, args=(1, None), daemon=True).start()\n"
+        "time.sleep(0.2)\n"
+        "print('leaving')\n",
+        settings=SMALL, timeout=30)
+    assert (completed.returncode, completed.stdout) == (0, "leaving\n"), completed.stderr
+    assert completed.stderr.rstrip().endswith("SessionClosedError: tavik_grab: No such camera session: it was closed, "
+                                              "or never opened."), completed.stderr
 
 
 def test_a_forked_child_refuses_the_parents_session_and_the_parent_goes_on():
