@@ -136,7 +136,8 @@ int runConsoleWatch(const ConsoleOptions *options) {
     RunEnd end = runEndCount;
     WatchCounts counts{};
     double seconds = 0;
-    if (!startCameraSessionStream(session, &streamOptions, &failure)) {
+    bool started = startCameraSessionStream(session, &streamOptions, &failure);
+    if (!started) {
         printf("%s", failure.text);
         end = failure.end;
     } else {
@@ -159,7 +160,7 @@ int runConsoleWatch(const ConsoleOptions *options) {
     free(pixels);
     signal(SIGINT, previousHandler != SIG_ERR ? previousHandler : SIG_DFL);
 
-    if (end == runEndCount || end == runEndInterrupted || end == runEndStreamFailed) {
+    if (started) {
         char during[48];
         snprintf(during, sizeof during, " in %.1f s", seconds);
         printWatchLine(counts, seconds > 0 ? static_cast<double>(counts.frames) / seconds : 0.0, "", during);

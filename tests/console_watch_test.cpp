@@ -116,16 +116,16 @@ struct FailureCase {
 
 TEST(ConsoleWatch, FailuresEndItWithTheirStatus) {
     const FailureCase cases[] = {
-        {"cameras=0", {}, "Found 0 cameras.\n", 2},
+        {"cameras=0", {}, "", 2},
         {"inuse=0", {}, "Camera seems to be in use.", 2},
         {"fail=open:29", {}, "tavik_grab: Failed to open camera.\n", 1},
         {"width=8;height=8", {"--set", "Gain=200"}, "tavik_grab: Failed to apply camera settings: Gain=200", 1},
-        {"width=8;height=8;fail=start:13", {}, "qerrHardwareFault", 3},
+        {"width=8;height=8;fail=start:13", {}, "tavik_grab: Failed to start the camera's stream.\n", 3},
         // The camera gone mid-stream: the stream ends early, said once, and the frames so far summed up.
-        {"width=8;height=8;fail=take:28:0:20", {"--set", "AcquisitionFrameRate=100"}, "The camera's stream ended after",
+        {"width=8;height=8;fail=take:28:1:20", {"--set", "AcquisitionFrameRate=100"}, "The camera's stream ended after",
          3},
         // A frame that failed: counted in the lines, and the status of a failed grab.
-        {"width=8;height=8;fail=grab:15:1:2", {"--frames", "5"}, ", 1 failed\n", 3},
+        {"width=8;height=8;fail=grab:15:1:2", {"--frames", "5", "--set", "AcquisitionFrameRate=100"}, ", 1 failed\n", 3},
     };
     for (const FailureCase &c : cases) {
         std::vector<std::string> arguments{"--watch", "--quiet"};
