@@ -285,7 +285,7 @@ void takeStreamFrames(const GrabFrontEnd *frontEnd, const GrabRequest *request, 
     const uint32_t atStart = loop.ring ? framesInRunBuffer(request, frameCount, true)
                                        : (frameCount < streamSeriesInFlight ? frameCount
                                                                             : static_cast<uint32_t>(streamSeriesInFlight));
-    void *startBuffers[streamSeriesInFlight];
+    void *startBuffers[streamSeriesInFlight] = {};
     for (uint32_t k = 0; k < atStart; ++k) {
         startBuffers[k] = loop.block + static_cast<size_t>(k) * imageSize;
     }

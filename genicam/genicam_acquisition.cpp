@@ -70,7 +70,7 @@ QCam_Err takeStatus(GError **error) {
 // more than a frame period of a fast camera, so a series keeps one: it is kept for the next grab only
 // when the caller's buffer came back whole, so that Aravis then holds nothing of it and nothing of a
 // broken frame can reach the next buffer. Any other outcome ends the stream, and the buffer with it.
-QCam_Err acquireInto(CameraRecord *record, CameraFrame *frame, PixelFormatInfo info) {
+QCam_Err acquireInto(CameraRecord *record, CameraFrame *frame) {
     ArvCamera *camera = record->camera;
     const SeriesLayout &layout = record->layout;
     GError *error = nullptr;
@@ -95,11 +95,7 @@ QCam_Err acquireInto(CameraRecord *record, CameraFrame *frame, PixelFormatInfo i
     ArvBuffer *buffer = popOrGone(record, stream, static_cast<guint64>(genicamState.settings.timeoutMs) * 1000);
     if (buffer == nullptr && genicamCameraGone(record)) {
         // Nothing more is asked of it: the stream stays for the close, which ends it with the camera.
-        fillFromRegion(frame, layout.pixelFormat, info, layout.width, layout.height);
-        frame->frameNumber = 0;
-        frame->timeStamp = 0;
-        frame->bayerPattern = 0;
-        frame->errorCode = ARV_BUFFER_STATUS_UNKNOWN;
+        genicamDescribeFrame(nullptr, layout, frame);
         return qerrUnplugged;
     }
     // The camera's own word first: one that sent its frame and then went away (as the fake camera
@@ -111,30 +107,8 @@ QCam_Err acquireInto(CameraRecord *record, CameraFrame *frame, PixelFormatInfo i
         record->gone = stopStatus == qerrUnplugged;
     }
 
-    fillFromRegion(frame, layout.pixelFormat, info, layout.width, layout.height);
-    frame->frameNumber = 0;
-    frame->timeStamp = 0;
-    frame->bayerPattern = 0;  // GenICam names Bayer layouts in the pixel format, which the table refuses
-    frame->errorCode = ARV_BUFFER_STATUS_UNKNOWN;  // no buffer came back: Aravis has no status to give
-    bool whole = false;
+    bool whole = genicamDescribeFrame(buffer, layout, frame);
     if (buffer != nullptr) {
-        ArvBufferStatus bufferStatus = arv_buffer_get_status(buffer);
-        frame->errorCode = bufferStatus;
-        frame->frameNumber = static_cast<uint16_t>(arv_buffer_get_frame_id(buffer) & 0xffffu);
-        frame->timeStamp = static_cast<int32_t>(static_cast<uint32_t>((arv_buffer_get_timestamp(buffer) / 1000000u) & 0xffffffffu));
-        if (bufferStatus == ARV_BUFFER_STATUS_SUCCESS &&
-            arv_buffer_get_payload_type(buffer) == ARV_BUFFER_PAYLOAD_TYPE_IMAGE) {
-            uint32_t arrivedFormat = arv_buffer_get_image_pixel_format(buffer);
-            PixelFormatInfo arrived = genicamPixelFormatInfo(arrivedFormat);
-            gint arrivedWidth = arv_buffer_get_image_width(buffer);
-            gint arrivedHeight = arv_buffer_get_image_height(buffer);
-            uint64_t bytes = static_cast<uint64_t>(arrivedWidth > 0 ? arrivedWidth : 0) *
-                             static_cast<uint64_t>(arrivedHeight > 0 ? arrivedHeight : 0) * arrived.bytesPerPixel;
-            whole = arrived.bits != 0 && arrivedWidth > 0 && arrivedHeight > 0 && bytes <= frame->bufferSize;
-            if (whole) {
-                fillFromRegion(frame, arrivedFormat, arrived, arrivedWidth, arrivedHeight);
-            }
-        }
         g_object_unref(buffer);
     }
     if (genicamCameraGone(record)) {
@@ -167,6 +141,61 @@ bool genicamCheckGone(CameraRecord *record) {
         record->gone = true;
     }
     return record->gone;
+}
+
+bool genicamDescribeFrame(ArvBuffer *buffer, const SeriesLayout &layout, CameraFrame *frame) {
+    fillFromRegion(frame, layout.pixelFormat, genicamPixelFormatInfo(layout.pixelFormat), layout.width, layout.height);
+    frame->frameNumber = 0;
+    frame->timeStamp = 0;
+    frame->bayerPattern = 0;  // GenICam names Bayer layouts in the pixel format, which the table refuses
+    frame->errorCode = ARV_BUFFER_STATUS_UNKNOWN;  // no buffer came back: Aravis has no status to give
+    if (buffer == nullptr) {
+        return false;
+    }
+    ArvBufferStatus bufferStatus = arv_buffer_get_status(buffer);
+    frame->errorCode = bufferStatus;
+    frame->frameNumber = static_cast<uint16_t>(arv_buffer_get_frame_id(buffer) & 0xffffu);
+    frame->timeStamp = static_cast<int32_t>(static_cast<uint32_t>((arv_buffer_get_timestamp(buffer) / 1000000u) & 0xffffffffu));
+    if (bufferStatus != ARV_BUFFER_STATUS_SUCCESS || arv_buffer_get_payload_type(buffer) != ARV_BUFFER_PAYLOAD_TYPE_IMAGE) {
+        return false;
+    }
+    uint32_t arrivedFormat = arv_buffer_get_image_pixel_format(buffer);
+    PixelFormatInfo arrived = genicamPixelFormatInfo(arrivedFormat);
+    gint arrivedWidth = arv_buffer_get_image_width(buffer);
+    gint arrivedHeight = arv_buffer_get_image_height(buffer);
+    uint64_t bytes = static_cast<uint64_t>(arrivedWidth > 0 ? arrivedWidth : 0) *
+                     static_cast<uint64_t>(arrivedHeight > 0 ? arrivedHeight : 0) * arrived.bytesPerPixel;
+    bool whole = arrived.bits != 0 && arrivedWidth > 0 && arrivedHeight > 0 && bytes <= frame->bufferSize;
+    if (whole) {
+        fillFromRegion(frame, arrivedFormat, arrived, arrivedWidth, arrivedHeight);
+    }
+    return whole;
+}
+
+QCam_Err genicamReadLayout(ArvCamera *camera, SeriesLayout *layout) {
+    *layout = SeriesLayout{};
+    GError *error = nullptr;
+    layout->pixelFormat = arv_camera_get_pixel_format(camera, &error);
+    layout->payload = error == nullptr ? arv_camera_get_payload(camera, &error) : 0;
+    if (error == nullptr) {
+        gint x = 0, y = 0;
+        arv_camera_get_region(camera, &x, &y, &layout->width, &layout->height, &error);
+    }
+    return error != nullptr ? takeStatus(&error) : QCam_Err{qerrSuccess};
+}
+
+QCam_Err genicamSwitchMode(ArvCamera *camera, ArvAcquisitionMode mode, SeriesLayout *layout) {
+    GError *error = nullptr;
+    layout->ownMode = arv_camera_get_acquisition_mode(camera, &error);
+    const char *entry = arv_acquisition_mode_to_string(mode);
+    if (error == nullptr && layout->ownMode != mode &&
+        arv_camera_is_enumeration_entry_available(camera, "AcquisitionMode", entry, &error) && error == nullptr) {
+        arv_camera_set_acquisition_mode(camera, mode, &error);
+        layout->switched = error == nullptr;
+    }
+    // A camera without the feature is acquired in the mode it is in; one that no longer answers is not.
+    QCam_Err status = error != nullptr ? takeStatus(&error) : QCam_Err{qerrSuccess};
+    return status == qerrUnplugged ? status : QCam_Err{qerrSuccess};
 }
 
 QCam_Err genicamEndSeries(CameraRecord *record) {
@@ -204,38 +233,6 @@ QCam_Err genicamGrab(CameraRecord *record, CameraFrame *frame) {
 
 namespace {
 
-// What a series' first grab asks the camera before its frame, read into record->layout.
-QCam_Err readLayout(CameraRecord *record) {
-    ArvCamera *camera = record->camera;
-    SeriesLayout &layout = record->layout;
-    layout = SeriesLayout{};
-    GError *error = nullptr;
-    layout.pixelFormat = arv_camera_get_pixel_format(camera, &error);
-    layout.payload = error == nullptr ? arv_camera_get_payload(camera, &error) : 0;
-    if (error == nullptr) {
-        gint x = 0, y = 0;
-        arv_camera_get_region(camera, &x, &y, &layout.width, &layout.height, &error);
-    }
-    return error != nullptr ? takeStatus(&error) : QCam_Err{qerrSuccess};
-}
-
-// One frame is a single-frame acquisition: a camera in continuous mode would go on counting frames
-// between the one taken and the stop. Its own mode is put back when the series ends.
-QCam_Err switchToSingleFrame(CameraRecord *record) {
-    ArvCamera *camera = record->camera;
-    SeriesLayout &layout = record->layout;
-    GError *error = nullptr;
-    layout.ownMode = arv_camera_get_acquisition_mode(camera, &error);
-    if (error == nullptr && layout.ownMode != ARV_ACQUISITION_MODE_SINGLE_FRAME &&
-        arv_camera_is_enumeration_entry_available(camera, "AcquisitionMode", "SingleFrame", &error) &&
-        error == nullptr) {
-        arv_camera_set_acquisition_mode(camera, ARV_ACQUISITION_MODE_SINGLE_FRAME, &error);
-        layout.switched = error == nullptr;
-    }
-    // A camera without the feature is grabbed in the mode it is in; one that no longer answers is not.
-    QCam_Err status = error != nullptr ? takeStatus(&error) : QCam_Err{qerrSuccess};
-    return status == qerrUnplugged ? status : QCam_Err{qerrSuccess};
-}
 
 QCam_Err grabOnce(CameraRecord *record, CameraFrame *frame) {
     // Everything that can refuse the grab is asked before a stream exists, so that a refused grab
@@ -243,7 +240,7 @@ QCam_Err grabOnce(CameraRecord *record, CameraFrame *frame) {
     // A series asks it once: every request of a grab is a moment in which the camera's going away
     // costs Aravis' retries rather than our own check's fraction of a second.
     if (!record->inSeries) {
-        QCam_Err status = readLayout(record);
+        QCam_Err status = genicamReadLayout(record->camera, &record->layout);
         if (status != qerrSuccess) {
             return status;
         }
@@ -256,13 +253,15 @@ QCam_Err grabOnce(CameraRecord *record, CameraFrame *frame) {
         return qerrBufferTooSmall;
     }
     if (!record->inSeries) {
-        QCam_Err status = switchToSingleFrame(record);
+        // One frame is a single-frame acquisition: a camera in continuous mode would go on counting
+        // frames between the one taken and the stop. Its own mode is put back when the series ends.
+        QCam_Err status = genicamSwitchMode(record->camera, ARV_ACQUISITION_MODE_SINGLE_FRAME, &record->layout);
         if (status != qerrSuccess) {
             return status;
         }
         record->inSeries = true;
     }
-    return acquireInto(record, frame, info);
+    return acquireInto(record, frame);
 }
 
 }  // namespace

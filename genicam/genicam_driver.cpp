@@ -9,6 +9,7 @@
 #include "genicam_cameras.h"
 #include "genicam_gvcp.h"
 #include "genicam_settings.h"
+#include "genicam_stream.h"
 #include "driver_extensions.h"
 #include "genicam_state.h"
 #include "qcam_driver.h"
@@ -137,6 +138,7 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_OpenCamera(int32_t cameraId, QCam_Handle *han
     record.camera = camera;
     record.stream = nullptr;
     record.inSeries = false;
+    record.run = StreamRun{};
     record.gone = false;
     record.controlLost = 0;
     record.lostHandler = g_signal_connect(arv_camera_get_device(camera), "control-lost", G_CALLBACK(onControlLost), &record);
@@ -178,6 +180,9 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_GrabFrame(QCam_Handle handle, CameraFrame *fr
     if (record == nullptr || frame == nullptr || frame->pBuffer == nullptr) {
         return qerrInvalidValue;
     }
+    if (record->run.running) {
+        return qerrBusy;  // the camera is streaming into the caller's buffers
+    }
     return genicamGrab(record, frame);
 }
 
@@ -192,6 +197,9 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_CloseCamera(QCam_Handle handle) {
     // A camera gone costs Aravis' own waits here (its end of the stream, its release of control), no
     // more: one that stopped answering since the last call is spared the acquisition mode's restore.
     g_signal_handler_disconnect(arv_camera_get_device(record->camera), record->lostHandler);
+    if (record->run.running) {
+        genicamEndStream(record);
+    }
     if (record->inSeries && record->layout.switched) {
         genicamCheckGone(record);
     }

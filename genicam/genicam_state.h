@@ -6,6 +6,7 @@
 
 #include <arv.h>
 
+#include "genicam_frame_ids.h"
 #include "genicam_settings.h"
 #include "genicam_tables.h"
 #include "qcam_driver.h"
@@ -17,13 +18,30 @@ enum {
 
 // What the first grab of a series asks the camera before its frame. It stays with the kept stream:
 // while that lives, nothing has changed the camera (settings end it), so a series asks no more of it.
+// A stream's start asks the same.
 struct SeriesLayout {
     uint32_t pixelFormat;
     guint payload;
     gint width;
     gint height;
-    bool switched;               // the camera set to single-frame acquisition for the series' grabs
-    ArvAcquisitionMode ownMode;  // its mode before, put back when the series ends
+    bool switched;               // the camera's acquisition mode set for the series' grabs (single
+                                 // frame) or for the stream (continuous)
+    ArvAcquisitionMode ownMode;  // its mode before, put back when the series or the stream ends
+};
+
+// A continuous acquisition of the open (TavikDriver_StreamStart), from its start to its stop or the close.
+struct StreamRun {
+    bool running;
+    ArvStream *stream;  // holds the caller's queued and filled buffers
+    SeriesLayout layout;
+    uint32_t bufferSize;
+    FrameIdWidth idWidth;
+    FrameIdCount ids;
+    // The camera's last sign of life (a frame, or an answer to our question), monotonic microseconds;
+    // when the next question may be asked; and the questions left unanswered since that sign.
+    gint64 lastSign;
+    gint64 nextQuestion;
+    int unanswered;
 };
 
 // A camera the driver has listed: its place in the table is its cameraId (index + 1), and, while it
@@ -41,6 +59,7 @@ struct CameraRecord {
     ArvStream *stream;  // kept from a grab whose frame came back whole, for the next grab; or null
     bool inSeries;      // layout holds what the series' first grab asked; the mode switched stays so
     SeriesLayout layout;
+    StreamRun run;      // running while the caller streams; a grab then answers qerrBusy
     // The camera gone, for this open: set by a control request it left unanswered or by our own check.
     bool gone;
     int controlLost;    // set from Aravis' heartbeat thread (its control-lost signal): read atomically
