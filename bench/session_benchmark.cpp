@@ -230,7 +230,12 @@ bool sessionStream(const BenchmarkSetup &setup, std::vector<StreamFigures> *figu
     double wall = secondsFrom(first, last);
     measured.cpuShare = wall > 0 ? (cpuSeconds() - cpuStart) / wall : 0;
     measured.rate = wall > 0 ? static_cast<double>(measured.frames - 1) / wall : 0;
-    stopCameraSessionStream(session, nullptr);
+    SessionStreamState state{};
+    stopCameraSessionStream(session, &state);
+    if (!state.streamed) {
+        // One acquisition per frame has no frame ids to count lost frames by.
+        fprintf(stderr, "session_benchmark: the driver has no stream: its lost frames are not counted\n");
+    }
     bool closed = closeCameraSession(session, nullptr) == qerrSuccess;
     if (measured.frames < 2) {
         fprintf(stderr, "session_benchmark: the session's stream gave %llu frames\n",
