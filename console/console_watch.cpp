@@ -41,9 +41,10 @@ struct WatchCounts {
     uint64_t failed;  // taken with a status other than 0
 };
 
-void printWatchLine(const WatchCounts &counts, double rate, const char *lead, const char *tail) {
-    printf("tavik_grab: %s%llu frames%s, %.1f frames/s, %llu lost", lead, static_cast<unsigned long long>(counts.frames),
-           tail, rate, static_cast<unsigned long long>(counts.lost));
+// "tavik_grab: F frames, R frames/s, L lost", during the frames' count (" in T s" for the whole watch).
+void printWatchLine(const WatchCounts &counts, double rate, const char *during) {
+    printf("tavik_grab: %llu frames%s, %.1f frames/s, %llu lost", static_cast<unsigned long long>(counts.frames),
+           during, rate, static_cast<unsigned long long>(counts.lost));
     if (counts.failed > 0) {
         printf(", %llu failed", static_cast<unsigned long long>(counts.failed));
     }
@@ -86,7 +87,7 @@ RunEnd watchStream(CameraSession *session, const ConsoleOptions *options, void *
         WatchClock::time_point now = WatchClock::now();
         if (secondsBetween(started, now) >= static_cast<double>(lines + 1)) {
             double interval = secondsBetween(lastLine, now);
-            printWatchLine(*counts, static_cast<double>(counts->frames - framesAtLastLine) / interval, "", "");
+            printWatchLine(*counts, static_cast<double>(counts->frames - framesAtLastLine) / interval, "");
             lastLine = now;
             framesAtLastLine = counts->frames;
             lines = static_cast<uint64_t>(secondsBetween(started, now));
@@ -163,7 +164,7 @@ int runConsoleWatch(const ConsoleOptions *options) {
     if (started) {
         char during[48];
         snprintf(during, sizeof during, " in %.1f s", seconds);
-        printWatchLine(counts, seconds > 0 ? static_cast<double>(counts.frames) / seconds : 0.0, "", during);
+        printWatchLine(counts, seconds > 0 ? static_cast<double>(counts.frames) / seconds : 0.0, during);
     }
     if (end == runEndInterrupted) {
         printf("tavik_grab: Interrupted after %llu frames.\n", static_cast<unsigned long long>(counts.frames));
