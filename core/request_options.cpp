@@ -77,6 +77,12 @@ const RequestOptionRow rows[] = {
     {{nullptr, "--save", nullptr}, valueFile, 0, 0, false, {nullptr, "{option} needs a file name", nullptr}},
     // requestOverwrite: an existing file replaced.
     {{nullptr, "--overwrite", nullptr}, valueFlag, 0, 0, false, {nullptr, nullptr, nullptr}},
+    // requestWatch: the console keeps the camera open, its stream in the background, and prints one line a
+    // second (frames, rate, lost) until Ctrl-C or --frames N.
+    {{nullptr, "--watch", nullptr}, valueFlag, 0, 0, false, {nullptr, nullptr, nullptr}},
+    // requestLive: python3 -m tavik_grab shows the newest frame in a window as it comes; the console has
+    // no window and refuses it.
+    {{nullptr, "--live", nullptr}, valueFlag, 0, 0, false, {nullptr, nullptr, nullptr}},
 };
 static_assert(sizeof rows / sizeof rows[0] == requestOptionCount, "one row for each RequestOption");
 
@@ -101,6 +107,11 @@ const OptionPair pairs[] = {
     {requestList, excludes, requestFrames, "{option} grabs no frame: give {other} without {option}"},
     {requestList, excludes, requestLayout, "{option} grabs no frame: give {other} without {option}"},
     {requestList, excludes, requestStream, "{option} grabs no frame: give {other} without {option}"},
+    {requestList, excludes, requestWatch, "{option} grabs no frame: give {other} without {option}"},
+    {requestList, excludes, requestLive, "{option} grabs no frame: give {other} without {option}"},
+    // A watch and a live view show the frames as they come and keep none of them.
+    {requestWatch, excludes, requestSave, "{option} keeps no frame: give {other} without {option}"},
+    {requestLive, excludes, requestSave, "{option} keeps no frame: give {other} without {option}"},
 };
 
 const char repeatedRefusal[] = "{option} is given twice";

@@ -18,6 +18,8 @@ enum RequestOption {
     requestStream,
     requestSave,
     requestOverwrite,
+    requestWatch,
+    requestLive,
     requestOptionCount
 };
 

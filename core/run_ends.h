@@ -46,7 +46,7 @@ enum RunEnd {
     runEndFileExists,         // a save to an existing file, overwriting not asked for
     runEndSaveFailed,
     runEndReportNotWritten,   // the console: standard output closed or full
-    runEndInterrupted,        // the console: a recording stopped by Ctrl-C
+    runEndInterrupted,        // the console: a recording or a watch stopped by Ctrl-C
     runEndMatrixFailed,       // the plug-in: the host gave no matrix or struct
     runEndForked,             // Python: a process forked while another thread grabbed
     runEndAnswered,           // the console and python3 -m tavik_grab: --help or --version answered

@@ -12,7 +12,7 @@ base_packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev
 # readers its tests check the frame files with (tifffile, libtiff's tiffinfo, and ImageJ run headless
 # under xvfb-run); mypy, which checks its types; and what pip and python3 -m build need to build it
 # offline in a virtual environment.
-python_packages=(python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-pil python3-tifffile libtiff-tools
+python_packages=(python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-pil python3-tifffile python3-matplotlib libtiff-tools
                  imagej xvfb python3-mypy python3-setuptools python3-wheel python3-build python3-venv)
 python3_debian=/usr/bin/python3
 # The GenICam driver: Aravis (its pkg-config file names libusb) found through pkg-config, the fake

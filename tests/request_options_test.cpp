@@ -48,6 +48,12 @@ TEST(RequestOptions, CombinationsAreRefusedInEachFrontEndsWords) {
         {frontEndCommandLine, bits({requestList, requestOverwrite}), "--overwrite goes with --save FILE"},
         {frontEndCommandLine, bits({requestList, requestSave, requestOverwrite}),
          "--list grabs nothing to save: give --save without --list"},
+        // A watch and a live view keep no frame, and a list opens no camera to watch.
+        {frontEndCommandLine, bits({requestWatch, requestSave}), "--watch keeps no frame: give --save without --watch"},
+        {frontEndCommandLine, bits({requestLive, requestSave, requestOverwrite}),
+         "--live keeps no frame: give --save without --live"},
+        {frontEndCommandLine, bits({requestList, requestLive}), "--list grabs no frame: give --live without --list"},
+        {frontEndCommandLine, bits({requestWatch, requestFrames, requestSettings, requestStream, requestQuiet}), ""},
         // What each front end takes together.
         {frontEndPlugin, bits({requestList, requestQuiet}), ""},
         {frontEndCommandLine, bits({requestList, requestQuiet}), ""},
