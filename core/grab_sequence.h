@@ -121,8 +121,10 @@ enum GrabEnd {
     grabFrameHandedBack,  // the grab was attempted; grabStatus and closeStatus say how it went
     grabNoSuchCamera,     // the chosen position or uniqueId is not in the list; fail was called
     grabListed,           // a list-only request: cameras and cameraCount hold the list
-    grabSettingsNotSupported  // the request has settings and the driver cannot apply any: nothing was
+    grabSettingsNotSupported, // the request has settings and the driver cannot apply any: nothing was
                               // opened; fail was called
+    grabCameraOpened,         // a session's open (camera_session.h): the camera is open and stays so
+    grabSessionBusy           // a grab on a session whose background stream runs: nothing done; fail was called
 };
 
 // How a stream ended; streamRanToEnd also for a stream that the hook stopped (see stopped).
