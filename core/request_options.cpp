@@ -111,6 +111,8 @@ const RequestOptionRow rows[] = {
      0,
      false,
      {"{option} takes a feature's name, as 'ExposureTime'", nullptr, nullptr}},
+    // requestSet: features set on the open camera, in the settings' forms, a stream running or not.
+    {{"Set", nullptr, nullptr}, valueSettings, 0, settingsTextSize - 1, false, {nullptr, nullptr, nullptr}},
     {{"Features", nullptr, nullptr}, valueFlag, 0, 0, false, {nullptr, nullptr, nullptr}},
     // requestTrigger: the camera's software trigger, TriggerSoftware.
     {{"Trigger", nullptr, nullptr}, valueFlag, 0, 0, false, {nullptr, nullptr, nullptr}},
@@ -148,6 +150,7 @@ const OptionPair pairs[] = {
     {requestGetData, needs, requestSession, sessionNeeded},
     {requestStop, needs, requestSession, sessionNeeded},
     {requestGet, needs, requestSession, sessionNeeded},
+    {requestSet, needs, requestSession, sessionNeeded},
     {requestFeatures, needs, requestSession, sessionNeeded},
     {requestTrigger, needs, requestSession, sessionNeeded},
     {requestClose, needs, requestSession, sessionNeeded},
@@ -169,7 +172,7 @@ constexpr uint32_t bitOf(RequestOption option) {
 constexpr uint32_t grabOnSession = bitOf(requestFrames) | bitOf(requestSettings) | bitOf(requestLayout) |
                                    bitOf(requestQuiet) | bitOf(requestStream);
 constexpr uint32_t sessionCalls = bitOf(requestStart) | bitOf(requestRing) | bitOf(requestPeek) |
-                                  bitOf(requestGetData) | bitOf(requestStop) | bitOf(requestGet) |
+                                  bitOf(requestGetData) | bitOf(requestStop) | bitOf(requestGet) | bitOf(requestSet) |
                                   bitOf(requestFeatures) | bitOf(requestTrigger) | bitOf(requestClose);
 constexpr uint32_t onSession = bitOf(requestSession) | bitOf(requestQuiet);
 const char callOfItsOwn[] = "{option} is a call of its own on a session: give {other} without {option}";
@@ -178,11 +181,12 @@ const OptionCompanions companionRules[] = {
     {requestOpen, bitOf(requestCamera) | bitOf(requestUniqueId) | bitOf(requestSettings) | bitOf(requestQuiet),
      "{option} takes 'Camera', 'UniqueId', 'Settings' and 'Quiet' alone: give {other} in a call on the session it "
      "returns"},
-    {requestStart, onSession | bitOf(requestRing), callOfItsOwn},
+    {requestStart, onSession | bitOf(requestRing) | bitOf(requestStream), callOfItsOwn},
     {requestPeek, onSession | bitOf(requestLayout), callOfItsOwn},
     {requestGetData, onSession | bitOf(requestLayout), callOfItsOwn},
     {requestStop, onSession, callOfItsOwn},
     {requestGet, onSession, callOfItsOwn},
+    {requestSet, onSession, callOfItsOwn},
     {requestFeatures, onSession, callOfItsOwn},
     {requestTrigger, onSession, callOfItsOwn},
     {requestClose, onSession, callOfItsOwn},

@@ -28,6 +28,7 @@ enum RequestOption {
     requestGetData,
     requestStop,
     requestGet,
+    requestSet,
     requestFeatures,
     requestTrigger,
     requestClose,
