@@ -264,10 +264,15 @@ uint32_t closeEveryCameraSession(void) {
     }
 }
 
-void abandonEveryCameraSession(void) {
-    // The table's lock may be held by a thread the child does not have: made afresh, not taken.
+uint32_t abandonEveryCameraSession(void) {
+    // The table's lock may be held by a thread the child does not have: read without it, made afresh.
+    uint32_t forgotten = 0;
+    for (const CameraSession *session : table.open) {
+        forgotten += session != nullptr ? 1 : 0;
+    }
     new (&table) SessionTable();
     resetDriverCallsAfterFork();
+    return forgotten;
 }
 
 CameraSession *findCameraSession(uint32_t id) {

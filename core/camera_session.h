@@ -84,8 +84,9 @@ uint32_t closeEveryCameraSession(void);
 
 // In a child process forked from one with sessions: forgets every session without calling the
 // driver or touching their threads and locks (neither is the child's), so that the child's exit
-// closes nothing of its parent's cameras. Their memory is left as it is.
-void abandonEveryCameraSession(void);
+// closes nothing of its parent's cameras, and makes the driver's lock afresh. Their memory is left as
+// it is. The number of sessions forgotten: a front end whose child found any trusts the driver no more.
+uint32_t abandonEveryCameraSession(void);
 
 // The session whose id this is, or null: closed, abandoned, or never opened in this process. Ids
 // count from 1 and are never given twice in a process, so a handle kept past its close stays invalid.

@@ -84,6 +84,10 @@ struct GrabRequest {
     // each time) all the same, for time-lapse work. One frame, and a driver of the six operations,
     // always grab one acquisition per frame.
     bool oneAcquisitionPerFrame;
+    // How long a take from the stream waits for a frame before the stream ends; 0: streamTakeTimeoutMs.
+    // A front end's timeout per call (a camera session's grab); one acquisition per frame waits as
+    // long as the driver's grab does.
+    uint32_t streamTimeoutMs;
 
     // Features to set on the camera (NAME=VALUE pairs separated by spaces, as the front end built
     // them), applied once after the open and before the image-size query, so that a feature that

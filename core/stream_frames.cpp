@@ -63,6 +63,10 @@ struct StreamLoop {
     GrabOutcome *outcome;
 };
 
+uint32_t takeTimeoutMs(const GrabRequest *request) {
+    return request->streamTimeoutMs > 0 ? request->streamTimeoutMs : uint32_t{streamTakeTimeoutMs};
+}
+
 // The end of a stream that stopped before its last frame, said once.
 void endEarly(StreamLoop *loop, GrabStreamEnd end, QCam_Err status) {
     GrabOutcome *outcome = loop->outcome;
@@ -78,7 +82,7 @@ void endEarly(StreamLoop *loop, GrabStreamEnd end, QCam_Err status) {
         break;
     case streamTimedOut:
         reportCameraStatus(sink, status);
-        sink(timedOutFormat, static_cast<unsigned>(streamTakeTimeoutMs), taken, asked);
+        sink(timedOutFormat, static_cast<unsigned>(takeTimeoutMs(loop->request)), taken, asked);
         break;
     case streamTakeFailed:
         reportCameraStatus(sink, status);
@@ -190,7 +194,7 @@ bool takeOneFrame(StreamLoop *loop, uint32_t k) {
         return false;
     }
     StreamFrame taken{};
-    QCam_Err status = driverStreamTake(loop->driver, loop->handle, streamTakeTimeoutMs, &taken);
+    QCam_Err status = driverStreamTake(loop->driver, loop->handle, takeTimeoutMs(request), &taken);
     if (status != qerrSuccess) {
         endEarly(loop, status == qerrLostSync ? streamTimedOut : streamTakeFailed, status);
         return false;
