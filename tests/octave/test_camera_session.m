@@ -146,4 +146,12 @@ expect_equal (error_of ("Session", handle), "tavik_grab:badSession", "closed");
 clear cam  # a delete after the close closes nothing
 expect_equal (qcamsim_call_count ("close"), qcamsim_call_count ("open"), "every camera closed");
 
+## The help of each, beside the plug-in.
+text = evalc ("help tavikmex_grab");
+for phrase = {"'Open'", "'Session', H", "'Peek'", "'GetData', N", "'Trigger'", "tavik_grab:badSession", "CLEAR MEX"}
+  assert (! isempty (strfind (text, phrase{1})), "help tavikmex_grab lacks '%s'", phrase{1});
+end
+assert (! isempty (strfind (evalc ("help tavik_grab_camera"), "CAM.getdata(N)")), "help tavik_grab_camera");
+assert (! isempty (strfind (evalc ("help tavik_grab_live"), "TAVIK_GRAB_LIVE(N)")), "help tavik_grab_live");
+
 disp ("camera session: ok");
