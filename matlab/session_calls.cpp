@@ -11,18 +11,6 @@
 
 namespace {
 
-// The open's failure as the sequence handed it to fail, raised once the open has returned.
-struct HeldFailure {
-    bool failed;
-    char text[grabFailureTextBytes];
-};
-
-void holdFailure(void *context, const char *message) {
-    HeldFailure *held = static_cast<HeldFailure *>(context);
-    held->failed = true;
-    snprintf(held->text, sizeof held->text, "%s", message != nullptr ? message : "");
-}
-
 // The open asks no buffer of its front end.
 void *noAllocation(void *, size_t) {
     return nullptr;
@@ -72,6 +60,12 @@ void closeSession(const GrabArguments *arguments, CameraSession *session) {
 }
 
 }  // namespace
+
+void holdFailure(void *context, const char *message) {
+    HeldFailure *held = static_cast<HeldFailure *>(context);
+    held->failed = true;
+    snprintf(held->text, sizeof held->text, "%s", message != nullptr ? message : "");
+}
 
 void openSessionCall(const GrabArguments *arguments, mxArray *outputs[]) {
     if (!reservePrintBuffer(1)) {

@@ -6,6 +6,14 @@
 #include "grab_arguments.h"
 #include "mex.h"
 
+// A failure as the core handed it to fail, raised once the core's call has returned (an open, a grab
+// on a session): a front end's fail that returns, so that nothing of the core's is cut short.
+struct HeldFailure {
+    bool failed;
+    char text[grabFailureTextBytes];
+};
+void holdFailure(void *context, const char *message);
+
 // 'Open': the camera the inputs choose opened and set, as a grab opens it, and kept open; its handle
 // (a double) into the first output. The handle's scalar is made before the camera is opened; the
 // open's texts are printed after it, and a host that ends the call there leaves the session to be

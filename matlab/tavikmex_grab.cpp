@@ -1,7 +1,5 @@
-// The plug-in's gateway: its inputs read, then a grab with the host's printing and error call and a pixel buffer of our own.
+// The plug-in's gateway: its inputs read, then a grab (on an open session's camera too) with the host's printing and error call and a pixel buffer of our own, or a session's call.
 #include "mex.h"
-
-#include <stdio.h>
 
 #include "call_state.h"
 #include "camera_list.h"
@@ -23,20 +21,6 @@ void failWithHostError(void *context, const char *message) {
     const GrabOutcome *outcome = static_cast<const GrabOutcome *>(context);
     endCall(nullptr, 0, nullptr);
     raiseRunEnd(runEndOfOutcome(outcome), message);
-}
-
-// A grab on a session: the failure is held and raised once the grab has returned, the camera open
-// and the session as it was. context is the run's HeldGrabFailure.
-struct HeldGrabFailure {
-    GrabOutcome *outcome;
-    bool failed;
-    char text[grabFailureTextBytes];
-};
-
-void holdGrabFailure(void *context, const char *message) {
-    HeldGrabFailure *held = static_cast<HeldGrabFailure *>(context);
-    held->failed = true;
-    snprintf(held->text, sizeof held->text, "%s", message != nullptr ? message : "");
 }
 
 // The plug-in's buffers are its call state's, one call at a time: the context is not needed.
@@ -135,9 +119,11 @@ void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxAr
     frontEnd.fail = failWithHostError;
     frontEnd.acceptLoadedDriver = true;
     frontEnd.context = &outcome;
-    HeldGrabFailure held{&outcome, false, ""};
+    // On a session the failure is held and raised once the grab has returned, the camera open and the
+    // session as it was.
+    HeldFailure held{false, ""};
     if (session != nullptr) {
-        frontEnd.fail = holdGrabFailure;
+        frontEnd.fail = holdFailure;
         frontEnd.context = &held;
     }
     const GrabRequest request = grabRequestFor(arguments, grabStatuses, frameStamps);
