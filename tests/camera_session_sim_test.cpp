@@ -176,7 +176,8 @@ TEST_F(SimSessionTest, OneCallGrabBesideAStreamingSession) {
     EXPECT_EQ(outcome.end, grabCameraInUse);
     SessionStreamState before{};
     cameraSessionStreamState(session, &before);
-    takeFramesOf(session, 0, 5);
+    // The ring may already hold every frame delivered so far: one more than it held is a new delivery.
+    takeFramesOf(session, 0, before.inRing + 1);
     SessionStreamState after{};
     cameraSessionStreamState(session, &after);
     EXPECT_TRUE(after.running);
