@@ -1,6 +1,6 @@
 # The bundle a user downloads and unpacks (cpack in a build folder): tavik_grab-VERSION-PLATFORM.zip
 # for Windows (win32, win64), .tar.gz elsewhere (linux-x86_64). One flat folder holds the console, the
-# plug-in with its help text and README.txt; the simulated driver waits in simulator/, never beside
+# plug-in with its help text, its class tavik_grab_camera and live view tavik_grab_live, and README.txt; the simulated driver waits in simulator/, never beside
 # the deliverables, so that an unpacked bundle cannot grab from it by accident. Its install rules
 # belong to the component "bundle" alone, which cmake --install leaves out unless asked for it.
 
@@ -56,7 +56,7 @@ configure_file(${bundle_readme} ${bundle_readme_file} @ONLY NEWLINE_STYLE ${bund
 install(TARGETS tavik_grab RUNTIME DESTINATION . COMPONENT bundle EXCLUDE_FROM_ALL)
 if(TARGET tavikmex_grab)
   install(TARGETS tavikmex_grab LIBRARY DESTINATION . COMPONENT bundle EXCLUDE_FROM_ALL)
-  install(FILES ${TAVIKMEX_HELP} DESTINATION . COMPONENT bundle EXCLUDE_FROM_ALL)
+  install(FILES ${TAVIKMEX_MFILES} DESTINATION . COMPONENT bundle EXCLUDE_FROM_ALL)
 endif()
 install(FILES ${bundle_readme_file} DESTINATION . COMPONENT bundle EXCLUDE_FROM_ALL)
 install(PROGRAMS $<TARGET_FILE:QCamDriver> DESTINATION simulator COMPONENT bundle EXCLUDE_FROM_ALL)

@@ -2,7 +2,8 @@
 # installed, and the install layout (cmake --install BUILD --prefix DIR).
 #
 #   DIR/bin/tavik_grab                    the console
-#   DIR/lib/tavik_grab/                   the plug-in(s) and tavikmex_grab.m: the folder for the host's path
+#   DIR/lib/tavik_grab/                   the plug-in(s), tavikmex_grab.m, tavik_grab_camera.m and
+#                                         tavik_grab_live.m: the folder for the host's path
 #   DIR/lib/libQCamDriver.so              the driver, when one is installed (the vendor's, or the simulator)
 #
 # Each deliverable finds a driver beside itself or in DIR/lib, or on the loader's path; never in the
@@ -30,5 +31,5 @@ foreach(plugin tavikmex_grab tavikmex_grab_matlab)
   endif()
 endforeach()
 if(plugins_built)
-  install(FILES ${TAVIKMEX_HELP} DESTINATION ${TAVIK_PLUGIN_DESTINATION})
+  install(FILES ${TAVIKMEX_MFILES} DESTINATION ${TAVIK_PLUGIN_DESTINATION})
 endif()

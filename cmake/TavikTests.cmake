@@ -46,17 +46,18 @@ function(tavik_sanitizer_preload var)
 endfunction()
 
 # tavik_add_octave_test(NAME EVAL CODE PATH FOLDER... [ADDRESS_SPACE_KIB KIB] [ENVIRONMENT_MODIFICATION OP...]
-#                       [LABELS LABEL...]):
+#                       [LABELS LABEL...] [LAUNCHER COMMAND...]):
 # CODE run by octave-cli without the GUI, the user's start-up files or history, with FOLDERs on
 # Octave's path. ADDRESS_SPACE_KIB runs it under that address-space cap (ulimit -v), so that the C heap
-# and the host really run out. Labelled octave, and LABELS too.
+# and the host really run out. LAUNCHER runs octave-cli (xvfb-run -a, for figures). Labelled octave,
+# and LABELS too.
 function(tavik_add_octave_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EVAL;ADDRESS_SPACE_KIB" "PATH;ENVIRONMENT_MODIFICATION;LABELS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EVAL;ADDRESS_SPACE_KIB" "PATH;ENVIRONMENT_MODIFICATION;LABELS;LAUNCHER")
   set(labels octave ${arg_LABELS})
   if(NOT arg_EVAL OR NOT arg_PATH OR arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tavik_add_octave_test(${name}): give EVAL and PATH (unknown: ${arg_UNPARSED_ARGUMENTS})")
   endif()
-  set(octave ${OctaveMex_OCTAVE_CLI} --no-gui --norc --no-history)
+  set(octave ${arg_LAUNCHER} ${OctaveMex_OCTAVE_CLI} --no-gui --norc --no-history)
   foreach(folder IN LISTS arg_PATH)
     list(APPEND octave --path ${folder})
   endforeach()

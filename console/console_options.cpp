@@ -9,6 +9,8 @@
 const char consoleUsage[] =
     "Usage: tavik_grab [--camera K | --unique-id U] [--frames N [--no-stream]] [--set NAME=VALUE]...\n"
     "                  [--save FILE [--overwrite]] [--quiet]\n"
+    "       tavik_grab --watch [--camera K | --unique-id U] [--frames N] [--no-stream] [--set NAME=VALUE]...\n"
+    "                  [--quiet]\n"
     "       tavik_grab --list [--quiet]\n"
     "       tavik_grab --help | -h | --version\n"
     "Grabs from a camera through QCamDriver and prints every field of each frame record.\n"
@@ -31,6 +33,11 @@ const char consoleUsage[] =
     "                  page a frame, each written as it is grabbed, on a thread of its own from a ring of\n"
     "                  8 buffers on a stream), .png or .pgm (one frame)\n"
     "  --overwrite     replace FILE when it exists (else it is kept and nothing is grabbed)\n"
+    "  --watch         keep the camera open with its stream running in the background and print one\n"
+    "                  line a second, \"tavik_grab: F frames, R frames/s, L lost\" (every frame so far, the\n"
+    "                  rate over the last second, the frames the camera sent that the watch did not get),\n"
+    "                  until Ctrl-C, or with --frames N until N frames came; then the stream is stopped,\n"
+    "                  the camera closed and one line said of the whole watch\n"
     "  --list          list the cameras only, then the driver's file and name; no camera is opened,\n"
     "                  so it takes none of the grab's options (--quiet alone)\n"
     "  --quiet         no banner and no camera list: only failures (and the frame reports)\n"
@@ -41,8 +48,9 @@ const char consoleUsage[] =
     "(refused, or a driver that cannot apply them), the image-size query or an allocation failed, 2 no\n"
     "camera, the chosen camera in use or not in the list, or a bad argument, 3 reported but a grab, the\n"
     "stream (ended early, or its stop failed) or the close failed, 4 the report could not be written to\n"
-    "standard output (closed or full), whatever else happened, 5 the frames could not be saved to FILE, 130 a recording stopped by Ctrl-C (FILE holds the\n"
-    "frames grabbed until then).\n";
+    "standard output (closed or full), whatever else happened, 5 the frames could not be saved to FILE,\n"
+    "130 a recording stopped by Ctrl-C (FILE holds the frames grabbed until then) or a watch stopped by\n"
+    "Ctrl-C (the camera closed all the same).\n";
 
 ConsoleParse parseConsoleOptions(int argc, const char *const *argv, ConsoleOptions *options, char *error,
                                  size_t errorSize) {
@@ -64,7 +72,8 @@ ConsoleParse parseConsoleOptions(int argc, const char *const *argv, ConsoleOptio
         RequestOption option = findRequestOption(frontEndCommandLine, argument, nameLength);
         const RequestOptionRow *row = option != requestOptionCount ? requestOptionRow(option) : nullptr;
         bool flag = row != nullptr && (row->kind == valueFlag || row->kind == valueTruth);
-        if (row == nullptr || (flag && equals != nullptr)) {
+        // python3 -m tavik_grab's live view needs a window, which the console has not.
+        if (row == nullptr || option == requestLive || (flag && equals != nullptr)) {
             snprintf(error, errorSize, "unknown argument '%s'", argument);
             return consoleBadArgument;
         }
@@ -93,11 +102,13 @@ ConsoleParse parseConsoleOptions(int argc, const char *const *argv, ConsoleOptio
     }
     if ((request.given & requestOptionBit(requestFrames)) != 0) {
         options->frameCount = static_cast<uint32_t>(request.number[requestFrames]);
+        options->framesGiven = true;
     }
     options->listOnly = (request.given & requestOptionBit(requestList)) != 0;
     options->quiet = (request.given & requestOptionBit(requestQuiet)) != 0;
     options->oneAcquisitionPerFrame = (request.given & requestOptionBit(requestStream)) != 0;
     options->savePath = request.file[requestSave];
     options->overwrite = (request.given & requestOptionBit(requestOverwrite)) != 0;
+    options->watch = (request.given & requestOptionBit(requestWatch)) != 0;
     return consoleRun;
 }

@@ -1,5 +1,5 @@
 // The console tester's command line: which camera, how many frames, the camera's settings, list only, quiet,
-// the stream, save, help, version.
+// the stream, save, watch, help, version.
 #ifndef TAVIK_CONSOLE_CONSOLE_OPTIONS_H
 #define TAVIK_CONSOLE_CONSOLE_OPTIONS_H
 
@@ -14,12 +14,14 @@ struct ConsoleOptions {
     uint32_t cameraPosition;  // from --camera K: K - 1
     int64_t uniqueId;
     uint32_t frameCount;      // 1 unless --frames
+    bool framesGiven;         // --frames was given (a watch ends after frameCount frames only then)
     bool listOnly;
     bool quiet;
     bool oneAcquisitionPerFrame;  // --no-stream
     char settings[settingsTextSize];  // the --set pairs in their order, separated by spaces; empty: none
     const char *savePath;     // --save FILE: argv's own text; null without
     bool overwrite;           // --overwrite: an existing FILE is replaced
+    bool watch;               // --watch: the camera kept open, its stream watched until Ctrl-C or --frames N
 };
 
 enum ConsoleParse {

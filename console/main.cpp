@@ -5,6 +5,7 @@
 #include "console_grab.h"
 #include "console_options.h"
 #include "console_version.h"
+#include "console_watch.h"
 #include "run_ends.h"
 #include "standard_streams.h"
 
@@ -24,6 +25,9 @@ int runCommandLine(int argc, char **argv) {
         return runEndExitStatus(runEndBadArgument);
     case consoleRun:
         break;
+    }
+    if (options.watch) {
+        return runConsoleWatch(&options);
     }
     const ConsoleHeap standardHeap{calloc, free};
     return runConsoleGrabWith(&standardHeap, &options);

@@ -1,13 +1,14 @@
 // Says which driver was loaded, from the library that provides QCam_LoadDriver.
 #include "driver_identity.h"
 
+#include "driver_calls.h"
 #include "driver_extensions.h"
 #include "status_report.h"
 
 QCam_Err loadAndIdentifyDriver(MessageSink sink, DriverIdentity *identity) {
     identity->path[0] = '\0';
     identity->name = "";
-    QCam_Err status = QCam_LoadDriver();
+    QCam_Err status = driverLoad();
     if (status != qerrSuccess && status != qerrDriverAlreadyLoaded) {
         reportCameraStatus(sink, status);
         return status;

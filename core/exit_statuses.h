@@ -12,7 +12,8 @@ enum RunExitStatus {
     exitGrabOrCloseFailed = 3,  // reports printed, but a grab or the close failed
     exitReportNotWritten = 4,   // standard output was closed or took less than all of it; wins over the others
     exitSaveFailed = 5,         // the frames could not be saved (found before the load or after the grab)
-    exitInterrupted = 130,      // a recording stopped by Ctrl-C; the file holds the frames grabbed until then
+    exitInterrupted = 130,      // a recording stopped by Ctrl-C (the file holds the frames grabbed until then), or a
+                                // watch (the stream stopped and the camera closed all the same)
     exitBadArgument = 2,        // the command line was refused; nothing was loaded
     exitEmptyFrame = 2,         // python3 -m tavik_grab: the frame has no pixels, as scripts/grab says of one
     exitNone = -1               // an end that neither command reaches (the plug-in's own, say)

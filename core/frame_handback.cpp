@@ -63,7 +63,7 @@ void wake(FrameHandBack *handBack) {
 }  // namespace
 
 FrameHandBack *createFrameHandBack(uint32_t capacity) {
-    if (capacity == 0 || capacity > (SIZE_MAX - sizeof(FrameHandBack)) / sizeof(void *)) {
+    if (capacity == 0 || static_cast<size_t>(capacity) > (SIZE_MAX - sizeof(FrameHandBack)) / sizeof(void *)) {
         return nullptr;
     }
     FrameHandBack *handBack =

@@ -5,7 +5,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "driver_calls.h"
 #include "driver_extensions.h"
+#include "grab_phases.h"
 #include "status_report.h"
 #include "stream_frames.h"
 
@@ -32,11 +34,7 @@ static_assert(noSuchCameraBytes <= grabFailureTextBytes, "fits");
 // Used after the grabs and also where the run is abandoned after the open: a camera left open
 // stays locked for every later grab in the same host session.
 QCam_Err closeCameraReporting(const GrabFrontEnd *frontEnd, QCam_Handle handle) {
-    QCam_Err status = QCam_CloseCamera(handle);
-    if (reportCameraStatus(frontEnd->sink, status) != 0) {
-        frontEnd->sink("%s", closeFailedText);
-    }
-    return status;
+    return closeOpenedCamera(frontEnd->sink, handle);
 }
 
 // The end and step are set before fail is called: a fail that does not return reads them there.
@@ -48,19 +46,6 @@ bool endWithFailure(const GrabFrontEnd *frontEnd, GrabStep step, QCam_Err status
     return false;
 }
 
-// Null, empty or only spaces: a request without settings, which never asks for the driver's function.
-bool hasSettings(const char *settings) {
-    if (settings == nullptr) {
-        return false;
-    }
-    for (; *settings != '\0'; ++settings) {
-        if (*settings != ' ') {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool endWithSettingsNotSupported(const GrabFrontEnd *frontEnd, GrabOutcome *outcome) {
     outcome->end = grabSettingsNotSupported;
     frontEnd->fail(frontEnd->context, runEndRow(runEndSettingsNotSupported)->text);
@@ -69,35 +54,16 @@ bool endWithSettingsNotSupported(const GrabFrontEnd *frontEnd, GrabOutcome *outc
 
 // Applies the request's settings to the open camera. On a refusal the camera is closed and the grab
 // ends at grabStepSettings, with the driver's message (made safe to print) in fail's text.
-bool applySettings(const GrabFrontEnd *frontEnd, TavikDriverApplySettings apply, QCam_Handle handle,
-                   const char *settings, GrabOutcome *outcome) {
-    char reason[grabSettingsReasonBytes];
-    reason[0] = '\0';
-    QCam_Err status = apply(handle, settings, reason, sizeof reason);
-    if (reportCameraStatus(frontEnd->sink, status) == 0) {
+bool applySettings(const GrabFrontEnd *frontEnd, QCam_Handle handle, const char *settings, GrabOutcome *outcome) {
+    char message[grabFailureTextBytes];
+    QCam_Err status = applyCameraSettings(frontEnd->sink, handle, settings, message, sizeof message);
+    if (status == qerrSuccess) {
         return true;
-    }
-    reason[sizeof reason - 1] = '\0';  // a driver that filled the buffer without a terminator
-    size_t length = 0;
-    for (; reason[length] != '\0'; ++length) {
-        unsigned char c = static_cast<unsigned char>(reason[length]);
-        if (c < ' ' || c == 0x7f) {
-            reason[length] = ' ';
-        }
-    }
-    while (length > 0 && (reason[length - 1] == '.' || reason[length - 1] == ' ')) {
-        reason[--length] = '\0';
     }
     closeCameraReporting(frontEnd, handle);
     outcome->end = grabEndedByFailure;
     outcome->failedStep = grabStepSettings;
     outcome->failedStatus = status;
-    if (length == 0) {
-        frontEnd->fail(frontEnd->context, grabFailureMessage(grabStepSettings));
-        return false;
-    }
-    char message[sizeof settingsFailedFormat + sizeof reason];
-    snprintf(message, sizeof message, settingsFailedFormat, reason);
     frontEnd->fail(frontEnd->context, message);
     return false;
 }
@@ -200,30 +166,90 @@ bool runGrabSequence(const GrabFrontEnd *frontEnd, const GrabRequest *request, C
     if (outcome == nullptr) {
         outcome = &unused;
     }
+    QCam_Handle handle = 0;
+    uint32_t imageSize = 0;
+    if (!openChosenCamera(frontEnd, request, outcome, &handle, &imageSize)) {
+        return false;
+    }
+    if (!acquireFrames(frontEnd, request, handle, imageSize, frames, outcome, true)) {
+        return false;
+    }
+    outcome->closeStatus = closeCameraReporting(frontEnd, handle);
+    return true;
+}
+
+QCam_Err closeOpenedCamera(MessageSink sink, QCam_Handle handle) {
+    QCam_Err status = driverCloseCamera(handle);
+    if (reportCameraStatus(sink, status) != 0) {
+        sink("%s", closeFailedText);
+    }
+    return status;
+}
+
+bool hasSettings(const char *settings) {
+    if (settings == nullptr) {
+        return false;
+    }
+    for (; *settings != '\0'; ++settings) {
+        if (*settings != ' ') {
+            return true;
+        }
+    }
+    return false;
+}
+
+QCam_Err applyCameraSettings(MessageSink sink, QCam_Handle handle, const char *settings, char *message,
+                             size_t messageSize) {
+    char reason[grabSettingsReasonBytes];
+    reason[0] = '\0';
+    QCam_Err status = driverApplySettings(findDriverExtensions(), handle, settings, reason, sizeof reason);
+    if (reportCameraStatus(sink, status) == 0) {
+        return status;
+    }
+    reason[sizeof reason - 1] = '\0';  // a driver that filled the buffer without a terminator
+    size_t length = 0;
+    for (; reason[length] != '\0'; ++length) {
+        unsigned char c = static_cast<unsigned char>(reason[length]);
+        if (c < ' ' || c == 0x7f) {
+            reason[length] = ' ';
+        }
+    }
+    while (length > 0 && (reason[length - 1] == '.' || reason[length - 1] == ' ')) {
+        reason[--length] = '\0';
+    }
+    if (length == 0) {
+        snprintf(message, messageSize, "%s", grabFailureMessage(grabStepSettings));
+    } else {
+        snprintf(message, messageSize, settingsFailedFormat, reason);
+    }
+    return status;
+}
+
+bool openChosenCamera(const GrabFrontEnd *frontEnd, const GrabRequest *request, GrabOutcome *outcome,
+                      QCam_Handle *openedHandle, uint32_t *openedImageSize) {
     *outcome = GrabOutcome{};
     outcome->end = grabEndedByFailure;
     MessageSink sink = frontEnd->sink;
     MessageSink progress = request->progress != nullptr ? request->progress : sink;
-    const uint32_t frameCount = request->frameCount > 0 ? request->frameCount : 1;
 
     progress("%s", bannerText);
 
-    QCam_Err status = QCam_LoadDriver();
-    if (status == qerrDriverAlreadyLoaded && frontEnd->acceptLoadedDriver) {
+    QCam_Err status = driverLoad();
+    // A driver a session of this process loaded is this process' own: a grab beside it uses it.
+    if (status == qerrDriverAlreadyLoaded && (frontEnd->acceptLoadedDriver || openCameraSessionCount() > 0)) {
         progress("%s", alreadyLoadedText);
     } else if (reportCameraStatus(sink, status) != 0) {
         return endWithFailure(frontEnd, grabStepLoad, status, outcome);
     }
     // Looked up only now, in the driver just loaded; a request that lists only never opens a camera.
     const bool settingsAsked = !request->listOnly && hasSettings(request->settings);
-    TavikDriverApplySettings applySettingsFunction = settingsAsked ? findDriverExtensions()->applySettings : nullptr;
-    if (settingsAsked && applySettingsFunction == nullptr) {
+    if (settingsAsked && findDriverExtensions()->applySettings == nullptr) {
         return endWithSettingsNotSupported(frontEnd, outcome);
     }
 
     CameraListEntry *cameras = outcome->cameras;
     uint32_t cameraCount = qcamListCapacity;
-    status = QCam_ListCameras(cameras, &cameraCount);
+    status = driverListCameras(cameras, &cameraCount);
     if (reportCameraStatus(sink, status) != 0) {
         return endWithFailure(frontEnd, grabStepList, status, outcome);
     }
@@ -251,31 +277,40 @@ bool runGrabSequence(const GrabFrontEnd *frontEnd, const GrabRequest *request, C
         return endWithNoSuchCamera(frontEnd, request, outcome);
     }
     const CameraListEntry &chosen = cameras[position];
-    if (chosen.isOpen != 0) {
+    // A camera a session of this process holds is in use, whatever the driver lists of it.
+    if (chosen.isOpen != 0 || cameraOpenInSession(chosen.cameraId)) {
         sink("%s", inUseText);
         outcome->end = grabCameraInUse;
         return false;
     }
 
     QCam_Handle handle = 0;
-    status = QCam_OpenCamera(chosen.cameraId, &handle);
+    status = driverOpenCamera(chosen.cameraId, &handle);
     if (reportCameraStatus(sink, status) != 0) {
         return endWithFailure(frontEnd, grabStepOpen, status, outcome);
     }
     outcome->openedCamera = chosen;
     outcome->openedPosition = position;
 
-    if (settingsAsked && !applySettings(frontEnd, applySettingsFunction, handle, request->settings, outcome)) {
+    if (settingsAsked && !applySettings(frontEnd, handle, request->settings, outcome)) {
         return false;
     }
 
     uint32_t imageSize = 0;
-    status = QCam_GetInfo(handle, qcamInfoImageSize, &imageSize);
+    status = driverGetInfo(handle, qcamInfoImageSize, &imageSize);
     if (reportCameraStatus(sink, status) != 0) {
         closeCameraReporting(frontEnd, handle);
         return endWithFailure(frontEnd, grabStepInfo, status, outcome);
     }
+    *openedHandle = handle;
+    *openedImageSize = imageSize;
+    return true;
+}
 
+bool acquireFrames(const GrabFrontEnd *frontEnd, const GrabRequest *request, QCam_Handle handle, uint32_t imageSize,
+                   CameraFrame *frames, GrabOutcome *outcome, bool closeOnFailure) {
+    MessageSink sink = frontEnd->sink;
+    const uint32_t frameCount = request->frameCount > 0 ? request->frameCount : 1;
     // One block for the whole series, so that a front end has one buffer to hold and release.
     const DriverExtensions *extensions = findDriverExtensions();
     const bool stream = runTakesStream(request, frameCount, extensions);
@@ -288,7 +323,9 @@ bool runGrabSequence(const GrabFrontEnd *frontEnd, const GrabRequest *request, C
         buffer = frontEnd->allocZeroed(frontEnd->context, totalBytes);
     }
     if (buffer == nullptr) {
-        closeCameraReporting(frontEnd, handle);
+        if (closeOnFailure) {
+            closeCameraReporting(frontEnd, handle);
+        }
         return endWithFailure(frontEnd, grabStepAllocation, qerrSuccess, outcome);
     }
     outcome->allocatedSize = imageSize;
@@ -303,7 +340,6 @@ bool runGrabSequence(const GrabFrontEnd *frontEnd, const GrabRequest *request, C
 
     if (stream) {
         takeStreamFrames(frontEnd, request, extensions, handle, frames, imageSize, frameCount, outcome);
-        outcome->closeStatus = closeCameraReporting(frontEnd, handle);
         outcome->end = grabFrameHandedBack;
         return true;
     }
@@ -318,7 +354,7 @@ bool runGrabSequence(const GrabFrontEnd *frontEnd, const GrabRequest *request, C
             frame->bufferSize = imageSize;
         }
         void *part = frame->pBuffer;
-        QCam_Err grabStatus = QCam_GrabFrame(handle, frame);
+        QCam_Err grabStatus = driverGrabFrame(handle, frame);
         ++outcome->framesGrabbed;
         noteFrameStatus(sink, request, k, grabStatus, outcome);
         if (request->frameStamps != nullptr) {
@@ -338,8 +374,6 @@ bool runGrabSequence(const GrabFrontEnd *frontEnd, const GrabRequest *request, C
             }
         }
     }
-    outcome->closeStatus = closeCameraReporting(frontEnd, handle);
-
     outcome->end = grabFrameHandedBack;
     return true;
 }

@@ -84,6 +84,10 @@ struct GrabRequest {
     // each time) all the same, for time-lapse work. One frame, and a driver of the six operations,
     // always grab one acquisition per frame.
     bool oneAcquisitionPerFrame;
+    // How long a take from the stream waits for a frame before the stream ends; 0: streamTakeTimeoutMs.
+    // A front end's timeout per call (a camera session's grab); one acquisition per frame waits as
+    // long as the driver's grab does.
+    uint32_t streamTimeoutMs;
 
     // Features to set on the camera (NAME=VALUE pairs separated by spaces, as the front end built
     // them), applied once after the open and before the image-size query, so that a feature that
@@ -121,8 +125,10 @@ enum GrabEnd {
     grabFrameHandedBack,  // the grab was attempted; grabStatus and closeStatus say how it went
     grabNoSuchCamera,     // the chosen position or uniqueId is not in the list; fail was called
     grabListed,           // a list-only request: cameras and cameraCount hold the list
-    grabSettingsNotSupported  // the request has settings and the driver cannot apply any: nothing was
+    grabSettingsNotSupported, // the request has settings and the driver cannot apply any: nothing was
                               // opened; fail was called
+    grabCameraOpened,         // a session's open (camera_session.h): the camera is open and stays so
+    grabSessionBusy           // a grab on a session whose background stream runs: nothing done; fail was called
 };
 
 // How a stream ended; streamRanToEnd also for a stream that the hook stopped (see stopped).

@@ -77,10 +77,59 @@ const RequestOptionRow rows[] = {
     {{nullptr, "--save", nullptr}, valueFile, 0, 0, false, {nullptr, "{option} needs a file name", nullptr}},
     // requestOverwrite: an existing file replaced.
     {{nullptr, "--overwrite", nullptr}, valueFlag, 0, 0, false, {nullptr, nullptr, nullptr}},
+    // requestWatch: the console keeps the camera open, its stream in the background, and prints one line a
+    // second (frames, rate, lost) until Ctrl-C or --frames N.
+    {{nullptr, "--watch", nullptr}, valueFlag, 0, 0, false, {nullptr, nullptr, nullptr}},
+    // requestLive: python3 -m tavik_grab shows the newest frame in a window as it comes; the console has
+    // no window and refuses it.
+    {{nullptr, "--live", nullptr}, valueFlag, 0, 0, false, {nullptr, nullptr, nullptr}},
+    // requestOpen: the plug-in's session opened, its handle returned; Python's is tavik_grab.open().
+    {{"Open", nullptr, nullptr}, valueFlag, 0, 0, false, {nullptr, nullptr, nullptr}},
+    // requestSession: the handle 'Open' returned, a whole number a double holds exactly.
+    {{"Session", nullptr, nullptr},
+     valueWholeNumber,
+     1,
+     9007199254740992,
+     false,
+     {"{option} takes the handle that 'Open' returned", nullptr, nullptr}},
+    // requestStart: the session's stream started in the background, into a ring of 'Ring' frames.
+    {{"Start", nullptr, nullptr}, valueFlag, 0, 0, false, {nullptr, nullptr, nullptr}},
+    {{"Ring", nullptr, nullptr},
+     valueWholeNumber,
+     2,
+     4096,
+     false,
+     {"{option} takes a whole number of frames from {minimum} to {maximum}", nullptr, nullptr}},
+    // requestPeek: the stream's newest frame, left in the ring.
+    {{"Peek", nullptr, nullptr}, valueFlag, 0, 0, false, {nullptr, nullptr, nullptr}},
+    // requestGetData: the stream's oldest frames, taken out of the ring.
+    {{"GetData", nullptr, nullptr},
+     valueWholeNumber,
+     1,
+     4096,
+     false,
+     {"{option} takes a whole number of frames from {minimum} to {maximum}", nullptr, nullptr}},
+    {{"Stop", nullptr, nullptr}, valueFlag, 0, 0, false, {nullptr, nullptr, nullptr}},
+    // requestGet: one feature's value read back, by the camera's own name.
+    {{"Get", nullptr, nullptr},
+     valueWord,
+     0,
+     0,
+     false,
+     {"{option} takes a feature's name, as 'ExposureTime'", nullptr, nullptr}},
+    // requestSet: features set on the open camera, in the settings' forms, a stream running or not.
+    {{"Set", nullptr, nullptr}, valueSettings, 0, settingsTextSize - 1, false, {nullptr, nullptr, nullptr}},
+    {{"Features", nullptr, nullptr}, valueFlag, 0, 0, false, {nullptr, nullptr, nullptr}},
+    // requestTrigger: the camera's software trigger, TriggerSoftware.
+    {{"Trigger", nullptr, nullptr}, valueFlag, 0, 0, false, {nullptr, nullptr, nullptr}},
+    {{"Close", nullptr, nullptr}, valueFlag, 0, 0, false, {nullptr, nullptr, nullptr}},
 };
 static_assert(sizeof rows / sizeof rows[0] == requestOptionCount, "one row for each RequestOption");
+static_assert(requestOptionCount <= 32, "one bit of a uint32_t for each option");
 
 enum Relation { excludes, needs };
+
+const char sessionNeeded[] = "{option} goes with {other}, H: the handle that 'Open' returned";
 
 // The rules between two options, in the order they are checked, as templates of {option} and
 // {other}. A rule of an option that a front end does not have is not that front end's.
@@ -101,6 +150,59 @@ const OptionPair pairs[] = {
     {requestList, excludes, requestFrames, "{option} grabs no frame: give {other} without {option}"},
     {requestList, excludes, requestLayout, "{option} grabs no frame: give {other} without {option}"},
     {requestList, excludes, requestStream, "{option} grabs no frame: give {other} without {option}"},
+    {requestList, excludes, requestWatch, "{option} grabs no frame: give {other} without {option}"},
+    {requestList, excludes, requestLive, "{option} grabs no frame: give {other} without {option}"},
+    // A watch and a live view show the frames as they come and keep none of them.
+    {requestWatch, excludes, requestSave, "{option} keeps no frame: give {other} without {option}"},
+    {requestLive, excludes, requestSave, "{option} keeps no frame: give {other} without {option}"},
+    // Every call on a session names it.
+    {requestStart, needs, requestSession, sessionNeeded},
+    {requestPeek, needs, requestSession, sessionNeeded},
+    {requestGetData, needs, requestSession, sessionNeeded},
+    {requestStop, needs, requestSession, sessionNeeded},
+    {requestGet, needs, requestSession, sessionNeeded},
+    {requestSet, needs, requestSession, sessionNeeded},
+    {requestFeatures, needs, requestSession, sessionNeeded},
+    {requestTrigger, needs, requestSession, sessionNeeded},
+    {requestClose, needs, requestSession, sessionNeeded},
+    {requestRing, needs, requestStart, "{option} goes with {other}: the ring of the stream it starts"},
+};
+
+// The options that go with a call of its own ('Open', or a call on a session), and no other: a
+// call given more than its own would leave the rest undone unsaid. Checked in the table's order,
+// after the pairs; a session without a call of its own is a grab on the open camera.
+struct OptionCompanions {
+    RequestOption option;
+    uint32_t companions;
+    const char *refusal;  // {option} the call's, {other} the first given option that does not go with it
+};
+
+constexpr uint32_t bitOf(RequestOption option) {
+    return 1u << option;
+}
+constexpr uint32_t grabOnSession = bitOf(requestFrames) | bitOf(requestSettings) | bitOf(requestLayout) |
+                                   bitOf(requestQuiet) | bitOf(requestStream);
+constexpr uint32_t sessionCalls = bitOf(requestStart) | bitOf(requestRing) | bitOf(requestPeek) |
+                                  bitOf(requestGetData) | bitOf(requestStop) | bitOf(requestGet) | bitOf(requestSet) |
+                                  bitOf(requestFeatures) | bitOf(requestTrigger) | bitOf(requestClose);
+constexpr uint32_t onSession = bitOf(requestSession) | bitOf(requestQuiet);
+const char callOfItsOwn[] = "{option} is a call of its own on a session: give {other} without {option}";
+
+const OptionCompanions companionRules[] = {
+    {requestOpen, bitOf(requestCamera) | bitOf(requestUniqueId) | bitOf(requestSettings) | bitOf(requestQuiet),
+     "{option} takes 'Camera', 'UniqueId', 'Settings' and 'Quiet' alone: give {other} in a call on the session it "
+     "returns"},
+    {requestStart, onSession | bitOf(requestRing) | bitOf(requestStream), callOfItsOwn},
+    {requestPeek, onSession | bitOf(requestLayout), callOfItsOwn},
+    {requestGetData, onSession | bitOf(requestLayout), callOfItsOwn},
+    {requestStop, onSession, callOfItsOwn},
+    {requestGet, onSession, callOfItsOwn},
+    {requestSet, onSession, callOfItsOwn},
+    {requestFeatures, onSession, callOfItsOwn},
+    {requestTrigger, onSession, callOfItsOwn},
+    {requestClose, onSession, callOfItsOwn},
+    {requestSession, grabOnSession | sessionCalls,
+     "{option} names a camera open already: {other} does not go with it"},
 };
 
 const char repeatedRefusal[] = "{option} is given twice";
@@ -299,6 +401,20 @@ bool checkRequestOptions(uint32_t given, RequestFrontEnd frontEnd, char *error, 
             formatRefusal(pair.refusal, words, error, errorSize);
             return false;
         }
+    }
+    for (const OptionCompanions &rule : companionRules) {
+        const char *optionName = rows[rule.option].name[frontEnd];
+        uint32_t strangers = given & ~rule.companions & ~requestOptionBit(rule.option);
+        if (optionName == nullptr || (given & requestOptionBit(rule.option)) == 0 || strangers == 0) {
+            continue;
+        }
+        int other = 0;
+        while ((strangers & requestOptionBit(static_cast<RequestOption>(other))) == 0) {
+            ++other;
+        }
+        RefusalWords words = {frontEnd, optionName, rows[other].name[frontEnd], nullptr, 0, 0};
+        formatRefusal(rule.refusal, words, error, errorSize);
+        return false;
     }
     return true;
 }

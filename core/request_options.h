@@ -18,6 +18,22 @@ enum RequestOption {
     requestStream,
     requestSave,
     requestOverwrite,
+    requestWatch,
+    requestLive,
+    // The plug-in's session: 'Open' returns a handle, 'Session', h names it in every later call, and
+    // each of the calls after it ('Start' ... 'Close') is one call on that session.
+    requestOpen,
+    requestSession,
+    requestStart,
+    requestRing,
+    requestPeek,
+    requestGetData,
+    requestStop,
+    requestGet,
+    requestSet,
+    requestFeatures,
+    requestTrigger,
+    requestClose,
     requestOptionCount
 };
 
@@ -32,7 +48,7 @@ enum RequestValueKind {
                        // for a name in --no- the flag that says false (--no-stream)
     valueWholeNumber,  // from minimum to maximum
     valueSettings,     // the settings' forms (camera_settings.h), at most settingsTextSize - 1 characters
-    valueWord,         // one of the front end's words ('Layout', 'image')
+    valueWord,         // one of the front end's words ('Layout', 'image'), or a name ('Get', 'Gain')
     valueFile,         // a file's name, not empty
 };
 
@@ -71,7 +87,8 @@ inline uint32_t requestOptionBit(RequestOption option) {
 }
 
 // The rules between options (camera or uniqueId, not both; a list takes no option of a grab; overwrite
-// needs a file), in the table's order: false, with the refusal of the first that given breaks.
+// needs a file; a call on a session takes only its own options), in the tables' order: false, with
+// the refusal of the first that given breaks.
 bool checkRequestOptions(uint32_t given, RequestFrontEnd frontEnd, char *error, size_t errorSize);
 
 // A command line's request, option by option as typed.

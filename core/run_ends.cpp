@@ -60,6 +60,27 @@ const RunEndRow ends[] = {
      "trusted here; grab in the parent, or in a process started afresh.",
      nullptr, "GrabError", nullptr, exitGrabEndedByFailure},
     {runEndAnswered, grabStepNone, "answered", nullptr, nullptr, nullptr, nullptr, exitFrameGrabbed},
+
+    // A camera session's. The texts left null are made when they happen: the feature's name and the
+    // driver's reason, the timeout, how the stream ended (camera_session.cpp).
+    {runEndSessionOpened, grabStepNone, "opened", nullptr, nullptr, nullptr, nullptr, exitFrameGrabbed},
+    {runEndBadSession, grabStepNone, "bad_session",
+     "tavik_grab: No such camera session: it was closed, or never opened.\n", "tavik_grab:badSession",
+     "SessionClosedError", nullptr, exitNone},
+    {runEndStreamRunning, grabStepNone, "stream_running",
+     "tavik_grab: The camera's stream is running: stop it first.\n", "tavik_grab:streamRunning",
+     "StreamRunningError", nullptr, exitNone},
+    {runEndNotStreaming, grabStepNone, "not_streaming",
+     "tavik_grab: The camera's stream is not running: start it first.\n", "tavik_grab:notStreaming",
+     "NotStreamingError", nullptr, exitNone},
+    {runEndStreamFailed, grabStepNone, "stream_failed", nullptr, "tavik_grab:streamFailed", "StreamError", nullptr,
+     exitGrabOrCloseFailed},
+    {runEndTimedOut, grabStepNone, "timed_out", nullptr, "tavik_grab:timedOut", "FrameTimeoutError", nullptr,
+     exitGrabOrCloseFailed},
+    {runEndFeatureFailed, grabStepNone, "feature_failed", nullptr, "tavik_grab:featureFailed", "FeatureError",
+     nullptr, exitGrabEndedByFailure},
+    {runEndFeatureNotSupported, grabStepNone, "feature_not_supported", nullptr, "tavik_grab:featureNotSupported",
+     "FeatureNotSupportedError", nullptr, exitGrabEndedByFailure},
 };
 const size_t endCount = sizeof ends / sizeof ends[0];
 static_assert(endCount == runEndCount, "one row for every end");
@@ -96,6 +117,8 @@ RunEnd runEndOfOutcome(const GrabOutcome *outcome) {
     case grabNoSuchCamera: return runEndNoSuchCamera;
     case grabListed: return runEndListed;
     case grabSettingsNotSupported: return runEndSettingsNotSupported;
+    case grabCameraOpened: return runEndSessionOpened;
+    case grabSessionBusy: return runEndStreamRunning;
     }
     return runEndCount;
 }

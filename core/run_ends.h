@@ -46,10 +46,19 @@ enum RunEnd {
     runEndFileExists,         // a save to an existing file, overwriting not asked for
     runEndSaveFailed,
     runEndReportNotWritten,   // the console: standard output closed or full
-    runEndInterrupted,        // the console: a recording stopped by Ctrl-C
+    runEndInterrupted,        // the console: a recording or a watch stopped by Ctrl-C
     runEndMatrixFailed,       // the plug-in: the host gave no matrix or struct
     runEndForked,             // Python: a process forked while another thread grabbed
     runEndAnswered,           // the console and python3 -m tavik_grab: --help or --version answered
+    // A camera session's (camera_session.h).
+    runEndSessionOpened,      // the camera is open, the session holds it
+    runEndBadSession,         // a handle that names no open session: closed, or never opened
+    runEndStreamRunning,      // asked what the session's running stream excludes (a grab, a second start)
+    runEndNotStreaming,       // asked for frames of a session whose stream is not running
+    runEndStreamFailed,       // the stream's start failed, or its thread ended early (the camera gone)
+    runEndTimedOut,           // the frames asked did not come within the call's timeout
+    runEndFeatureFailed,      // the driver refused to read, list or execute a feature
+    runEndFeatureNotSupported,// the driver has no function to read, list or execute features
     runEndCount
 };
 

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "driver_calls.h"
 #include "status_report.h"
 
 namespace {
@@ -62,6 +63,10 @@ struct StreamLoop {
     GrabOutcome *outcome;
 };
 
+uint32_t takeTimeoutMs(const GrabRequest *request) {
+    return request->streamTimeoutMs > 0 ? request->streamTimeoutMs : uint32_t{streamTakeTimeoutMs};
+}
+
 // The end of a stream that stopped before its last frame, said once.
 void endEarly(StreamLoop *loop, GrabStreamEnd end, QCam_Err status) {
     GrabOutcome *outcome = loop->outcome;
@@ -77,7 +82,7 @@ void endEarly(StreamLoop *loop, GrabStreamEnd end, QCam_Err status) {
         break;
     case streamTimedOut:
         reportCameraStatus(sink, status);
-        sink(timedOutFormat, static_cast<unsigned>(streamTakeTimeoutMs), taken, asked);
+        sink(timedOutFormat, static_cast<unsigned>(takeTimeoutMs(loop->request)), taken, asked);
         break;
     case streamTakeFailed:
         reportCameraStatus(sink, status);
@@ -97,7 +102,7 @@ void endEarly(StreamLoop *loop, GrabStreamEnd end, QCam_Err status) {
 }
 
 bool queueBuffer(StreamLoop *loop, void *buffer) {
-    QCam_Err status = loop->driver->streamQueue(loop->handle, buffer);
+    QCam_Err status = driverStreamQueue(loop->driver, loop->handle, buffer);
     if (status != qerrSuccess) {
         endEarly(loop, streamQueueFailed, status);
         return false;
@@ -189,7 +194,7 @@ bool takeOneFrame(StreamLoop *loop, uint32_t k) {
         return false;
     }
     StreamFrame taken{};
-    QCam_Err status = loop->driver->streamTake(loop->handle, streamTakeTimeoutMs, &taken);
+    QCam_Err status = driverStreamTake(loop->driver, loop->handle, takeTimeoutMs(request), &taken);
     if (status != qerrSuccess) {
         endEarly(loop, status == qerrLostSync ? streamTimedOut : streamTakeFailed, status);
         return false;
@@ -280,11 +285,11 @@ void takeStreamFrames(const GrabFrontEnd *frontEnd, const GrabRequest *request, 
     const uint32_t atStart = loop.ring ? framesInRunBuffer(request, frameCount, true)
                                        : (frameCount < streamSeriesInFlight ? frameCount
                                                                             : static_cast<uint32_t>(streamSeriesInFlight));
-    void *startBuffers[streamSeriesInFlight];
+    void *startBuffers[streamSeriesInFlight] = {};
     for (uint32_t k = 0; k < atStart; ++k) {
         startBuffers[k] = loop.block + static_cast<size_t>(k) * imageSize;
     }
-    QCam_Err status = extensions->streamStart(handle, startBuffers, atStart, imageSize);
+    QCam_Err status = driverStreamStart(extensions, handle, startBuffers, atStart, imageSize);
     if (status != qerrSuccess) {
         endEarly(&loop, streamStartFailed, status);
     } else {
@@ -295,7 +300,7 @@ void takeStreamFrames(const GrabFrontEnd *frontEnd, const GrabRequest *request, 
         for (uint32_t k = 0; k < frameCount && takeOneFrame(&loop, k); ++k) {
         }
         // Every buffer is the run's again after the stop, whatever the driver answers.
-        QCam_Err stopStatus = extensions->streamStop(handle);
+        QCam_Err stopStatus = driverStreamStop(extensions, handle);
         if (reportCameraStatus(frontEnd->sink, stopStatus) != 0) {
             frontEnd->sink("%s", stopFailedText);
             if (outcome->streamEnd == streamRanToEnd) {

@@ -400,6 +400,32 @@ char *reservedFirstDescription(FrameFile *file, size_t *bytes) {
     return text;
 }
 
+// The page appended as the next; the first (no page linked yet) carries the first page's description
+// in its reserved room, whose place the finish rewrites.
+bool appendNextPage(FrameFile *file, TiffPageParts *parts) {
+    FrameTiff *tiff = &file->tiff;
+    char *first = nullptr;
+    if (tiff->pagesLinked == 0) {
+        size_t bytes = 0;
+        first = reservedFirstDescription(file, &bytes);
+        if (first == nullptr) {
+            return false;
+        }
+        parts->description = first;
+        parts->descriptionBytes = bytes;
+        parts->descriptionRoom = tiff->firstDescriptionRoom;
+    }
+    uint64_t descriptionAt = 0;
+    uint64_t descriptionCountAt = 0;
+    bool written = appendPage(file, parts, tiff->pagesLinked, &descriptionAt, &descriptionCountAt);
+    free(first);
+    if (written && tiff->pagesLinked == 1) {
+        tiff->firstDescriptionAt = descriptionAt;
+        tiff->firstDescriptionCountAt = descriptionCountAt;
+    }
+    return written;
+}
+
 // The pages that waited for a geometry, written now as zero pages of it.
 bool writeWaitingPages(FrameFile *file) {
     FrameTiff *tiff = &file->tiff;
@@ -415,16 +441,7 @@ bool writeWaitingPages(FrameFile *file) {
         parts.bits = tiff->bits;
         parts.pixelBytes = static_cast<uint64_t>(tiff->width) * static_cast<uint64_t>(tiff->height) * tiff->sampleBytes;
         char dateTime[dateTimeBytes];
-        char *first = nullptr;
         if (tiff->pagesLinked == 0) {
-            size_t bytes = 0;
-            first = reservedFirstDescription(file, &bytes);
-            if (first == nullptr) {
-                return false;
-            }
-            parts.description = first;
-            parts.descriptionBytes = bytes;
-            parts.descriptionRoom = tiff->firstDescriptionRoom;
             dateTimeText(tiff->firstWallTimeMs, dateTime);
             parts.dateTime = dateTime;
         } else {
@@ -444,16 +461,8 @@ bool writeWaitingPages(FrameFile *file) {
             parts.descriptionBytes = length + 1;
             cursor += dateTimeBytes + length + 1;
         }
-        uint64_t descriptionAt = 0;
-        uint64_t descriptionCountAt = 0;
-        bool written = appendPage(file, &parts, tiff->pagesLinked, &descriptionAt, &descriptionCountAt);
-        free(first);
-        if (!written) {
+        if (!appendNextPage(file, &parts)) {
             return false;
-        }
-        if (tiff->pagesLinked == 1) {
-            tiff->firstDescriptionAt = descriptionAt;
-            tiff->firstDescriptionCountAt = descriptionCountAt;
         }
     }
     return true;
@@ -564,30 +573,12 @@ bool writeTiffPage(FrameFile *file, const FrameFilePage *page, size_t pixelBytes
     char dateTime[dateTimeBytes];
     dateTimeText(page->wallTimeMs, dateTime);
     parts.dateTime = dateTime;
-    char *first = nullptr;
-    if (tiff->pagesLinked == 0) {
-        size_t bytes = 0;
-        first = reservedFirstDescription(file, &bytes);
-        if (first == nullptr) {
-            return false;
-        }
-        parts.description = first;
-        parts.descriptionBytes = bytes;
-        parts.descriptionRoom = tiff->firstDescriptionRoom;
-    } else {
+    if (tiff->pagesLinked > 0) {
         parts.description = description;
         parts.descriptionBytes = strlen(description) + 1;
         parts.descriptionRoom = parts.descriptionBytes;
     }
-    uint64_t descriptionAt = 0;
-    uint64_t descriptionCountAt = 0;
-    bool written = appendPage(file, &parts, tiff->pagesLinked, &descriptionAt, &descriptionCountAt);
-    free(first);
-    if (written && tiff->pagesLinked == 1) {
-        tiff->firstDescriptionAt = descriptionAt;
-        tiff->firstDescriptionCountAt = descriptionCountAt;
-    }
-    return written;
+    return appendNextPage(file, &parts);
 }
 
 bool closeTiffPages(FrameFile *file) {

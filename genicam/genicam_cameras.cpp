@@ -153,15 +153,25 @@ CameraRecord *genicamOpenRecord(QCam_Handle handle) {
     return &state.cameras[handle - 1];
 }
 
-ArvCamera *genicamCameraForFeatures(QCam_Handle handle, QCam_Err *status) {
+CameraRecord *genicamLoadedRecord(QCam_Handle handle, QCam_Err *status) {
     CameraRecord *record = genicamState.loaded ? genicamOpenRecord(handle) : nullptr;
-    if (record == nullptr) {
-        *status = genicamState.loaded ? qerrInvalidValue : qerrDriverNotLoaded;
+    *status = !genicamState.loaded ? qerrDriverNotLoaded : record == nullptr ? qerrInvalidValue : qerrSuccess;
+    return record;
+}
+
+CameraRecord *genicamReachableRecord(QCam_Handle handle, QCam_Err *status) {
+    CameraRecord *record = genicamLoadedRecord(handle, status);
+    // As the grab and the image-size query: a camera found gone answers at once, without Aravis' waits.
+    if (record != nullptr && genicamCameraGone(record)) {
+        *status = qerrUnplugged;
         return nullptr;
     }
-    // As the grab and the image-size query: a camera found gone answers at once, without Aravis' waits.
-    if (genicamCameraGone(record)) {
-        *status = qerrUnplugged;
+    return record;
+}
+
+ArvCamera *genicamCameraForFeatures(QCam_Handle handle, QCam_Err *status) {
+    CameraRecord *record = genicamReachableRecord(handle, status);
+    if (record == nullptr) {
         return nullptr;
     }
     *status = genicamEndSeries(record);

@@ -30,7 +30,8 @@ QCam_Err refuse(QCam_Err status, char *message, uint32_t messageSize, const char
     return status;
 }
 
-// Aravis' error for this feature as the driver answers it; a camera found gone is gone for the open.
+// Aravis' error for this feature as the driver answers it, said in the message where there is one
+// (name is read only then); a camera found gone is gone for the open.
 QCam_Err refuseFor(CameraRecord *record, GError **error, char *message, uint32_t messageSize, const char *name) {
     QCam_Err status = genicamFeatureStatus(*error);
     record->gone = record->gone || status == qerrUnplugged;
@@ -97,20 +98,6 @@ ArvGcFeatureNode *nextFeature(ArvDomNode **at, int32_t *type) {
     }
     *at = nullptr;
     return nullptr;
-}
-
-// The open camera that handle names, for its features to be read or a command executed. Unlike a
-// setting, neither ends a series of grabs: they change nothing of the frame the series was made for,
-// and a command (the software trigger) may come from another thread while a grab waits for it. Null
-// with *status as genicamCameraForFeatures answers it.
-CameraRecord *recordFor(QCam_Handle handle, QCam_Err *status) {
-    CameraRecord *record = genicamState.loaded ? genicamOpenRecord(handle) : nullptr;
-    *status = !genicamState.loaded ? qerrDriverNotLoaded : record == nullptr ? qerrInvalidValue : qerrSuccess;
-    if (record != nullptr && genicamCameraGone(record)) {
-        *status = qerrUnplugged;
-        record = nullptr;
-    }
-    return record;
 }
 
 // The value of a readable feature as a setting of it is written: numbers in decimal whatever the
@@ -193,6 +180,22 @@ void clearMessage(char *message, uint32_t messageSize) {
     }
 }
 
+// The open camera that handle names, for its features to be read, listed or a command executed,
+// reached with genicamReachableRecord. Unlike a setting, none of these ends a series of grabs: they
+// change nothing of the frame the series was made for, and a command (the software trigger) may come
+// from another thread while a grab waits for it. A call that names a feature and answers in a message
+// empties the message first, and is refused with 2 for a null name or a null message with a size.
+CameraRecord *recordForNamedCall(QCam_Handle handle, const char *name, char *message, uint32_t messageSize,
+                                 QCam_Err *status) {
+    clearMessage(message, messageSize);
+    CameraRecord *record = genicamReachableRecord(handle, status);
+    if (record != nullptr && (name == nullptr || (message == nullptr && messageSize > 0))) {
+        *status = qerrInvalidValue;
+        return nullptr;
+    }
+    return record;
+}
+
 }  // namespace
 
 void genicamRefuseUnknownFeature(ArvDevice *device, const char *name, size_t nameLength, char *message,
@@ -213,13 +216,12 @@ extern "C" {
 
 QCAM_EXPORT QCam_Err QCAM_API TavikDriver_GetFeature(QCam_Handle handle, const char *name, char *value,
                                                      uint32_t valueSize, char *message, uint32_t messageSize) {
-    clearMessage(message, messageSize);
     QCam_Err status;
-    CameraRecord *record = recordFor(handle, &status);
+    CameraRecord *record = recordForNamedCall(handle, name, message, messageSize, &status);
     if (record == nullptr) {
         return status;
     }
-    if (name == nullptr || (value == nullptr && valueSize > 0) || (message == nullptr && messageSize > 0)) {
+    if (value == nullptr && valueSize > 0) {
         return qerrInvalidValue;
     }
     clearMessage(value, valueSize);
@@ -263,7 +265,7 @@ static_assert(std::is_same<decltype(&TavikDriver_GetFeature), TavikDriverGetFeat
 QCAM_EXPORT QCam_Err QCAM_API TavikDriver_ListFeatures(QCam_Handle handle, TavikFeature *features, uint32_t capacity,
                                                        uint32_t *count) {
     QCam_Err status;
-    CameraRecord *record = recordFor(handle, &status);
+    CameraRecord *record = genicamReachableRecord(handle, &status);  // ending no series, as recordForNamedCall says
     if (record == nullptr) {
         return status;
     }
@@ -286,10 +288,7 @@ QCAM_EXPORT QCam_Err QCAM_API TavikDriver_ListFeatures(QCam_Handle handle, Tavik
             describe(feature, type, &features[listed], &error);
         }
         if (error != nullptr) {
-            status = genicamFeatureStatus(error);
-            g_clear_error(&error);
-            record->gone = record->gone || status == qerrUnplugged;
-            return status;
+            return refuseFor(record, &error, nullptr, 0, nullptr);
         }
         ++listed;
     }
@@ -302,14 +301,10 @@ static_assert(std::is_same<decltype(&TavikDriver_ListFeatures), TavikDriverListF
 // Whether the camera takes the command now (TriggerSoftware outside TriggerMode=On) is the camera's to say.
 QCAM_EXPORT QCam_Err QCAM_API TavikDriver_ExecuteFeature(QCam_Handle handle, const char *name, char *message,
                                                          uint32_t messageSize) {
-    clearMessage(message, messageSize);
     QCam_Err status;
-    CameraRecord *record = recordFor(handle, &status);
+    CameraRecord *record = recordForNamedCall(handle, name, message, messageSize, &status);
     if (record == nullptr) {
         return status;
-    }
-    if (name == nullptr || (message == nullptr && messageSize > 0)) {
-        return qerrInvalidValue;
     }
     ArvDevice *device = arv_camera_get_device(record->camera);
     ArvGcNode *node = arv_device_get_feature(device, name);

@@ -171,10 +171,8 @@ QCam_Err startStream(CameraRecord *record, void *const *buffers, uint32_t buffer
 
 // The open's record with a running stream, or null with the status the call answers.
 CameraRecord *streamingRecord(QCam_Handle handle, QCam_Err *status) {
-    CameraRecord *record = genicamState.loaded ? genicamOpenRecord(handle) : nullptr;
-    if (record == nullptr) {
-        *status = genicamState.loaded ? qerrInvalidValue : qerrDriverNotLoaded;
-    } else if (!record->run.running) {
+    CameraRecord *record = genicamLoadedRecord(handle, status);
+    if (record != nullptr && !record->run.running) {
         *status = qerrNotStreaming;
         record = nullptr;
     }

@@ -8,6 +8,7 @@
 #include "output_matrix.h"
 #include "pixel_buffer.h"
 #include "print_buffer.h"
+#include "session_calls.h"
 
 namespace {
 
@@ -174,6 +175,8 @@ void endSeriesCall(const SeriesFrames *given, bool imageLayout, mxArray **output
 }
 
 void unloadPlugin(void) {
+    // First: a session's stream thread must be ended before the plug-in's code goes.
+    endEverySession();
     endSeriesRecords();
     releasePrintBuffer();
     releaseStrandedPixelBuffer();

@@ -51,7 +51,8 @@ void endCall(const CameraFrame *frame, uint32_t allocatedSize, mxArray **outputS
 void endSeriesCall(const SeriesFrames *series, bool imageLayout, mxArray **outputSlot);
 void endSeriesRecords(void);
 
-// Run by the host when it unloads the plug-in: frees a held buffer, and nothing is remembered any more.
+// Run by the host when it unloads the plug-in: closes every open session, frees a held buffer, and
+// nothing is remembered any more.
 void unloadPlugin(void);
 
 // What beginCall does first, alone: for tests and the fuzzer, which check that nothing else is held.

@@ -52,3 +52,39 @@ void outputSeriesInfo(const CameraFrame *frames, const QCam_Err *grabStatuses, c
     }
     *outputSlot = info;
 }
+
+mxArray *prepareFrameInfo(uint32_t frameCount) {
+    const char *fieldNames[frameFieldCount];
+    for (int field = 0; field < frameFieldCount; ++field) {
+        fieldNames[field] = frameFields[field].pluginName;
+    }
+    mxArray *info = mxCreateStructMatrix(1, frameCount, frameFieldCount, fieldNames);
+    if (info == nullptr) {
+        return nullptr;
+    }
+    for (uint32_t k = 0; k < frameCount; ++k) {
+        for (int field = 0; field < frameFieldCount; ++field) {
+            mxArray *value = frameFields[field].pluginWidth == frameFieldUnsigned64 ? wideScalar(0)
+                                                                                   : mxCreateDoubleScalar(0);
+            if (value == nullptr) {
+                mxDestroyArray(info);
+                return nullptr;
+            }
+            mxSetFieldByNumber(info, k, field, value);
+        }
+    }
+    return info;
+}
+
+void fillFrameInfo(mxArray *info, uint32_t k, const FrameRecordValues *values) {
+    for (int field = 0; field < frameFieldCount; ++field) {
+        const FrameField *row = &frameFields[field];
+        mxArray *value = mxGetFieldByNumber(info, k, field);
+        if (row->pluginWidth == frameFieldUnsigned64) {
+            uint64_t wide = frameFieldWideValue(row, values);
+            memcpy(mxGetData(value), &wide, sizeof wide);
+        } else {
+            *mxGetPr(value) = static_cast<double>(frameFieldValue(row, values, row->pluginWidth));
+        }
+    }
+}

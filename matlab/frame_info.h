@@ -2,6 +2,7 @@
 #ifndef TAVIK_MATLAB_FRAME_INFO_H
 #define TAVIK_MATLAB_FRAME_INFO_H
 
+#include "frame_fields.h"
 #include "grab_sequence.h"
 #include "mex.h"
 
@@ -18,5 +19,12 @@ void outputFrameInfo(const CameraFrame *frame, const FrameStamp *stamp, const Gr
 // grabStatuses[k] and frameStamps[k]; cameraId, uniqueId and closeStatus alike in every element.
 void outputSeriesInfo(const CameraFrame *frames, const QCam_Err *grabStatuses, const FrameStamp *frameStamps,
                       uint32_t frameCount, const GrabOutcome *outcome, mxArray **outputSlot);
+
+// For a call that takes every host memory it needs before it takes frames out of a session's ring:
+// a 1-by-frameCount struct array of the same fields with every value made, zero; null when the host
+// gave no struct or value instead of ending the call. fillFrameInfo then writes element k's values
+// into the values made, calling no host allocator.
+mxArray *prepareFrameInfo(uint32_t frameCount);
+void fillFrameInfo(mxArray *info, uint32_t k, const FrameRecordValues *values);
 
 #endif

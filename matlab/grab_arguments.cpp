@@ -92,19 +92,38 @@ bool readTruth(const mxArray *input, bool *value) {
     return true;
 }
 
+void takeSessionFlag(RequestOption name, GrabArguments *arguments) {
+    switch (name) {
+    case requestOpen: arguments->open = true; break;
+    case requestStart: arguments->call = sessionStart; break;
+    case requestPeek: arguments->call = sessionPeek; break;
+    case requestStop: arguments->call = sessionStop; break;
+    case requestFeatures: arguments->call = sessionFeatures; break;
+    case requestTrigger: arguments->call = sessionTrigger; break;
+    case requestClose: arguments->call = sessionClose; break;
+    default: break;
+    }
+}
+
 bool refuse(char *error, size_t errorSize, const char *message) {
     snprintf(error, errorSize, "tavik_grab: %s\n", message);
     return false;
 }
 
-bool refuseSettings(char *error, size_t errorSize, const char *reason) {
-    snprintf(error, errorSize, "tavik_grab: 'Settings': %s.\n", reason);
+// option is 'Settings' or 'Set', which take the same forms.
+bool refuseSettings(const char *option, char *error, size_t errorSize, const char *reason) {
+    snprintf(error, errorSize, "tavik_grab: '%s': %s.\n", option, reason);
     return false;
 }
 
 const char settingsForms[] =
-    "'Settings' takes a struct of feature names and values, struct('ExposureTime', 5000), or a text "
+    "takes a struct of feature names and values, struct('ExposureTime', 5000), or a text "
     "'ExposureTime=5000 Gain=2'.";
+
+bool refuseSettingsForm(const char *option, char *error, size_t errorSize) {
+    snprintf(error, errorSize, "tavik_grab: '%s' %s\n", option, settingsForms);
+    return false;
+}
 
 template <typename Element>
 Element elementOf(const void *data) {
@@ -148,7 +167,8 @@ bool isIntegerClass(mxClassID classId) {
 
 // One field's value in the text form: a char row as it is, a real numeric or logical scalar as the
 // driver reads a number back (integer classes exactly, other whole numbers in their digits).
-bool appendField(SettingsTextBuilder *settings, const char *name, const mxArray *value, char *error, size_t errorSize) {
+bool appendField(const char *option, SettingsTextBuilder *settings, const char *name, const mxArray *value, char *error,
+                 size_t errorSize) {
     char text[settingsTextSize];
     char reason[settingsErrorSize];
     size_t nameLength = strlen(name);
@@ -156,7 +176,7 @@ bool appendField(SettingsTextBuilder *settings, const char *name, const mxArray 
         TextForm form = readTextForm(value, text, sizeof text);
         if (form != textRead) {
             snprintf(reason, sizeof reason, "the text of setting '%.60s' %s", name, textFault(form));
-            return refuseSettings(error, errorSize, reason);
+            return refuseSettings(option, error, errorSize, reason);
         }
     } else if (value != nullptr && (mxIsNumeric(value) || mxIsLogical(value)) && !mxIsComplex(value) &&
                mxGetNumberOfElements(value) == 1) {
@@ -164,23 +184,24 @@ bool appendField(SettingsTextBuilder *settings, const char *name, const mxArray 
                                                            : formatSettingNumber(mxGetScalar(value), text, sizeof text);
         if (!written) {
             snprintf(reason, sizeof reason, "setting '%.60s' must be a finite number", name);
-            return refuseSettings(error, errorSize, reason);
+            return refuseSettings(option, error, errorSize, reason);
         }
     } else if (value != nullptr && mxIsChar(value)) {
         refuseSettingsLength(settingsTextSize - 1, reason, sizeof reason);
-        return refuseSettings(error, errorSize, reason);
+        return refuseSettings(option, error, errorSize, reason);
     } else {
         snprintf(reason, sizeof reason, "setting '%.60s' must be a real scalar or a text", name);
-        return refuseSettings(error, errorSize, reason);
+        return refuseSettings(option, error, errorSize, reason);
     }
     if (!appendSetting(settings, name, nameLength, text, strlen(text), reason, sizeof reason)) {
-        return refuseSettings(error, errorSize, reason);
+        return refuseSettings(option, error, errorSize, reason);
     }
     return true;
 }
 
 // 'Settings', value: a 1-by-1 struct, field by field in its order, or a text checked as it is.
-bool readSettings(const mxArray *value, char *settingsText, size_t settingsSize, char *error, size_t errorSize) {
+bool readSettings(const char *option, const mxArray *value, char *settingsText, size_t settingsSize, char *error,
+                  size_t errorSize) {
     SettingsTextBuilder settings;
     beginSettingsText(&settings, settingsText, settingsSize);
     char reason[settingsErrorSize];
@@ -190,28 +211,29 @@ bool readSettings(const mxArray *value, char *settingsText, size_t settingsSize,
         if (form == textTooLong) {
             settingsText[0] = '\0';
             refuseSettingsLength(settingsSize - 1, reason, sizeof reason);
-            return refuseSettings(error, errorSize, reason);
+            return refuseSettings(option, error, errorSize, reason);
         }
         if (form != textRead) {
             settingsText[0] = '\0';
             snprintf(reason, sizeof reason, "the settings text %s", textFault(form));
-            return refuseSettings(error, errorSize, reason);
+            return refuseSettings(option, error, errorSize, reason);
         }
         if (!checkSettingsText(settingsText, reason, sizeof reason)) {
             settingsText[0] = '\0';
-            return refuseSettings(error, errorSize, reason);
+            return refuseSettings(option, error, errorSize, reason);
         }
         return true;
     }
     if (!mxIsStruct(value) || mxGetNumberOfElements(value) != 1) {
-        return refuse(error, errorSize, settingsForms);
+        return refuseSettingsForm(option, error, errorSize);
     }
     int fieldCount = mxGetNumberOfFields(value);
     for (int field = 0; field < fieldCount; ++field) {
         const char *name = mxGetFieldNameByNumber(value, field);
-        if (name == nullptr || !appendField(&settings, name, mxGetFieldByNumber(value, 0, field), error, errorSize)) {
+        if (name == nullptr ||
+            !appendField(option, &settings, name, mxGetFieldByNumber(value, 0, field), error, errorSize)) {
             settingsText[0] = '\0';
-            return name != nullptr ? false : refuse(error, errorSize, settingsForms);
+            return name != nullptr ? false : refuseSettingsForm(option, error, errorSize);
         }
     }
     return true;
@@ -231,7 +253,7 @@ bool readGrabArguments(int inputCount, const mxArray *inputs[], GrabArguments *a
         RequestOption name = form == textRead ? findRequestOption(frontEndPlugin, text, strlen(text)) : requestOptionCount;
         bool version = form == textRead && sameIgnoringCase(text, versionName);
         if (name == requestOptionCount && !version) {
-            char acceptedNames[160];
+            char acceptedNames[320];
             writeAcceptedNames(acceptedNames, sizeof acceptedNames);
             char message[grabArgumentErrorSize];
             if (form == textRead) {
@@ -262,6 +284,11 @@ bool readGrabArguments(int inputCount, const mxArray *inputs[], GrabArguments *a
         given |= requestOptionBit(name);
         if (name == requestList) {
             arguments->listOnly = true;  // a name alone: cameras = tavikmex_grab('List')
+            continue;
+        }
+        if (row->kind == valueFlag) {
+            // The session's calls named alone: 'Open', 'Start', 'Peek', 'Stop', 'Features', 'Trigger', 'Close'.
+            takeSessionFlag(name, arguments);
             continue;
         }
         if (index + 1 == inputCount) {
@@ -297,7 +324,7 @@ bool readGrabArguments(int inputCount, const mxArray *inputs[], GrabArguments *a
             }
             break;
         case requestSettings:
-            if (!readSettings(value, arguments->settings, sizeof arguments->settings, error, errorSize)) {
+            if (!readSettings(row->name[frontEndPlugin], value, arguments->settings, sizeof arguments->settings, error, errorSize)) {
                 return false;
             }
             break;
@@ -310,6 +337,30 @@ bool readGrabArguments(int inputCount, const mxArray *inputs[], GrabArguments *a
             arguments->oneAcquisitionPerFrame = !stream;
             break;
         }
+        case requestSession:
+            taken = readWholeNumber(value, name, &number);
+            arguments->sessionHandle = static_cast<uint64_t>(number);
+            break;
+        case requestRing:
+            taken = readWholeNumber(value, name, &number);
+            arguments->ringFrames = static_cast<uint32_t>(number);
+            break;
+        case requestGetData:
+            taken = readWholeNumber(value, name, &number);
+            arguments->call = sessionGetData;
+            arguments->frameTake = static_cast<uint32_t>(number);
+            break;
+        case requestGet:
+            taken = readText(value, arguments->featureName, sizeof arguments->featureName) &&
+                    arguments->featureName[0] != '\0';
+            arguments->call = sessionGet;
+            break;
+        case requestSet:
+            if (!readSettings(row->name[frontEndPlugin], value, arguments->settings, sizeof arguments->settings, error, errorSize)) {
+                return false;
+            }
+            arguments->call = sessionSet;
+            break;
         default:
             break;
         }
@@ -322,4 +373,23 @@ bool readGrabArguments(int inputCount, const mxArray *inputs[], GrabArguments *a
         return refuse(error, errorSize, optionRefusal);
     }
     return true;
+}
+
+// Copies what the inputs asked for into the run's request; the rest stays as zero-initialised,
+// which is the call without inputs.
+GrabRequest grabRequestFor(const GrabArguments &arguments, QCam_Err *grabStatuses, FrameStamp *frameStamps) {
+    GrabRequest request{};
+    request.choice = arguments.choice;
+    request.cameraPosition = arguments.cameraPosition;
+    request.cameraNumberBase = 1;  // 'Camera', k counts from 1
+    request.uniqueId = arguments.uniqueId;
+    request.frameCount = arguments.frameCount;
+    request.listOnly = arguments.listOnly;
+    // A list comes back as the output, so it is not printed as well.
+    request.progress = arguments.quiet || arguments.listOnly ? discardMessage : nullptr;
+    request.grabStatuses = grabStatuses;
+    request.frameStamps = frameStamps;
+    request.oneAcquisitionPerFrame = arguments.oneAcquisitionPerFrame;
+    request.settings = arguments.settings;
+    return request;
 }

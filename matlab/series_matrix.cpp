@@ -36,8 +36,19 @@ void transposeFrame(unsigned char *slice, const unsigned char *source, size_t wi
     }
 }
 
-void transposeInto(unsigned char *slice, const unsigned char *source, size_t width, size_t height,
-                   uint32_t elementSize, size_t pixelCount) {
+// Uninitialised where the host can: every byte of every slice is written anyway.
+mxArray *createToFill(const MatrixGeometry &geometry) {
+    bool hostZeroed = false;
+    if (geometry.frames > 1) {
+        return createArrayToFill(geometry.rows, geometry.columns, geometry.frames, geometry.classId, &hostZeroed);
+    }
+    return createMatrixToFill(geometry.rows, geometry.columns, geometry.classId, &hostZeroed);
+}
+
+}  // namespace
+
+void transposeFrameInto(unsigned char *slice, const unsigned char *source, size_t width, size_t height,
+                        uint32_t elementSize, size_t pixelCount) {
     switch (elementSize) {
     case 1:
         transposeFrame<uint8_t>(slice, source, width, height, pixelCount);
@@ -53,17 +64,6 @@ void transposeInto(unsigned char *slice, const unsigned char *source, size_t wid
         break;
     }
 }
-
-// Uninitialised where the host can: every byte of every slice is written anyway.
-mxArray *createToFill(const MatrixGeometry &geometry) {
-    bool hostZeroed = false;
-    if (geometry.frames > 1) {
-        return createArrayToFill(geometry.rows, geometry.columns, geometry.frames, geometry.classId, &hostZeroed);
-    }
-    return createMatrixToFill(geometry.rows, geometry.columns, geometry.classId, &hostZeroed);
-}
-
-}  // namespace
 
 bool outputSeriesMatrix(const SeriesFrames *series, bool imageLayout, PreparedMatrix *prepared, mxArray **outputSlot,
                         MatrixGeometry *returned) {
@@ -131,7 +131,7 @@ bool outputSeriesMatrix(const SeriesFrames *series, bool imageLayout, PreparedMa
                 memset(slice, 0, sliceSize);
             }
             if (length > 0) {
-                transposeInto(slice, source, width, height, choice.elementSize, length / choice.elementSize);
+                transposeFrameInto(slice, source, width, height, choice.elementSize, length / choice.elementSize);
             }
             continue;
         }

@@ -32,4 +32,10 @@ struct SeriesFrames {
 bool outputSeriesMatrix(const SeriesFrames *series, bool imageLayout, PreparedMatrix *prepared, mxArray **outputSlot,
                         MatrixGeometry *returned);
 
+// Moves the pixelCount leading pixels of a frame of width x height elements of elementSize bytes,
+// row after row in source, into slice as a height-by-width matrix (the image upright): the image
+// layout's copy. The rest of slice is left as it was.
+void transposeFrameInto(unsigned char *slice, const unsigned char *source, size_t width, size_t height,
+                        uint32_t elementSize, size_t pixelCount);
+
 #endif

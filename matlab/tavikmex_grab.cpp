@@ -1,4 +1,4 @@
-// The plug-in's gateway: its inputs read, then a grab with the host's printing and error call and a pixel buffer of our own.
+// The plug-in's gateway: its inputs read, then a grab (on an open session's camera too) with the host's printing and error call and a pixel buffer of our own, or a session's call.
 #include "mex.h"
 
 #include "call_state.h"
@@ -9,6 +9,8 @@
 #include "grab_errors.h"
 #include "grab_sequence.h"
 #include "print_buffer.h"
+#include "session_calls.h"
+#include "session_handles.h"
 
 namespace {
 
@@ -24,25 +26,6 @@ void failWithHostError(void *context, const char *message) {
 // The plug-in's buffers are its call state's, one call at a time: the context is not needed.
 void *allocateFrameFor(void *, size_t byteCount) {
     return allocateFrameBuffer(byteCount);
-}
-
-// Copies what the inputs asked for into the run's request; the rest stays as zero-initialised,
-// which is the call without inputs.
-GrabRequest requestFor(const GrabArguments &arguments, QCam_Err *grabStatuses, FrameStamp *frameStamps) {
-    GrabRequest request{};
-    request.choice = arguments.choice;
-    request.cameraPosition = arguments.cameraPosition;
-    request.cameraNumberBase = 1;  // 'Camera', k counts from 1
-    request.uniqueId = arguments.uniqueId;
-    request.frameCount = arguments.frameCount;
-    request.listOnly = arguments.listOnly;
-    // A list comes back as the output, so it is not printed as well.
-    request.progress = arguments.quiet || arguments.listOnly ? discardMessage : nullptr;
-    request.grabStatuses = grabStatuses;
-    request.frameStamps = frameStamps;
-    request.oneAcquisitionPerFrame = arguments.oneAcquisitionPerFrame;
-    request.settings = arguments.settings;
-    return request;
 }
 
 // 'Version': the driver is loaded (as a grab loads it) to say which one it is; no camera is opened.
@@ -69,6 +52,7 @@ void outputVersion(mxArray **outputSlot) {
 // asks for two outputs, so that a one-output call makes nothing more.
 void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxArray *inputs[]) {
     mexAtExit(unloadPlugin);
+    beginAnyCall();
 
     // Every input is read before the driver is loaded or any memory is taken.
     GrabArguments arguments;
@@ -80,6 +64,25 @@ void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxAr
     if (arguments.versionOnly) {
         outputVersion(&outputs[0]);
         return;
+    }
+    if (arguments.open) {
+        endSeriesRecords();
+        openSessionCall(&arguments, outputs);
+        return;
+    }
+    // A grab on an open session takes the one-call grab's path from here on, with the session's camera.
+    CameraSession *session = nullptr;
+    if (arguments.sessionHandle != 0) {
+        session = sessionOfHandle(arguments.sessionHandle);
+        if (session == nullptr) {
+            raiseRunEnd(runEndBadSession, nullptr);
+            return;
+        }
+        if (arguments.call != sessionGrab) {
+            endSeriesRecords();
+            runSessionCall(&arguments, session, outputCount, outputs);
+            return;
+        }
     }
     // One frame in the default layout takes the path of the call without inputs, host calls and all.
     const bool series = !arguments.listOnly && (arguments.frameCount > 1 || arguments.imageLayout);
@@ -116,12 +119,24 @@ void mexFunction(int outputCount, mxArray *outputs[], int inputCount, const mxAr
     frontEnd.fail = failWithHostError;
     frontEnd.acceptLoadedDriver = true;
     frontEnd.context = &outcome;
-    const GrabRequest request = requestFor(arguments, grabStatuses, frameStamps);
+    // On a session the failure is held and raised once the grab has returned, the camera open and the
+    // session as it was.
+    HeldFailure held{false, ""};
+    if (session != nullptr) {
+        frontEnd.fail = holdFailure;
+        frontEnd.context = &held;
+    }
+    const GrabRequest request = grabRequestFor(arguments, grabStatuses, frameStamps);
 
-    bool grabbed = runGrabSequence(&frontEnd, &request, frames, &outcome);
+    bool grabbed = session != nullptr ? grabOnCameraSession(session, &frontEnd, &request, frames, &outcome)
+                                      : runGrabSequence(&frontEnd, &request, frames, &outcome);
     if (!grabbed) {
         endCall(nullptr, 0, nullptr);
         endSeriesRecords();
+        if (held.failed) {
+            raiseRunEnd(runEndOfOutcome(&outcome), held.text);
+            return;
+        }
         if (outcome.end == grabListed) {
             outputCameraList(&outcome, &outputs[0]);
             if (outputCount >= 2) {

@@ -11,6 +11,7 @@
 #include "frame_array.h"
 #include "frame_fields.h"
 #include "grab_run.h"
+#include "camera_session.h"
 #include "grab_sequence.h"
 #include "run_lock.h"
 
@@ -45,6 +46,26 @@ py::tuple cameraTuple(const CameraListEntry &entry) {
     return py::make_tuple(entry.cameraId, entry.cameraType, entry.uniqueId, entry.isOpen);
 }
 
+// What the grab runs under the lock.
+struct GrabUnderLock {
+    const GrabRequest *request;
+    PythonRun *run;
+    CameraFrame *frames;
+    GrabOutcome *outcome;
+    bool handedBack;
+    uint32_t session;  // a camera session's id, 0: the one-call grab
+    bool badSession;
+};
+
+void grabUnderLock(void *context) {
+    GrabUnderLock *grab = static_cast<GrabUnderLock *>(context);
+    const GrabFrontEnd frontEnd = pythonFrontEnd(grab->run);
+    grab->handedBack = runOnSessionOrAlone(&frontEnd, grab->request, grab->frames, grab->outcome, grab->session,
+                                           &grab->badSession);
+}
+
+}  // namespace
+
 // FrameInfo's values in the order of the core's table of fields (FRAME_INFO_FIELDS), as the record holds them.
 py::tuple frameTuple(const CameraFrame &frame, const CameraListEntry &camera, QCam_Err grabStatus,
                      QCam_Err closeStatus, const FrameStamp &stamp) {
@@ -58,23 +79,6 @@ py::tuple frameTuple(const CameraFrame &frame, const CameraListEntry &camera, QC
     return tuple;
 }
 
-// What the grab runs under the lock.
-struct GrabUnderLock {
-    const GrabRequest *request;
-    PythonRun *run;
-    CameraFrame *frames;
-    GrabOutcome *outcome;
-    bool handedBack;
-};
-
-void grabUnderLock(void *context) {
-    GrabUnderLock *grab = static_cast<GrabUnderLock *>(context);
-    const GrabFrontEnd frontEnd = pythonFrontEnd(grab->run);
-    grab->handedBack = runGrabSequence(&frontEnd, grab->request, grab->frames, grab->outcome);
-}
-
-}  // namespace
-
 py::tuple frameInfoFieldNames() {
     py::tuple names(static_cast<size_t>(frameFieldCount));
     for (size_t k = 0; k < frameFieldCount; ++k) {
@@ -84,7 +88,8 @@ py::tuple frameInfoFieldNames() {
 }
 
 py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, bool listOnly, bool progressWanted,
-                 bool asSeries, bool stream, const py::object &settings, const py::object &emit) {
+                 bool asSeries, bool stream, const py::object &settings, const py::object &emit, uint32_t session,
+                 uint32_t timeoutMs) {
     refuseInsideRecording();
     if (forkedDuringGrab()) {
         return refusedAfterFork();
@@ -98,6 +103,7 @@ py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, b
     request.frameCount = frameCount > 0 ? frameCount : 1;
     request.listOnly = listOnly;
     request.oneAcquisitionPerFrame = !stream;
+    request.streamTimeoutMs = timeoutMs;
     request.progress = progressWanted ? progressSink : discardMessage;
     request.afterFrame = continueSeries;
 
@@ -121,9 +127,12 @@ py::dict runGrab(long long position, py::object uniqueId, uint32_t frameCount, b
     request.frameStamps = frameStamps.data();
 
     GrabOutcome outcome{};
-    GrabUnderLock grab{&request, &run, frames.data(), &outcome, false};
+    GrabUnderLock grab{&request, &run, frames.data(), &outcome, false, session, false};
     if (!runLockedWithTexts(request.frameCount, grabUnderLock, &grab, &run.texts)) {
         return refusedAt(grabStepAllocation, withoutLineEnd(grabFailureMessage(grabStepAllocation)));
+    }
+    if (grab.badSession) {
+        return badSessionEnd();
     }
     const bool handedBack = grab.handedBack;
 

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "camera_session.h"
 #include "frame_memory.h"
 #include "run_ends.h"
 #include "run_lock.h"
@@ -83,5 +84,27 @@ py::dict runEnded(const GrabOutcome &outcome, bool handedBack, const PythonRun &
     if (!handedBack) {
         result["message"] = py::str(run.failure);
     }
+    return result;
+}
+
+bool runOnSessionOrAlone(const GrabFrontEnd *frontEnd, const GrabRequest *request, CameraFrame *frames,
+                         GrabOutcome *outcome, uint32_t session, bool *badSession) {
+    *badSession = false;
+    if (session == 0) {
+        return runGrabSequence(frontEnd, request, frames, outcome);
+    }
+    CameraSession *open = findCameraSession(session);
+    if (open == nullptr) {
+        *badSession = true;
+        return false;
+    }
+    return grabOnCameraSession(open, frontEnd, request, frames, outcome);
+}
+
+py::dict badSessionEnd() {
+    py::dict result;
+    result["end"] = endName(runEndBadSession);
+    result["status"] = py::none();
+    result["message"] = withoutLineEnd(runEndRow(runEndBadSession)->text);
     return result;
 }

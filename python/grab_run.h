@@ -50,4 +50,12 @@ void chooseCamera(GrabRequest *request, long long position, const pybind11::obje
 // that handed nothing back.
 pybind11::dict runEnded(const GrabOutcome &outcome, bool handedBack, const PythonRun &run);
 
+// The sequence under the run lock: on the camera session of this id when it is not 0 (*badSession
+// set, nothing run, when no session has it), else the one-call grab.
+bool runOnSessionOrAlone(const GrabFrontEnd *frontEnd, const GrabRequest *request, CameraFrame *frames,
+                         GrabOutcome *outcome, uint32_t session, bool *badSession);
+
+// The dictionary of a call on a session that no longer is (closed, or never opened).
+pybind11::dict badSessionEnd();
+
 #endif

@@ -95,12 +95,15 @@ struct RecordUnderLock {
     GrabOutcome *outcome;
     bool handedBack;
     bool saved;
+    uint32_t session;  // a camera session's id, 0: the one-call recording
+    bool badSession;
 };
 
 void recordUnderLock(void *context) {
     RecordUnderLock *record = static_cast<RecordUnderLock *>(context);
     const GrabFrontEnd frontEnd = pythonFrontEnd(record->run);
-    record->handedBack = runGrabSequence(&frontEnd, record->request, record->frame, record->outcome);
+    record->handedBack = runOnSessionOrAlone(&frontEnd, record->request, record->frame, record->outcome,
+                                             record->session, &record->badSession);
     stopFramePageWriter(record->recording->writer);
     record->recording->writer = nullptr;
     record->saved = finishFrameRecording(&record->recording->pages, record->outcome->closeStatus);
@@ -110,7 +113,7 @@ void recordUnderLock(void *context) {
 
 py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount, const std::string &path,
                    bool overwrite, bool progressWanted, const py::object &emit, const py::object &progress,
-                   const py::object &settings, bool stream) {
+                   const py::object &settings, bool stream, uint32_t session, uint32_t timeoutMs) {
     refuseInsideRecording();
     if (forkedDuringGrab()) {
         return refusedAfterFork();
@@ -125,6 +128,7 @@ py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount,
     request.progress = progressWanted ? progressSink : discardMessage;
     request.reuseOneFrameBuffer = true;
     request.oneAcquisitionPerFrame = !stream;
+    request.streamTimeoutMs = timeoutMs;
     request.afterFrame = recordPythonFrame;
 
     PythonRun run{};
@@ -165,7 +169,7 @@ py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount,
             recording->writer = nullptr;
         }
     } writerStop{&recording};
-    RecordUnderLock record{&request, &run, &recording, &frame, &outcome, false, false};
+    RecordUnderLock record{&request, &run, &recording, &frame, &outcome, false, false, session, false};
     if (!runLockedWithTexts(recording.textsBounded ? recordingTextFrames : request.frameCount, recordUnderLock, &record,
                             &run.texts)) {
         stopFramePageWriter(recording.writer);
@@ -176,6 +180,10 @@ py::dict runRecord(long long position, py::object uniqueId, uint32_t frameCount,
     }
     const bool handedBack = record.handedBack;
     const bool saved = record.saved;
+    if (record.badSession) {
+        releaseFrameRecording(&recording.pages);
+        return badSessionEnd();
+    }
 
     // From here the camera is closed: an exception may leave, and the buffer and texts go with it.
     std::unique_ptr<void, BlockRelease> block(handedBack ? outcome.buffer : nullptr);

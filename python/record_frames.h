@@ -12,9 +12,10 @@
 // written on a thread of its own; with stream false (or a driver without one) grabbed into one
 // frame's buffer, each page written before the next grab. As runGrab: the GIL released while the
 // driver works, the texts kept in one block taken before the load and logged through emit once the
-// camera is closed, no C++ allocation from the load to the close.
+// camera is closed, no C++ allocation from the load to the close. session and timeoutMs as runGrab's.
 pybind11::dict runRecord(long long position, pybind11::object uniqueId, uint32_t frameCount, const std::string &path,
                          bool overwrite, bool progressWanted, const pybind11::object &emit,
-                         const pybind11::object &progress, const pybind11::object &settings, bool stream);
+                         const pybind11::object &progress, const pybind11::object &settings, bool stream,
+                         uint32_t session, uint32_t timeoutMs);
 
 #endif

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "camera_session.h"
 #include "run_ends.h"
 
 namespace py = pybind11;
@@ -43,6 +44,11 @@ void markInsideRecording(bool inside) {
 
 void afterForkInChild() {
     if (runsUnderWay.load() > 0) {
+        forkedWhileRunning = true;
+    }
+    // The parent's sessions are not the child's: forgotten, so that nothing of the child closes their
+    // cameras, and with their threads gone the driver's state is as little to be trusted.
+    if (abandonEveryCameraSession() > 0) {
         forkedWhileRunning = true;
     }
 }

@@ -14,7 +14,8 @@
 enum { logDebug = 10, logWarning = 30 };
 
 // Registered once, by the module: a child forked while another thread grabbed inherits the run lock
-// held by a thread it does not have, and must refuse to grab rather than wait for good.
+// held by a thread it does not have, and must refuse to grab rather than wait for good; a child
+// forked with camera sessions open forgets them (their threads are the parent's) and refuses as well.
 void afterForkInChild();
 
 // True in a child forked while a run was under way: its runs are refused with forkedMessage.

@@ -284,6 +284,23 @@ SimStreamCamera streamCamera(uint32_t *index) {
 bool streamingCameraIndex(QCam_Handle handle, uint32_t *index) {
     return openCameraIndex(handle, index) && state.streams[*index].running;
 }
+
+// How each optional function that answers in a message begins: the message emptied first, 8 before
+// the load, 2 for a handle that names no open camera, a null argument or a null message with a size;
+// else 0 and the camera's index.
+QCam_Err beginMessageCall(QCam_Handle handle, const void *argument, char *message, uint32_t messageSize,
+                          uint32_t *index) {
+    if (message != nullptr && messageSize > 0) {
+        message[0] = '\0';
+    }
+    if (!state.loaded) {
+        return qerrDriverNotLoaded;
+    }
+    if (!openCameraIndex(handle, index) || argument == nullptr || (message == nullptr && messageSize > 0)) {
+        return qerrInvalidValue;
+    }
+    return qerrSuccess;
+}
 #endif
 
 }  // namespace
@@ -440,14 +457,9 @@ QCAM_EXPORT QCam_Err QCAM_API QCam_CloseCamera(QCam_Handle handle) {
 QCAM_EXPORT QCam_Err QCAM_API TavikDriver_ApplySettings(QCam_Handle handle, const char *settings, char *message,
                                                         uint32_t messageSize) {
     uint32_t index;
-    if (message != nullptr && messageSize > 0) {
-        message[0] = '\0';
-    }
-    if (!state.loaded) {
-        return qerrDriverNotLoaded;
-    }
-    if (!openCameraIndex(handle, &index) || settings == nullptr || (message == nullptr && messageSize > 0)) {
-        return qerrInvalidValue;
+    QCam_Err status = beginMessageCall(handle, settings, message, messageSize, &index);
+    if (status != qerrSuccess) {
+        return status;
     }
     return applySimCameraSettings(settings, &state.cameraSettings[index], message, messageSize);
 }
@@ -577,14 +589,11 @@ static_assert(std::is_same<decltype(&TavikDriver_StreamStop), TavikDriverStreamS
 QCAM_EXPORT QCam_Err QCAM_API TavikDriver_GetFeature(QCam_Handle handle, const char *name, char *value,
                                                      uint32_t valueSize, char *message, uint32_t messageSize) {
     uint32_t index;
-    if (message != nullptr && messageSize > 0) {
-        message[0] = '\0';
+    QCam_Err status = beginMessageCall(handle, name, message, messageSize, &index);
+    if (status != qerrSuccess) {
+        return status;
     }
-    if (!state.loaded) {
-        return qerrDriverNotLoaded;
-    }
-    if (!openCameraIndex(handle, &index) || name == nullptr || (value == nullptr && valueSize > 0) ||
-        (message == nullptr && messageSize > 0)) {
+    if (value == nullptr && valueSize > 0) {
         return qerrInvalidValue;
     }
     return readSimFeature(state.cameraSettings[index], name, value, valueSize, message, messageSize);
@@ -617,16 +626,11 @@ static_assert(std::is_same<decltype(&TavikDriver_ListFeatures), TavikDriverListF
 QCAM_EXPORT QCam_Err QCAM_API TavikDriver_ExecuteFeature(QCam_Handle handle, const char *name, char *message,
                                                          uint32_t messageSize) {
     uint32_t index;
-    if (message != nullptr && messageSize > 0) {
-        message[0] = '\0';
+    QCam_Err status = beginMessageCall(handle, name, message, messageSize, &index);
+    if (status != qerrSuccess) {
+        return status;
     }
-    if (!state.loaded) {
-        return qerrDriverNotLoaded;
-    }
-    if (!openCameraIndex(handle, &index) || name == nullptr || (message == nullptr && messageSize > 0)) {
-        return qerrInvalidValue;
-    }
-    QCam_Err status = checkSimCommand(name, message, messageSize);
+    status = checkSimCommand(name, message, messageSize);
     if (status != qerrSuccess) {
         return status;
     }

@@ -14,7 +14,7 @@ const uint64_t triggerLookNs = 1000000;  // how often a take waiting for a trigg
 
 bool allocateRing(SimStreamRing *ring, uint32_t capacity) {
     *ring = SimStreamRing{};
-    if (capacity > SIZE_MAX / sizeof(StreamFrame)) {
+    if (static_cast<size_t>(capacity) > SIZE_MAX / sizeof(StreamFrame)) {
         return false;
     }
     ring->slots = static_cast<StreamFrame *>(malloc(capacity * sizeof(StreamFrame)));

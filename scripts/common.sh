@@ -6,13 +6,15 @@ jobs="${TAVIK_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 octave_cli=(octave-cli --no-gui --norc --no-history)
 
 # The build itself, the tests and benchmarks, GNU Octave as the plug-in's host, and libtiff and libpng
-# for the frame files of the console and the Python package (--save, tavik_grab.save).
-base_packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev libtiff-dev libpng-dev)
+# for the frame files of the console and the Python package (--save, tavik_grab.save); for the live
+# view's figure in Octave under xvfb-run, the X server and the font Octave's figures draw their text in.
+base_packages=(cmake make g++ libgtest-dev libbenchmark-dev octave liboctave-dev libtiff-dev libpng-dev
+               xvfb fonts-freefont-otf)
 # The Python package: Debian's interpreter with its headers, NumPy, pybind11, pytest and Pillow; the
 # readers its tests check the frame files with (tifffile, libtiff's tiffinfo, and ImageJ run headless
 # under xvfb-run); mypy, which checks its types; and what pip and python3 -m build need to build it
 # offline in a virtual environment.
-python_packages=(python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-pil python3-tifffile libtiff-tools
+python_packages=(python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-pil python3-tifffile python3-matplotlib libtiff-tools
                  imagej xvfb python3-mypy python3-setuptools python3-wheel python3-build python3-venv)
 python3_debian=/usr/bin/python3
 # The GenICam driver: Aravis (its pkg-config file names libusb) found through pkg-config, the fake

@@ -327,6 +327,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentCase{"NoStreamTwice", {"--frames", "2", "--no-stream", "--no-stream"}, "--no-stream is given twice"},
         BadArgumentCase{"NoStreamWithAValue", {"--no-stream=1"}, "unknown argument '--no-stream=1'"},
         BadArgumentCase{"FlagWithAValue", {"--list=1"}, "unknown argument '--list=1'"},
+        BadArgumentCase{"WatchWithSave", {"--watch", "--save", "a.tif"},
+                        "--watch keeps no frame: give --save without --watch"},
+        BadArgumentCase{"WatchWithList", {"--list", "--watch"}, "--list grabs no frame: give --watch without --list"},
+        BadArgumentCase{"WatchTwice", {"--watch", "--watch"}, "--watch is given twice"},
+        BadArgumentCase{"WatchWithAValue", {"--watch=1"}, "unknown argument '--watch=1'"},
+        // python3 -m tavik_grab's live view, which needs a window.
+        BadArgumentCase{"Live", {"--live"}, "unknown argument '--live'"},
         BadArgumentCase{"SetSeparatedBySemicolons", {"--set", "Gain=2;ExposureTime=5000"},
                         "--set: the value of setting 'Gain' goes on with ';ExposureTime=5000': settings are separated "
                         "by spaces, not ';'"}),

@@ -116,6 +116,26 @@ std::string attribute(const std::string &text, const std::string &name) {
     return text.substr(at, text.find('"', at) - at);
 }
 
+// The process's file size limit lowered to bytes, as a full disk stops a write, with SIGXFSZ ignored
+// so that the write past it fails instead of ending the test; liftFileSizeCap puts both back.
+struct FileSizeCap {
+    struct rlimit before;
+    void (*previousHandler)(int);
+};
+
+void capFileSize(rlim_t bytes, FileSizeCap *cap) {
+    getrlimit(RLIMIT_FSIZE, &cap->before);
+    struct rlimit lowered = cap->before;
+    lowered.rlim_cur = bytes;
+    cap->previousHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+}
+
+void liftFileSizeCap(const FileSizeCap &cap) {
+    setrlimit(RLIMIT_FSIZE, &cap.before);
+    signal(SIGXFSZ, cap.previousHandler);
+}
+
 class FrameFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -465,12 +485,8 @@ TEST_F(FrameFileTest, FailedWriteEndsTheSeriesWithThePagesBeforeIt) {
     FrameFileOptions options{false, 10, 4000};
     FrameFile *file = openFrameFile(path.c_str(), &options, nullptr, message, sizeof message);
     ASSERT_NE(file, nullptr) << message;
-    struct rlimit before;
-    getrlimit(RLIMIT_FSIZE, &before);
-    struct rlimit cap = before;
-    cap.rlim_cur = 12000;
-    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cap), 0);
+    FileSizeCap cap;
+    ASSERT_NO_FATAL_FAILURE(capFileSize(12000, &cap));
     std::vector<unsigned char> pixels;
     uint32_t written = 0;
     for (uint32_t k = 0; k < 10; ++k) {
@@ -480,8 +496,7 @@ TEST_F(FrameFileTest, FailedWriteEndsTheSeriesWithThePagesBeforeIt) {
         }
         ++written;
     }
-    setrlimit(RLIMIT_FSIZE, &before);
-    signal(SIGXFSZ, previous);
+    liftFileSizeCap(cap);
     EXPECT_EQ(written, 2u);
     std::string failure = frameFileMessage(file);
     EXPECT_EQ(failure, "tavik_grab: Cannot save frame 3 to '" + path + "': File too large.");
@@ -504,17 +519,12 @@ TEST_F(FrameFileTest, AFailureAtTheFirstPageLeavesNoFile) {
     FrameFileOptions options{false, 10, 4000};
     FrameFile *file = openFrameFile(path.c_str(), &options, nullptr, message, sizeof message);
     ASSERT_NE(file, nullptr) << message;
-    struct rlimit before;
-    getrlimit(RLIMIT_FSIZE, &before);
-    struct rlimit cap = before;
-    cap.rlim_cur = 3000;
-    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cap), 0);
+    FileSizeCap cap;
+    ASSERT_NO_FATAL_FAILURE(capFileSize(3000, &cap));
     std::vector<unsigned char> pixels;
     FrameFilePage p = page(pixels, 50, 40, 2, 0);
     EXPECT_FALSE(writeFramePage(file, &p));
-    setrlimit(RLIMIT_FSIZE, &before);
-    signal(SIGXFSZ, previous);
+    liftFileSizeCap(cap);
     EXPECT_FALSE(finishFrameFile(file, message, sizeof message));
     EXPECT_NE(strstr(message, "File too large"), nullptr) << message;
     EXPECT_FALSE(exists(path));

@@ -44,7 +44,7 @@ protected:
 
     mxArray *const untouched = reinterpret_cast<mxArray *>(&sentinel);
     int sentinel = 0;
-    mxArray *outputs[2] = {untouched, untouched};
+    mxArray *outputs[3] = {untouched, untouched, untouched};  // a session's 'Peek' and 'GetData' give three
 };
 
 #endif

@@ -48,6 +48,12 @@ TEST(RequestOptions, CombinationsAreRefusedInEachFrontEndsWords) {
         {frontEndCommandLine, bits({requestList, requestOverwrite}), "--overwrite goes with --save FILE"},
         {frontEndCommandLine, bits({requestList, requestSave, requestOverwrite}),
          "--list grabs nothing to save: give --save without --list"},
+        // A watch and a live view keep no frame, and a list opens no camera to watch.
+        {frontEndCommandLine, bits({requestWatch, requestSave}), "--watch keeps no frame: give --save without --watch"},
+        {frontEndCommandLine, bits({requestLive, requestSave, requestOverwrite}),
+         "--live keeps no frame: give --save without --live"},
+        {frontEndCommandLine, bits({requestList, requestLive}), "--list grabs no frame: give --live without --list"},
+        {frontEndCommandLine, bits({requestWatch, requestFrames, requestSettings, requestStream, requestQuiet}), ""},
         // What each front end takes together.
         {frontEndPlugin, bits({requestList, requestQuiet}), ""},
         {frontEndCommandLine, bits({requestList, requestQuiet}), ""},
@@ -57,6 +63,50 @@ TEST(RequestOptions, CombinationsAreRefusedInEachFrontEndsWords) {
         // Python lists with a function of its own, and the plug-in saves nothing: not their rules.
         {frontEndPython, bits({requestList, requestFrames}), ""},
         {frontEndPlugin, bits({requestOverwrite}), ""},
+    };
+    for (const CombinationCase &c : cases) {
+        char error[200] = "";
+        bool taken = checkRequestOptions(c.given, c.frontEnd, error, sizeof error);
+        EXPECT_EQ(taken, c.refusal.empty()) << c.refusal;
+        EXPECT_EQ(std::string(taken ? "" : error), c.refusal);
+    }
+}
+
+// A session's calls: 'Open' with what chooses and sets the camera, each call on a session with its
+// own options alone and the session named, a grab on a session with a grab's options but the camera's.
+TEST(RequestOptions, ACallOnASessionTakesItsOwnOptionsAlone) {
+    const CombinationCase cases[] = {
+        {frontEndPlugin, bits({requestOpen, requestUniqueId, requestSettings, requestQuiet}), ""},
+        {frontEndPlugin, bits({requestOpen, requestFrames}),
+         "'Open' takes 'Camera', 'UniqueId', 'Settings' and 'Quiet' alone: give 'Frames' in a call on the session "
+         "it returns."},
+        {frontEndPlugin, bits({requestOpen, requestSession}),
+         "'Open' takes 'Camera', 'UniqueId', 'Settings' and 'Quiet' alone: give 'Session' in a call on the session "
+         "it returns."},
+        {frontEndPlugin, bits({requestOpen, requestCamera, requestUniqueId}),
+         "'Camera' and 'UniqueId' each choose the camera: give one of them."},
+        {frontEndPlugin, bits({requestSession, requestFrames, requestLayout, requestSettings, requestStream}), ""},
+        {frontEndPlugin, bits({requestSession, requestCamera}),
+         "'Session' names a camera open already: 'Camera' does not go with it."},
+        {frontEndPlugin, bits({requestSession, requestList}),
+         "'Session' names a camera open already: 'List' does not go with it."},
+        {frontEndPlugin, bits({requestSession, requestStart, requestRing}), ""},
+        {frontEndPlugin, bits({requestSession, requestGetData, requestLayout, requestQuiet}), ""},
+        {frontEndPlugin, bits({requestPeek}), "'Peek' goes with 'Session', H: the handle that 'Open' returned."},
+        {frontEndPlugin, bits({requestClose, requestCamera}),
+         "'Close' goes with 'Session', H: the handle that 'Open' returned."},
+        {frontEndPlugin, bits({requestSession, requestPeek, requestFrames}),
+         "'Peek' is a call of its own on a session: give 'Frames' without 'Peek'."},
+        {frontEndPlugin, bits({requestSession, requestStop, requestClose}),
+         "'Stop' is a call of its own on a session: give 'Close' without 'Stop'."},
+        {frontEndPlugin, bits({requestSession, requestTrigger, requestSettings}),
+         "'Trigger' is a call of its own on a session: give 'Settings' without 'Trigger'."},
+        {frontEndPlugin, bits({requestSession, requestGet, requestLayout}),
+         "'Get' is a call of its own on a session: give 'Layout' without 'Get'."},
+        {frontEndPlugin, bits({requestSession, requestRing}), "'Ring' goes with 'Start': the ring of the stream it starts."},
+        // The other front ends have no such options: not their rules.
+        {frontEndCommandLine, bits({requestPeek, requestFrames}), ""},
+        {frontEndPython, bits({requestOpen, requestFrames}), ""},
     };
     for (const CombinationCase &c : cases) {
         char error[200] = "";

@@ -58,6 +58,9 @@ TEST(RunEnds, ExitStatusesAsDocumented) {
         {runEndGrabOrCloseFailed, 3}, {runEndReportNotWritten, 4},
         {runEndSaveFailed, 5},       {runEndFileExists, 5},       {runEndInterrupted, 130},
         {runEndMatrixFailed, exitNone},
+        {runEndSessionOpened, 0},    {runEndFeatureFailed, 1},    {runEndFeatureNotSupported, 1},
+        {runEndStreamFailed, 3},     {runEndTimedOut, 3},
+        {runEndBadSession, exitNone}, {runEndStreamRunning, exitNone}, {runEndNotStreaming, exitNone},
     };
     EXPECT_EQ(documented.size(), static_cast<size_t>(runEndCount));
     std::map<std::string, int> statusOfException;
@@ -78,6 +81,7 @@ TEST(RunEnds, EachEndOfTheSequenceIsAnEndOfTheTable) {
         {grabNoCamera, runEndNoCamera},         {grabCameraInUse, runEndCameraInUse},
         {grabFrameHandedBack, runEndFramesHandedBack}, {grabNoSuchCamera, runEndNoSuchCamera},
         {grabListed, runEndListed},             {grabSettingsNotSupported, runEndSettingsNotSupported},
+        {grabCameraOpened, runEndSessionOpened}, {grabSessionBusy, runEndStreamRunning},
     };
     GrabOutcome outcome{};
     for (const auto &[sequenceEnd, end] : cases) {

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +22,10 @@ void setUpDescriptor(int fd, ChildStream stream, int usual) {
     dup2(file, fd);
 }
 
+// interruptAfter: SIGINT to the child once its standard output holds that text; null: none.
 ProcessResult runOnce(std::vector<std::string> words,
-                      const std::vector<std::pair<std::string, const char *>> &environment, ChildStreams streams) {
+                      const std::vector<std::pair<std::string, const char *>> &environment, ChildStreams streams,
+                      const std::string *interruptAfter = nullptr) {
     ProcessResult result;
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
@@ -70,6 +73,11 @@ ProcessResult runOnce(std::vector<std::string> words,
                 ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
                 if (got > 0) {
                     sinks[i]->append(chunk, static_cast<size_t>(got));
+                    if (interruptAfter != nullptr && i == 0 &&
+                        result.standardOutput.find(*interruptAfter) != std::string::npos) {
+                        kill(child, SIGINT);
+                        interruptAfter = nullptr;
+                    }
                 } else {
                     close(fds[i].fd);
                     fds[i].fd = -1;
@@ -84,10 +92,8 @@ ProcessResult runOnce(std::vector<std::string> words,
     return result;
 }
 
-}  // namespace
-
-ProcessResult runProcess(const std::vector<std::string> &arguments,
-                         const std::vector<std::pair<std::string, const char *>> &environment, ChildStreams streams) {
+// The words of TAVIK_TEST_WRAPPER, which go before the program.
+std::vector<std::string> wrapperWords() {
     std::vector<std::string> words;
     const char *wrapper = getenv("TAVIK_TEST_WRAPPER");
     if (wrapper != nullptr) {
@@ -96,6 +102,15 @@ ProcessResult runProcess(const std::vector<std::string> &arguments,
             words.push_back(word);
         }
     }
+    return words;
+}
+
+}  // namespace
+
+ProcessResult runProcess(const std::vector<std::string> &arguments,
+                         const std::vector<std::pair<std::string, const char *>> &environment, ChildStreams streams) {
+    const char *wrapper = getenv("TAVIK_TEST_WRAPPER");
+    std::vector<std::string> words = wrapperWords();
     words.insert(words.end(), arguments.begin(), arguments.end());
     ProcessResult result = runOnce(words, environment, streams);
     // Now and then wine fails to start a process at all: status 1, not a byte on either stream. The
@@ -106,4 +121,12 @@ ProcessResult runProcess(const std::vector<std::string> &arguments,
         result = runOnce(words, environment, streams);
     }
     return result;
+}
+
+ProcessResult runProcessInterrupted(const std::vector<std::string> &arguments,
+                                    const std::vector<std::pair<std::string, const char *>> &environment,
+                                    const std::string &interruptAfter) {
+    std::vector<std::string> words = wrapperWords();
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return runOnce(words, environment, {}, &interruptAfter);
 }

@@ -27,4 +27,10 @@ ProcessResult runProcess(const std::vector<std::string> &arguments,
                          const std::vector<std::pair<std::string, const char *>> &environment,
                          ChildStreams streams = {});
 
+// The same, with Ctrl-C: SIGINT sent to the child once its standard output holds interruptAfter, as a
+// user at a terminal presses it after seeing that text.
+ProcessResult runProcessInterrupted(const std::vector<std::string> &arguments,
+                                    const std::vector<std::pair<std::string, const char *>> &environment,
+                                    const std::string &interruptAfter);
+
 #endif

@@ -110,15 +110,17 @@ TEST_P(RefusalTest, RaisesBadArgumentBeforeTheDriver) {
     EXPECT_EQ(outputs[0], untouched);
 }
 
+// Every name the plug-in takes, as a refusal lists them: the grab's, the session's, then 'Version'.
+#define ACCEPTED_NAMES                                                                                              \
+    "'Camera', 'UniqueId', 'Frames', 'Settings', 'List', 'Layout', 'Quiet', 'Stream', 'Open', 'Session', 'Start', " \
+    "'Ring', 'Peek', 'GetData', 'Stop', 'Get', 'Set', 'Features', 'Trigger', 'Close', 'Version'"
 const char cameraForms[] = "'Camera' takes a whole number K from 1 to 2147483647: the K-th camera of the list.";
 const char frameForms[] = "'Frames' takes a whole number from 1 to 2147483647.";
 const Refusal refusals[] = {
     {"UnknownName", {name("Exposure"), number(1)},
-     "Unknown argument name 'Exposure'; the names are 'Camera', 'UniqueId', 'Frames', 'Settings', 'List', 'Layout', "
-     "'Quiet', 'Stream', 'Version'."},
+     "Unknown argument name 'Exposure'; the names are " ACCEPTED_NAMES "."},
     {"NotAName", {number(2)},
-     "Argument 1 is not a name; the names are 'Camera', 'UniqueId', 'Frames', 'Settings', 'List', 'Layout', 'Quiet', "
-     "'Stream', 'Version'."},
+     "Argument 1 is not a name; the names are " ACCEPTED_NAMES "."},
     {"MissingValue", {name("Frames"), number(2), name("camera")}, "'Camera' needs a value after it."},
     {"CameraZero", {name("Camera"), number(0)}, cameraForms},
     {"CameraFraction", {name("Camera"), number(1.5)}, cameraForms},
@@ -142,11 +144,9 @@ const Refusal refusals[] = {
      "'ExposureTime=5000 Gain=2'."},
     // Read column by column, the two rows would spell a name; what follows a NUL would go unread.
     {"NameOfTwoRows", {chars(2, "Camera"), number(1)},
-     "Argument 1 is not a name: it has more than one row; the names are 'Camera', 'UniqueId', 'Frames', "
-     "'Settings', 'List', 'Layout', 'Quiet', 'Stream', 'Version'."},
+     "Argument 1 is not a name: it has more than one row; the names are " ACCEPTED_NAMES "."},
     {"NameWithANul", {name("Frames"), number(2), chars(1, "Quiet\0junk"), truth(true)},
-     "Argument 3 is not a name: it holds a NUL character; the names are 'Camera', 'UniqueId', 'Frames', "
-     "'Settings', 'List', 'Layout', 'Quiet', 'Stream', 'Version'."},
+     "Argument 3 is not a name: it holds a NUL character; the names are " ACCEPTED_NAMES "."},
     {"LayoutOfTwoRows", {name("Layout"), chars(2, "matrix")},
      "'Layout' takes 'image' (H-by-W, unsigned) or 'matrix' (the default)."},
     {"LayoutWithANul", {name("Layout"), chars(1, "image\0junk")},

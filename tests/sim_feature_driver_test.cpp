@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver_extensions.h"
+#include "feature_answers.h"
 #include "qcam_driver.h"
 #include "sim_driver_library.h"
 
@@ -18,86 +19,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct FeatureDriver {
-    Driver driver;
-    TavikDriverApplySettings apply;
-    TavikDriverGetFeature get;
-    TavikDriverListFeatures list;
-    TavikDriverExecuteFeature execute;
-    TavikDriverStreamStart start;
-    TavikDriverStreamTake take;
-    TavikDriverStreamStop stop;
-};
-
-// The driver loaded afresh, not yet QCam_LoadDriver'd.
-bool bindFeatureDriver(const char *settings, FeatureDriver *features) {
-    *features = FeatureDriver{};
-    return loadFreshDriver(settings, &features->driver) &&
-           bind(features->driver.library, TAVIK_DRIVER_APPLY_SETTINGS_NAME, &features->apply) &&
-           bind(features->driver.library, TAVIK_DRIVER_GET_FEATURE_NAME, &features->get) &&
-           bind(features->driver.library, TAVIK_DRIVER_LIST_FEATURES_NAME, &features->list) &&
-           bind(features->driver.library, TAVIK_DRIVER_EXECUTE_FEATURE_NAME, &features->execute) &&
-           bind(features->driver.library, TAVIK_DRIVER_STREAM_START_NAME, &features->start) &&
-           bind(features->driver.library, TAVIK_DRIVER_STREAM_TAKE_NAME, &features->take) &&
-           bind(features->driver.library, TAVIK_DRIVER_STREAM_STOP_NAME, &features->stop);
-}
-
-// Loaded, camera 1 open.
-bool openFeatureCamera(const char *settings, FeatureDriver *features) {
-    if (!bindFeatureDriver(settings, features)) {
-        return false;
-    }
-    EXPECT_EQ(features->driver.loadDriver(), 0);
-    EXPECT_EQ(features->driver.openCamera(1, &features->driver.handle), 0);
-    return !testing::Test::HasFailure();
-}
-
-void closeFeatureCamera(FeatureDriver *features) {
+void closeFeatureCamera(ExtendedDriver *features) {
     EXPECT_EQ(features->driver.closeCamera(features->driver.handle), 0);
     dlclose(features->driver.library);
 }
 
-struct Answer {
-    QCam_Err status;
-    std::string value;
-    std::string message;
-};
+using feature_answers::Answer;
 
-// Every buffer starts as junk, so that one the driver leaves unterminated shows.
-Answer getOf(const FeatureDriver &features, QCam_Handle handle, const char *name, uint32_t valueSize = 64) {
-    char value[64];
-    char message[256];
-    memset(value, 'z', sizeof value);
-    memset(message, 'z', sizeof message);
-    value[sizeof value - 1] = message[sizeof message - 1] = '\0';
-    QCam_Err status = features.get(handle, name, value, valueSize, message, sizeof message);
-    return Answer{status, value, message};
+Answer getOf(const ExtendedDriver &features, QCam_Handle handle, const char *name, uint32_t valueSize = 64) {
+    return feature_answers::getOf(features.get, handle, name, valueSize);
 }
 
-Answer executeOf(const FeatureDriver &features, QCam_Handle handle, const char *name, uint32_t messageSize = 256) {
-    char message[256];
-    memset(message, 'z', sizeof message);
-    message[sizeof message - 1] = '\0';
-    return Answer{features.execute(handle, name, message, messageSize), "", message};
+Answer executeOf(const ExtendedDriver &features, QCam_Handle handle, const char *name, uint32_t messageSize = 256) {
+    return feature_answers::executeOf(features.execute, handle, name, messageSize);
 }
 
-std::string applied(const FeatureDriver &features, const char *settings) {
-    char message[256] = "";
-    QCam_Err status = features.apply(features.driver.handle, settings, message, sizeof message);
-    return status == 0 ? "" : std::to_string(status) + " " + message;
+std::string applied(const ExtendedDriver &features, const char *settings) {
+    return feature_answers::applied(features.apply, features.driver.handle, settings);
 }
 
 // Each feature reads back in the form its setting takes, the defaults before anything is set; the
 // text read, set again, reads back the same.
 TEST(SimFeatures, AFeatureReadsBackAsItsSettingIsWritten) {
-    FeatureDriver features;
-    ASSERT_TRUE(openFeatureCamera("cameras=2", &features));
+    ExtendedDriver features;
+    ASSERT_TRUE(openExtendedCamera("cameras=2", nullptr, &features));
     const QCam_Handle handle = features.driver.handle;
-    struct Case {
-        const char *setting;  // null: the default
-        const char *name;
-        const char *value;
-    } cases[] = {
+    const std::vector<feature_answers::ReadBackCase> cases = {
         {nullptr, "ExposureTime", "10000"},
         {nullptr, "Gain", "1"},
         {nullptr, "AcquisitionFrameRate", "0"},  // unset: no rate
@@ -111,19 +58,7 @@ TEST(SimFeatures, AFeatureReadsBackAsItsSettingIsWritten) {
         {"TriggerMode=On", "TriggerMode", "On"},
         {"TriggerMode=Off", "TriggerMode", "Off"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.setting != nullptr ? c.setting : c.name);
-        if (c.setting != nullptr) {
-            ASSERT_EQ(applied(features, c.setting), "");
-        }
-        Answer read = getOf(features, handle, c.name);
-        EXPECT_EQ((std::vector<std::string>{std::to_string(read.status), read.value, read.message}),
-                  (std::vector<std::string>{"0", c.value, ""}));
-        if (c.setting != nullptr) {
-            ASSERT_EQ(applied(features, (std::string(c.name) + "=" + read.value).c_str()), "");
-            EXPECT_EQ(getOf(features, handle, c.name).value, c.value);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(feature_answers::expectReadsBack(features.apply, features.get, handle, cases));
     // Each camera holds its own.
     QCam_Handle second = 0;
     ASSERT_EQ(features.driver.openCamera(2, &second), 0);
@@ -133,8 +68,8 @@ TEST(SimFeatures, AFeatureReadsBackAsItsSettingIsWritten) {
 }
 
 TEST(SimFeatures, TheListGivesEachFeaturesTypeAccessRangeAndUnit) {
-    FeatureDriver features;
-    ASSERT_TRUE(openFeatureCamera("", &features));
+    ExtendedDriver features;
+    ASSERT_TRUE(openExtendedCamera("", nullptr, &features));
     const QCam_Handle handle = features.driver.handle;
     uint32_t count = 0;
     ASSERT_EQ(features.list(handle, nullptr, 0, &count), 0);
@@ -181,8 +116,8 @@ TEST(SimFeatures, TheListGivesEachFeaturesTypeAccessRangeAndUnit) {
 
 // Every refusal of the three, each with its status and its words.
 TEST(SimFeatures, RefusalsSayWhyAndNameTheNearestFeatures) {
-    FeatureDriver features;
-    ASSERT_TRUE(bindFeatureDriver("cameras=2", &features));
+    ExtendedDriver features;
+    ASSERT_TRUE(loadExtendedDriver("cameras=2", &features));
     uint32_t count = 0;
     TavikFeature one{};
     EXPECT_EQ(getOf(features, 1, "Gain").status, qerrDriverNotLoaded);
@@ -246,8 +181,8 @@ TEST(SimFeatures, RefusalsSayWhyAndNameTheNearestFeatures) {
 // A trigger sent from another thread while a take or a one-frame grab waits for it ends the wait
 // with its frame; a one-frame grab with none answers qerrLostSync after its 2 s.
 TEST(SimFeatures, ATriggerFromAnotherThreadEndsTheWaitForIt) {
-    FeatureDriver features;
-    ASSERT_TRUE(openFeatureCamera("width=4;height=2;bits=8;pattern=index", &features));
+    ExtendedDriver features;
+    ASSERT_TRUE(openExtendedCamera("width=4;height=2;bits=8;pattern=index", nullptr, &features));
     const QCam_Handle handle = features.driver.handle;
     ASSERT_EQ(applied(features, "TriggerMode=On"), "");
     std::vector<uint8_t> pixels(8);

@@ -17,41 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct StreamDriver {
-    Driver driver;
-    TavikDriverApplySettings apply;
-    TavikDriverStreamStart start;
-    TavikDriverStreamQueue queue;
-    TavikDriverStreamTake take;
-    TavikDriverStreamStop stop;
-    TavikDriverExecuteFeature execute;
-    uint64_t (*callCount)(const char *);
-};
-
-bool loadStreamDriver(const char *settings, StreamDriver *stream) {
-    *stream = StreamDriver{};
-    return loadFreshDriver(settings, &stream->driver) &&
-           bind(stream->driver.library, TAVIK_DRIVER_APPLY_SETTINGS_NAME, &stream->apply) &&
-           bind(stream->driver.library, TAVIK_DRIVER_STREAM_START_NAME, &stream->start) &&
-           bind(stream->driver.library, TAVIK_DRIVER_STREAM_QUEUE_NAME, &stream->queue) &&
-           bind(stream->driver.library, TAVIK_DRIVER_STREAM_TAKE_NAME, &stream->take) &&
-           bind(stream->driver.library, TAVIK_DRIVER_STREAM_STOP_NAME, &stream->stop) &&
-           bind(stream->driver.library, TAVIK_DRIVER_EXECUTE_FEATURE_NAME, &stream->execute) &&
-           bind(stream->driver.library, "QCamSim_CallCount", &stream->callCount);
-}
-
-// The driver loaded, camera 1 open with these features applied.
-bool openStreamCamera(const char *settings, const char *features, StreamDriver *stream) {
-    if (!loadStreamDriver(settings, stream)) {
-        return false;
-    }
-    EXPECT_EQ(stream->driver.loadDriver(), 0);
-    EXPECT_EQ(stream->driver.openCamera(1, &stream->driver.handle), 0);
-    char message[128] = "";
-    EXPECT_EQ(stream->apply(stream->driver.handle, features, message, sizeof message), 0) << message;
-    return !testing::Test::HasFailure();
-}
-
 void sleepMs(long milliseconds) {
     timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     while (nanosleep(&pause, &pause) != 0) {
@@ -87,7 +52,7 @@ struct Call {
     uint64_t lostBefore = 0;
 };
 
-QCam_Err perform(StreamDriver *stream, Buffers *buffers, const Call &call, StreamFrame *taken) {
+QCam_Err perform(ExtendedDriver *stream, Buffers *buffers, const Call &call, StreamFrame *taken) {
     Driver &driver = stream->driver;
     switch (call.what) {
     case 's':
@@ -225,8 +190,8 @@ TEST(SimStream, CallsAnswerInOrderAndFaultsReachTheStream) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        StreamDriver stream;
-        if (!openStreamCamera(c.settings, c.features, &stream)) {
+        ExtendedDriver stream;
+        if (!openExtendedCamera(c.settings, c.features, &stream)) {
             continue;
         }
         Buffers buffers(4, 8);
@@ -250,8 +215,8 @@ TEST(SimStream, CallsAnswerInOrderAndFaultsReachTheStream) {
 
 // The torn frame as a torn grab leaves it: the leading bytes written, the geometry, the rest as it was.
 TEST(SimStream, ATornFrameIsTornAsAGrabIs) {
-    StreamDriver stream;
-    ASSERT_TRUE(openStreamCamera("width=4;height=2;bits=8;pattern=index;fail=grab:15:1:1;tornbytes=3", "", &stream));
+    ExtendedDriver stream;
+    ASSERT_TRUE(openExtendedCamera("width=4;height=2;bits=8;pattern=index;fail=grab:15:1:1;tornbytes=3", "", &stream));
     Buffers buffers(1, 8);
     ASSERT_EQ(stream.start(stream.driver.handle, buffers.pointers.data(), 1, 8), 0);
     StreamFrame frame{};
@@ -274,8 +239,8 @@ TEST(SimStream, ATornFrameIsTornAsAGrabIs) {
 
 // The refusals of calls that cannot be served, before the load and after it.
 TEST(SimStream, MisuseIsRefused) {
-    StreamDriver stream;
-    ASSERT_TRUE(loadStreamDriver(small, &stream));
+    ExtendedDriver stream;
+    ASSERT_TRUE(loadExtendedDriver(small, &stream));
     Buffers buffers(2, 8);
     StreamFrame frame{};
     QCam_Handle handle = 1;
@@ -318,8 +283,8 @@ TEST(SimStream, MisuseIsRefused) {
 TEST(SimStream, FramesAreTheGrabsPictureAndRecord) {
     for (const char *settings : {"width=16;height=8;bits=12", "width=5;height=3;bits=8;pattern=index;bayerpattern=2"}) {
         SCOPED_TRACE(settings);
-        StreamDriver stream;
-        ASSERT_TRUE(openStreamCamera(settings, "Gain=2", &stream));
+        ExtendedDriver stream;
+        ASSERT_TRUE(openExtendedCamera(settings, "Gain=2", &stream));
         QCam_Handle handle = stream.driver.handle;
         uint32_t imageSize = 0;
         ASSERT_EQ(stream.driver.getInfo(handle, qcamInfoImageSize, &imageSize), 0);
@@ -356,8 +321,8 @@ TEST(SimStream, FramesAreTheGrabsPictureAndRecord) {
 // buffer was queued are lost and counted, the ids step by lostBefore + 1, and no frame comes before
 // its time. Bounds where the machine's load decides, exact counts where the counting does.
 TEST(SimStream, ASlowCallerLosesFramesCounted) {
-    StreamDriver stream;
-    ASSERT_TRUE(openStreamCamera(small, "AcquisitionFrameRate=1000", &stream));
+    ExtendedDriver stream;
+    ASSERT_TRUE(openExtendedCamera(small, "AcquisitionFrameRate=1000", &stream));
     QCam_Handle handle = stream.driver.handle;
     Buffers buffers(2, 8);
     const Clock::time_point before = Clock::now();
@@ -406,8 +371,8 @@ TEST(SimStream, FramesComeAtTheRate) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.settings) + " " + c.features);
-        StreamDriver stream;
-        ASSERT_TRUE(openStreamCamera(c.settings, c.features, &stream));
+        ExtendedDriver stream;
+        ASSERT_TRUE(openExtendedCamera(c.settings, c.features, &stream));
         QCam_Handle handle = stream.driver.handle;
         Buffers buffers(4, 8);
         const Clock::time_point before = Clock::now();
@@ -438,8 +403,8 @@ TEST(SimStream, FramesComeAtTheRate) {
 }
 
 TEST(SimStream, AcquisitionFrameRateIsAFeatureWithItsRange) {
-    StreamDriver stream;
-    ASSERT_TRUE(openStreamCamera(small, "AcquisitionFrameRate=0.1 AcquisitionFrameRate=100000", &stream));
+    ExtendedDriver stream;
+    ASSERT_TRUE(openExtendedCamera(small, "AcquisitionFrameRate=0.1 AcquisitionFrameRate=100000", &stream));
     struct Case {
         const char *features;
         QCam_Err status;

@@ -26,7 +26,7 @@
 %
 %   Inputs are name-value pairs, names in any case, in any order: 'Camera',
 %   'UniqueId', 'Frames', 'Settings', 'Layout', 'Quiet', 'Stream', and the
-%   names alone 'List' and 'Version':
+%   names alone 'List' and 'Version' (and a session's, below):
 %   TAVIKMEX_GRAB('Camera', K)    the K-th camera of the list, counting
 %       from 1: the one printed as "Found camera (K-1)". Which camera is
 %       K-th can change when cameras are plugged in again.
@@ -102,6 +102,52 @@
 %   them on the simulated driver too: setenv('QCAM_SIM', 'cameras=2'),
 %   then clear tavikmex_grab.
 %   A call without inputs is the default form below, with all its text.
+%
+%   Keeping the camera open (a session; the class TAVIK_GRAB_CAMERA wraps
+%   these calls, TAVIK_GRAB_LIVE shows its stream in a figure):
+%   H = TAVIKMEX_GRAB('Open', ...)  opens the camera that 'Camera' or
+%       'UniqueId' chooses, applies 'Settings' and keeps it open; H is a
+%       handle (a double) for the calls below. 'Quiet' as for a grab; any
+%       other input is refused.
+%   TAVIKMEX_GRAB('Session', H, ...)  every grab input ('Frames',
+%       'Layout', 'Settings', 'Stream', 'Quiet') grabs on the open camera,
+%       which is not opened again: [FRAME, INFO] as a grab returns them.
+%   TAVIKMEX_GRAB('Session', H, 'Start')  starts the camera's stream in
+%       the background, into a ring of 16 frames ('Ring', R: of R, 2 to
+%       4096); a full ring drops its oldest frame for the newest.
+%       'Stream', false: one acquisition per frame instead.
+%   [FRAME, INFO, STATE] = TAVIKMEX_GRAB('Session', H, 'Peek')  the newest
+%       frame of the ring, newer than the last one 'Peek' returned (it
+%       waits for one), left in the ring. STATE: running, delivered,
+%       lostByCamera, droppedByRing, failedFrames, inRing, ringFrames.
+%   [FRAMES, INFO, STATE] = TAVIKMEX_GRAB('Session', H, 'GetData', N)  the
+%       N oldest frames of the ring, oldest first, taken out of it, once
+%       the ring holds N. 'Peek' and 'GetData' take 'Layout' and wait at
+%       most 20 s: tavik_grab:timedOut, tavik_grab:notStreaming (no stream
+%       started), tavik_grab:streamFailed (the camera's stream ended).
+%   STATE = TAVIKMEX_GRAB('Session', H, 'Stop')  stops the stream; its
+%       ring's frames are dropped.
+%   VALUE = TAVIKMEX_GRAB('Session', H, 'Get', NAME)  a feature's value as
+%       the camera holds it: a number (true and false as 1 and 0), or a
+%       text ('Off').
+%   TAVIKMEX_GRAB('Session', H, 'Set', S)  sets features as 'Settings'
+%       does, the stream running or not.
+%   LIST = TAVIKMEX_GRAB('Session', H, 'Features')  a 1-by-N struct array:
+%       name, type ('Integer', 'Float', 'Boolean', 'Enumeration',
+%       'String', 'Command'), access ('RW', 'RO', 'WO', 'NA'), range
+%       ([MIN MAX] or []), unit.
+%   TAVIKMEX_GRAB('Session', H, 'Trigger')  the software trigger
+%       (TriggerSoftware), for a camera with TriggerMode On.
+%   TAVIKMEX_GRAB('Session', H, 'Close')  closes the camera.
+%   A grab while the stream runs is refused (tavik_grab:streamRunning); a
+%   feature the camera lacks or refuses is tavik_grab:featureFailed (its
+%   nearest names in the message), a driver without the feature
+%   functions tavik_grab:featureNotSupported. A handle closed, never
+%   given, or of before a CLEAR TAVIKMEX_GRAB is tavik_grab:badSession.
+%   CLEAR TAVIKMEX_GRAB, MATLAB's CLEAR MEX, Octave's CLEAR FUNCTIONS and
+%   CLEAR ALL, and the host's exit close every open session (Octave's
+%   CLEAR MEX unloads nothing: the sessions stay open). A call the host
+%   ends (memory short, Ctrl-C) leaves its session as it was.
 %
 %   A series of 10 frames from the camera with uniqueId 170001, upright:
 %       [frames, info] = tavikmex_grab('UniqueId', 170001, 'Frames', 10, ...
@@ -209,7 +255,7 @@
 %       leading elements; the rest stay zero. Bytes beyond the matrix, or
 %       beyond the buffer that was allocated, are never copied.
 %
-%   See also TYPECAST, RESHAPE, IMAGESC.
+%   See also TAVIK_GRAB_CAMERA, TAVIK_GRAB_LIVE, TYPECAST, RESHAPE, IMAGESC.
 
 % The grab itself is the compiled plug-in beside this file (tavikmex_grab.mex
 % for GNU Octave, tavikmex_grab.mexa64 or .mexw32 for MATLAB); this file holds

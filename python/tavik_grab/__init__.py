@@ -8,6 +8,8 @@ frame by frame as it is grabbed, and ``tavik_grab.list_cameras()`` lists the cam
 grab goes to the logger ``tavik_grab`` (progress at DEBUG, the driver's failures at WARNING);
 a grab that cannot give frames raises a ``GrabError``. ``tavik_grab.driver_info()`` says which
 driver library was loaded, and ``tavik_grab.__version__`` is the package's version.
+``with tavik_grab.open() as cam:`` keeps a camera open for many grabs, a stream in the background
+(``cam.start()``, ``cam.latest()``, ``cam.frames(n)``) and its features (``cam.get``, ``cam.set``).
 """
 
 import logging
@@ -30,20 +32,27 @@ from numpy.typing import NDArray
 from ._errors import (
     AllocationError,
     CameraInUseError,
+    FeatureError,
+    FeatureNotSupportedError,
+    FrameTimeoutError,
     GrabError,
     InfoError,
     ListError,
     LoadError,
     NoCameraError,
     NoSuchCameraError,
+    NotStreamingError,
     OpenError,
+    SessionClosedError,
     SettingsError,
     SettingsNotSupportedError,
     SaveError,
+    StreamError,
+    StreamRunningError,
     END_ERRORS,
 )
 from ._ends import ENDS
-from ._records import Camera, DriverInfo, FrameInfo, RecordSummary, frame_info
+from ._records import Camera, DriverInfo, Feature, FrameInfo, RecordSummary, StreamState, frame_info
 from ._version import __version__ as __version__
 
 # The frames grab returns: unsigned integers of the frame's depth, (height, width) for one frame and
@@ -76,6 +85,17 @@ __all__ = [
     "NoCameraError",
     "CameraInUseError",
     "NoSuchCameraError",
+    "open",
+    "Session",
+    "StreamState",
+    "Feature",
+    "SessionClosedError",
+    "StreamRunningError",
+    "NotStreamingError",
+    "StreamError",
+    "FrameTimeoutError",
+    "FeatureError",
+    "FeatureNotSupportedError",
 ]
 
 logger = logging.getLogger("tavik_grab")
@@ -393,3 +413,7 @@ def record(path: Union[str, bytes, "os.PathLike[Any]"], frames: int, camera: Opt
         raise SaveError(result["save_error"])
     return RecordSummary(path, result["frames_written"], tuple(result["failed_grabs"]), result["close_status"],
                          result["failed_grab_count"], result["lost_frames"], result["stream_status"])
+
+
+# The camera kept open, last: its module takes the helpers above from the package.
+from ._session import Session as Session, open as open  # noqa: E402

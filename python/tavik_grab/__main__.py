@@ -32,7 +32,7 @@ def _exit_status_of(error: BaseException) -> int:
 # as it is given, so that the core's rules, the console's, refuse what the console refuses in its words.
 _REQUEST_OPTIONS = (("--camera", "camera"), ("--unique-id", "unique_id"), ("--frames", "frames"),
                     ("--set", "settings"), ("--save", "save"), ("--overwrite", "overwrite"), ("--list", "list"),
-                    ("--no-stream", "no_stream"))
+                    ("--no-stream", "no_stream"), ("--live", "live"))
 
 
 def _arguments(argv: Optional[Sequence[str]]) -> Tuple[argparse.ArgumentParser, argparse.Namespace]:
@@ -42,7 +42,7 @@ def _arguments(argv: Optional[Sequence[str]]) -> Tuple[argparse.ArgumentParser, 
                     "maximum MAX'. The grab's texts go to standard error.",
         epilog="Exit status: 0 grabbed; 1 the grab failed; 2 no camera, the camera in use or not "
                "listed, an empty frame, or a bad argument; 3 grabbed, but a grab, the stream or the close failed; "
-               "5 the frames could not be saved.")
+               "5 the frames could not be saved; 130 --live ended by Ctrl-C.")
     parser.add_argument("--camera", action="append", metavar="K", help="the K-th listed camera, counting from 1")
     parser.add_argument("--unique-id", action="append", metavar="U", help="the listed camera whose uniqueId is U")
     parser.add_argument("--frames", action="append", metavar="N",
@@ -58,6 +58,11 @@ def _arguments(argv: Optional[Sequence[str]]) -> Tuple[argparse.ArgumentParser, 
                         help="keep the frames as the camera gave them, by FILE's extension: .tif or .tiff (a "
                              "series recorded frame by frame, one page each), .png or .pgm (one frame)")
     parser.add_argument("--overwrite", action="append_const", const=None, help="replace FILE when it exists")
+    parser.add_argument("--live", action="append_const", const=None,
+                        help="show the camera's newest frame in a window as it comes, with its frame rate, lost "
+                             "frames, minimum and maximum, until the window is closed (with --frames N: after N "
+                             "frames); the camera kept open, its stream in the background (Debian: "
+                             "python3-matplotlib)")
     parser.add_argument("--verbose", action="store_true", help="also show the grab's progress")
     parser.add_argument("--version", action="store_true",
                         help="print the version, then the loaded driver's file and name, as tavik_grab --version")
@@ -70,7 +75,7 @@ def _request(arguments: argparse.Namespace) -> None:
     tavik_grab._check_command_line(given)
     for _, attribute in _REQUEST_OPTIONS:
         values = getattr(arguments, attribute)
-        if attribute in ("list", "overwrite", "no_stream"):
+        if attribute in ("list", "overwrite", "no_stream", "live"):
             setattr(arguments, attribute, values is not None)
         elif attribute == "settings":
             arguments.settings = " ".join(values) if values else None
@@ -88,6 +93,26 @@ def _record(arguments: argparse.Namespace) -> int:
                                                            summary.failed_grab_count))
     failed = summary.failed_grab_count > 0 or summary.close_status != 0 or summary.stream_status != 0
     return _exit_status("grab_or_close_failed" if failed else "frames")
+
+
+def _live(arguments: argparse.Namespace) -> int:
+    """The live view until its window is closed or its frames were shown; the exit status."""
+    from tavik_grab._live import run_live
+
+    try:
+        summary = run_live(camera=arguments.camera, unique_id=arguments.unique_id, settings=arguments.settings,
+                           frames=arguments.frames, stream=not arguments.no_stream)
+    except KeyboardInterrupt:
+        print("live: interrupted", file=sys.stderr)
+        return _exit_status("interrupted")
+    except RuntimeError as error:
+        if isinstance(error, tavik_grab.GrabError):
+            raise
+        print(error, file=sys.stderr)  # no matplotlib: --live is not in this Python
+        return _exit_status("bad_argument")
+    print("live: %d frames shown in %.1f s, %d lost" % (summary.shown, summary.seconds,
+                                                        summary.state.lost_by_camera))
+    return _exit_status("frames")
 
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
@@ -110,6 +135,8 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                       % (number, camera.camera_id, camera.camera_type, camera.unique_id,
                          "in use" if camera.is_open else "free"))
             return _exit_status("listed")
+        if arguments.live:
+            return _live(arguments)
         if arguments.save is not None and arguments.frames is not None and arguments.frames > 1:
             return _record(arguments)
         if arguments.save is not None:

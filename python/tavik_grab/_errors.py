@@ -73,6 +73,36 @@ class NoSuchCameraError(GrabError, LookupError):
     """No listed camera has the position or the uniqueId asked for."""
 
 
+class SessionClosedError(GrabError):
+    """The camera session was closed (or the interpreter is closing every one): open another."""
+
+
+class StreamRunningError(GrabError):
+    """The session's background stream runs: a grab, a recording or a second start waits for stop()."""
+
+
+class NotStreamingError(GrabError):
+    """Frames were asked of a session whose background stream was not started."""
+
+
+class StreamError(GrabError):
+    """The session's stream could not start, or its thread ended early (the camera gone); the frames
+    it took are still in the ring."""
+
+
+class FrameTimeoutError(GrabError, builtins.TimeoutError):
+    """The frames asked did not come within the call's timeout; none was taken."""
+
+
+class FeatureError(GrabError):
+    """The driver refused to read, list or execute a feature (the message names it and says why,
+    with the nearest names for one the camera lacks)."""
+
+
+class FeatureNotSupportedError(GrabError):
+    """The driver has no function to read, list or execute features."""
+
+
 class SaveError(OSError):
     """Frames could not be written to their file (the path, the disk, or what the format holds).
 

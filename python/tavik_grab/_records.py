@@ -1,7 +1,7 @@
 """The records tavik_grab hands back: a frame's record with how its grab went, a listed camera, the driver."""
 
 from dataclasses import dataclass, fields
-from typing import Iterable, Tuple
+from typing import Iterable, Optional, Tuple
 
 
 @dataclass(frozen=True)
@@ -88,3 +88,48 @@ class RecordSummary:
     failed_grab_count: int
     lost_frames: int = 0
     stream_status: int = 0
+
+
+@dataclass(frozen=True)
+class StreamState:
+    """What a session's background stream has done since its start (``Session.state()``, ``stop()``).
+
+    ``delivered`` frames reached the ring; ``lost_by_camera`` counts the frames the camera sent that no
+    buffer received, ``dropped_by_ring`` those the full ring dropped for a newer one (``lost`` is both);
+    ``failed_frames`` came with a status other than 0; ``in_ring`` wait to be taken, of ``ring_frames``;
+    ``newest_sequence`` is the newest frame's place in the stream (from 1). ``streamed`` is False where
+    the thread grabs one acquisition per frame. ``stream_status`` is the driver's status that ended the
+    stream early (the camera gone) or its stop's failure, 0 otherwise.
+    """
+
+    running: bool
+    streamed: bool
+    delivered: int
+    lost_by_camera: int
+    dropped_by_ring: int
+    failed_frames: int
+    in_ring: int
+    ring_frames: int
+    newest_sequence: int
+    stream_status: int
+
+    @property
+    def lost(self) -> int:
+        """Every frame the camera sent that no one will take: lost on the way or dropped by the ring."""
+        return self.lost_by_camera + self.dropped_by_ring
+
+
+@dataclass(frozen=True)
+class Feature:
+    """One feature of the open camera as the driver describes it (``Session.features()``): its name
+    (the one ``get`` and the settings take), its type ('integer', 'float', 'boolean', 'enumeration',
+    'string' or 'command'), whether it can be read and written now (a command: executed), its range
+    where the driver gives one (else None) and its unit ('' when the driver cannot say)."""
+
+    name: str
+    type: str
+    readable: bool
+    writable: bool
+    minimum: Optional[float]
+    maximum: Optional[float]
+    unit: str

@@ -101,7 +101,7 @@ def test_a_recording_is_an_ome_time_series_that_every_reader_opens(tmp_path, cap
         assert list(record) == ["index"] + RECORD_FIELDS + ACQUISITION
         assert record["index"] == index and record["bits"] == bits and record["grabStatus"] == 0
         assert ISO_UTC_MILLISECONDS.match(record["wallTime"]), record
-        assert "simulated" in record["driver"] and record["driverFile"].endswith("libQCamDriver.so")
+        assert "simulated" in record["driver"] and "libQCamDriver.so" in os.path.basename(record["driverFile"])
         assert record["settings"] == "Gain=2 AcquisitionFrameRate=20"
     with tifffile.TiffFile(path) as tiff:
         for page in tiff.pages:

@@ -18,3 +18,18 @@ def grab_forms(count: int, maybe_count: Optional[int]) -> None:
     # A count that may be None may give either.
     assert_type(tavik_grab.grab(frames=maybe_count), Union[One, Series])
     tavik_grab.grab(frames="3")  # type: ignore[call-overload]
+
+
+def session_forms(count: int) -> None:
+    with tavik_grab.open(camera=1) as cam:
+        assert_type(cam, tavik_grab.Session)
+        assert_type(cam.grab(), One)
+        assert_type(cam.grab(frames=count), Series)
+        assert_type(cam.frames(count), Series)
+        assert_type(cam.latest(new=True), One)
+        for frame, info in cam.stream():
+            assert_type(info, FrameInfo)
+        assert_type(cam.stop(), tavik_grab.StreamState)
+        assert_type(cam.get("Gain"), str)
+        cam.set(Gain=2)
+        cam.set({"Gain": 2})

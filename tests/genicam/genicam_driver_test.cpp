@@ -145,15 +145,11 @@ struct CameraSettings {
 
 CameraSettings cameraSettings(const CameraSettings *set = nullptr) {
     CameraSettings settings;
-    GInetAddress *address = g_inet_address_new_from_string("127.0.0.1");
-    GError *error = nullptr;
-    ArvDevice *device = arv_gv_device_new(address, address, &error);
-    g_object_unref(address);
+    ArvDevice *device = connectToFakeCamera();
     if (device == nullptr) {
-        ADD_FAILURE() << "the test cannot reach the fake camera: " << error->message;
-        g_clear_error(&error);
         return settings;
     }
+    GError *error = nullptr;
     if (set != nullptr) {
         arv_device_set_string_feature_value(device, "PixelFormat", set->pixelFormat.c_str(), &error);
         if (error == nullptr) {

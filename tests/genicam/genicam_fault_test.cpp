@@ -151,11 +151,9 @@ TEST(GenicamKilled, DuringASeries) {
 // sends nothing until triggered: the grab is still waiting when the camera goes away.
 TEST(GenicamKilled, DuringOneGrab) {
     {
-        GInetAddress *address = g_inet_address_new_from_string("127.0.0.1");
+        ArvDevice *device = connectToFakeCamera();
+        ASSERT_NE(device, nullptr);
         GError *error = nullptr;
-        ArvDevice *device = arv_gv_device_new(address, address, &error);
-        g_object_unref(address);
-        ASSERT_NE(device, nullptr) << error->message;
         arv_device_set_string_feature_value(device, "TriggerSelector", "FrameStart", nullptr);
         arv_device_set_string_feature_value(device, "TriggerSource", "Software", &error);
         if (error == nullptr) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "../feature_answers.h"
 #include "driver_extensions.h"
 #include "genicam_test_support.h"
 #include "qcam_driver.h"
@@ -30,28 +31,14 @@ namespace {
 
 using namespace genicam_test;
 
-struct Answer {
-    QCam_Err status;
-    std::string value;
-    std::string message;
-};
+using feature_answers::Answer;
 
-// Every buffer starts as junk, so that one the driver leaves unterminated shows.
 Answer getOf(QCam_Handle handle, const char *name, uint32_t valueSize = 64) {
-    char value[64];
-    char message[256];
-    memset(value, 'z', sizeof value);
-    memset(message, 'z', sizeof message);
-    value[sizeof value - 1] = message[sizeof message - 1] = '\0';
-    QCam_Err status = TavikDriver_GetFeature(handle, name, value, valueSize, message, sizeof message);
-    return Answer{status, value, message};
+    return feature_answers::getOf(&TavikDriver_GetFeature, handle, name, valueSize);
 }
 
 Answer executeOf(QCam_Handle handle, const char *name) {
-    char message[256];
-    memset(message, 'z', sizeof message);
-    message[sizeof message - 1] = '\0';
-    return Answer{TavikDriver_ExecuteFeature(handle, name, message, sizeof message), "", message};
+    return feature_answers::executeOf(&TavikDriver_ExecuteFeature, handle, name);
 }
 
 Answer applyTo(QCam_Handle handle, const char *settings) {
@@ -82,11 +69,7 @@ TEST(GenicamFeatures, AFeatureReadsBackAsItsSettingIsWritten) {
               (std::vector<const void *>{reinterpret_cast<const void *>(&TavikDriver_GetFeature),
                                          reinterpret_cast<const void *>(&TavikDriver_ListFeatures),
                                          reinterpret_cast<const void *>(&TavikDriver_ExecuteFeature)}));
-    struct Case {
-        const char *setting;  // null: as the camera starts
-        const char *name;
-        const char *value;
-    } cases[] = {
+    const std::vector<feature_answers::ReadBackCase> cases = {
         {nullptr, "Width", "512"},
         {nullptr, "TriggerMode", "Off"},
         {nullptr, "TestBoolean", "false"},
@@ -101,19 +84,8 @@ TEST(GenicamFeatures, AFeatureReadsBackAsItsSettingIsWritten) {
         {"TestBoolean=true", "TestBoolean", "true"},
         {"Width=256", "Width", "256"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.setting != nullptr ? c.setting : c.name);
-        if (c.setting != nullptr) {
-            ASSERT_EQ(applyTo(handle, c.setting).message, "");
-        }
-        Answer read = getOf(handle, c.name);
-        EXPECT_EQ((std::vector<std::string>{std::to_string(read.status), read.value, read.message}),
-                  (std::vector<std::string>{"0", c.value, ""}));
-        if (c.setting != nullptr) {
-            ASSERT_EQ(applyTo(handle, (std::string(c.name) + "=" + read.value).c_str()).status, qerrSuccess);
-            EXPECT_EQ(getOf(handle, c.name).value, c.value);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        feature_answers::expectReadsBack(&TavikDriver_ApplySettings, &TavikDriver_GetFeature, handle, cases));
     EXPECT_EQ(QCam_CloseCamera(handle), qerrSuccess);
 }
 

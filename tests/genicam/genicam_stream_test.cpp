@@ -76,17 +76,36 @@ void applySettings(QCam_Handle handle, const char *settings) {
     ASSERT_EQ(TavikDriver_ApplySettings(handle, settings, message, sizeof message), qerrSuccess) << message;
 }
 
+// The fake camera loaded in Mono8, opened and given these settings: what the process held before the
+// open, the handle and the image size.
+struct OpenCamera {
+    Held before{};
+    QCam_Handle handle = 0;
+    uint32_t imageSize = 0;
+};
+
+void openCamera(const char *settings, OpenCamera *camera) {
+    loadWith(std::string(fakeCamera) + ";pixelformat=Mono8");
+    camera->before = heldNow();
+    camera->handle = openFirst();
+    applySettings(camera->handle, settings);
+    ASSERT_EQ(QCam_GetInfo(camera->handle, qcamInfoImageSize, &camera->imageSize), qerrSuccess);
+}
+
+// The camera's stream started on every one of these buffers.
+void startStream(const OpenCamera &camera, Buffers &buffers) {
+    ASSERT_EQ(TavikDriver_StreamStart(camera.handle, buffers.pointers.data(),
+                                      static_cast<uint32_t>(buffers.pointers.size()), camera.imageSize),
+              qerrSuccess);
+}
+
 // Features of the fake camera set (when given) and then one read through a connection of the test's own.
 std::string cameraFeature(const char *name, const char *set = nullptr) {
-    GInetAddress *address = g_inet_address_new_from_string("127.0.0.1");
-    GError *error = nullptr;
-    ArvDevice *device = arv_gv_device_new(address, address, &error);
-    g_object_unref(address);
+    ArvDevice *device = connectToFakeCamera();
     if (device == nullptr) {
-        ADD_FAILURE() << "the test cannot reach the fake camera: " << error->message;
-        g_clear_error(&error);
         return "(unreached)";
     }
+    GError *error = nullptr;
     if (set != nullptr && !arv_device_set_features_from_string(device, set, &error)) {
         ADD_FAILURE() << "the test cannot set " << set << ": " << (error != nullptr ? error->message : "");
         g_clear_error(&error);
@@ -140,37 +159,35 @@ int fakeCameraPid() {
 // afresh numbers from 65400 on). Before the start and after the stop the calls answer as a handle
 // without a stream does; a grab works again after the stop.
 TEST(GenicamStream, FramesComeOneAfterAnotherAtTheCamerasRate) {
-    loadWith(std::string(fakeCamera) + ";pixelformat=Mono8");
-    Held before = heldNow();
-    QCam_Handle handle = openFirst();
-    applySettings(handle, "AcquisitionFrameRate=50");
-    uint32_t imageSize = 0;
-    ASSERT_EQ(QCam_GetInfo(handle, qcamInfoImageSize, &imageSize), qerrSuccess);
+    OpenCamera camera;
+    ASSERT_NO_FATAL_FAILURE(openCamera("AcquisitionFrameRate=50", &camera));
     StreamFrame frame{};
-    EXPECT_EQ(TavikDriver_StreamTake(handle, 10, &frame), qerrNotStreaming);
-    EXPECT_EQ(TavikDriver_StreamStop(handle), qerrNotStreaming);
-    Buffers buffers(16, imageSize);
-    EXPECT_EQ(TavikDriver_StreamQueue(handle, buffers.pointers[0]), qerrNotStreaming);
-    EXPECT_EQ(TavikDriver_StreamStart(handle, buffers.pointers.data(), 16, imageSize - 1), qerrBufferTooSmall);
-    EXPECT_EQ(TavikDriver_StreamStart(handle, nullptr, 16, imageSize), qerrInvalidValue);
-    EXPECT_EQ(TavikDriver_StreamStart(handle, buffers.pointers.data(), 0, imageSize), qerrInvalidValue);
-    EXPECT_EQ(TavikDriver_StreamStart(handle + 1, buffers.pointers.data(), 16, imageSize), qerrInvalidValue);
-    EXPECT_EQ(TavikDriver_StreamTake(handle, 10, &frame), qerrNotStreaming) << "a refused start starts nothing";
-    EXPECT_EQ(buffers.memory[0], std::vector<uint8_t>(imageSize, 0xa5)) << "a refused start writes no pixel";
+    EXPECT_EQ(TavikDriver_StreamTake(camera.handle, 10, &frame), qerrNotStreaming);
+    EXPECT_EQ(TavikDriver_StreamStop(camera.handle), qerrNotStreaming);
+    Buffers buffers(16, camera.imageSize);
+    EXPECT_EQ(TavikDriver_StreamQueue(camera.handle, buffers.pointers[0]), qerrNotStreaming);
+    EXPECT_EQ(TavikDriver_StreamStart(camera.handle, buffers.pointers.data(), 16, camera.imageSize - 1),
+              qerrBufferTooSmall);
+    EXPECT_EQ(TavikDriver_StreamStart(camera.handle, nullptr, 16, camera.imageSize), qerrInvalidValue);
+    EXPECT_EQ(TavikDriver_StreamStart(camera.handle, buffers.pointers.data(), 0, camera.imageSize), qerrInvalidValue);
+    EXPECT_EQ(TavikDriver_StreamStart(camera.handle + 1, buffers.pointers.data(), 16, camera.imageSize),
+              qerrInvalidValue);
+    EXPECT_EQ(TavikDriver_StreamTake(camera.handle, 10, &frame), qerrNotStreaming) << "a refused start starts nothing";
+    EXPECT_EQ(buffers.memory[0], std::vector<uint8_t>(camera.imageSize, 0xa5)) << "a refused start writes no pixel";
 
-    ASSERT_EQ(TavikDriver_StreamStart(handle, buffers.pointers.data(), 16, imageSize), qerrSuccess);
-    EXPECT_EQ(TavikDriver_StreamStart(handle, buffers.pointers.data(), 16, imageSize), qerrBusy);
-    EXPECT_EQ(grabInto(handle, imageSize).status, qerrBusy);
-    EXPECT_EQ(TavikDriver_StreamTake(handle, 10, nullptr), qerrInvalidValue);
-    EXPECT_EQ(TavikDriver_StreamQueue(handle, nullptr), qerrInvalidValue);
+    ASSERT_EQ(TavikDriver_StreamStart(camera.handle, buffers.pointers.data(), 16, camera.imageSize), qerrSuccess);
+    EXPECT_EQ(TavikDriver_StreamStart(camera.handle, buffers.pointers.data(), 16, camera.imageSize), qerrBusy);
+    EXPECT_EQ(grabInto(camera.handle, camera.imageSize).status, qerrBusy);
+    EXPECT_EQ(TavikDriver_StreamTake(camera.handle, 10, nullptr), qerrInvalidValue);
+    EXPECT_EQ(TavikDriver_StreamQueue(camera.handle, nullptr), qerrInvalidValue);
     auto start = std::chrono::steady_clock::now();
-    Taken taken = takeFrames(handle, 200, 2000);
+    Taken taken = takeFrames(camera.handle, 200, 2000);
     double seconds = secondsSince(start);
-    EXPECT_EQ(TavikDriver_StreamStop(handle), qerrSuccess);
-    EXPECT_EQ(TavikDriver_StreamStop(handle), qerrNotStreaming);
-    EXPECT_EQ(grabInto(handle, imageSize).status, qerrSuccess) << "a grab after the stream";
-    EXPECT_EQ(QCam_CloseCamera(handle), qerrSuccess);
-    EXPECT_EQ(heldNow(), before);
+    EXPECT_EQ(TavikDriver_StreamStop(camera.handle), qerrSuccess);
+    EXPECT_EQ(TavikDriver_StreamStop(camera.handle), qerrNotStreaming);
+    EXPECT_EQ(grabInto(camera.handle, camera.imageSize).status, qerrSuccess) << "a grab after the stream";
+    EXPECT_EQ(QCam_CloseCamera(camera.handle), qerrSuccess);
+    EXPECT_EQ(heldNow(), camera.before);
 
     ASSERT_EQ(taken.frames.size(), 200u) << "take answered " << taken.answers.back();
     int whole = 0;
@@ -178,7 +195,7 @@ TEST(GenicamStream, FramesComeOneAfterAnotherAtTheCamerasRate) {
     for (size_t k = 0; k < taken.frames.size(); ++k) {
         const StreamFrame &f = taken.frames[k];
         EXPECT_TRUE(buffers.holds(f.frame.pBuffer)) << "frame " << k;
-        EXPECT_EQ(f.frame.bufferSize, imageSize);
+        EXPECT_EQ(f.frame.bufferSize, camera.imageSize);
         EXPECT_EQ(f.frame.width, fakeWidth);
         EXPECT_EQ(f.frame.height, fakeHeight);
         EXPECT_EQ(f.frame.bits, 8);
@@ -210,25 +227,22 @@ TEST(GenicamStream, FramesComeOneAfterAnotherAtTheCamerasRate) {
 // each counted once, in the lostBefore of the next frame that came, and frames taken plus frames
 // lost are every frame the camera numbered from the first taken to the last.
 TEST(GenicamStream, ASlowConsumerLosesFramesAndCountsThem) {
-    loadWith(std::string(fakeCamera) + ";pixelformat=Mono8");
-    QCam_Handle handle = openFirst();
-    applySettings(handle, "AcquisitionFrameRate=50");
-    uint32_t imageSize = 0;
-    ASSERT_EQ(QCam_GetInfo(handle, qcamInfoImageSize, &imageSize), qerrSuccess);
-    Buffers buffers(2, imageSize);
-    ASSERT_EQ(TavikDriver_StreamStart(handle, buffers.pointers.data(), 2, imageSize), qerrSuccess);
+    OpenCamera camera;
+    ASSERT_NO_FATAL_FAILURE(openCamera("AcquisitionFrameRate=50", &camera));
+    Buffers buffers(2, camera.imageSize);
+    ASSERT_NO_FATAL_FAILURE(startStream(camera, buffers));
     std::vector<StreamFrame> frames;
     auto start = std::chrono::steady_clock::now();
     for (int k = 0; k < 20; ++k) {
         StreamFrame frame{};
-        ASSERT_EQ(TavikDriver_StreamTake(handle, 2000, &frame), qerrSuccess) << "take " << k;
+        ASSERT_EQ(TavikDriver_StreamTake(camera.handle, 2000, &frame), qerrSuccess) << "take " << k;
         frames.push_back(frame);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_EQ(TavikDriver_StreamQueue(handle, frame.frame.pBuffer), qerrSuccess);
+        ASSERT_EQ(TavikDriver_StreamQueue(camera.handle, frame.frame.pBuffer), qerrSuccess);
     }
     double seconds = secondsSince(start);
-    EXPECT_EQ(TavikDriver_StreamStop(handle), qerrSuccess);
-    EXPECT_EQ(QCam_CloseCamera(handle), qerrSuccess);
+    EXPECT_EQ(TavikDriver_StreamStop(camera.handle), qerrSuccess);
+    EXPECT_EQ(QCam_CloseCamera(camera.handle), qerrSuccess);
 
     uint64_t lost = 0;
     for (size_t k = 1; k < frames.size(); ++k) {
@@ -247,18 +261,14 @@ TEST(GenicamStream, ASlowConsumerLosesFramesAndCountsThem) {
 // puts the camera's own acquisition mode back and gives back all that the open took.
 TEST(GenicamStream, SettingsBeforeTheStartShapeTheFramesAndTheCloseEndsTheStream) {
     ASSERT_EQ(cameraFeature("AcquisitionMode", "AcquisitionMode=SingleFrame"), "SingleFrame");
-    loadWith(std::string(fakeCamera) + ";pixelformat=Mono8");
-    Held before = heldNow();
-    QCam_Handle handle = openFirst();
-    applySettings(handle, "Width=256 Height=128 AcquisitionFrameRate=50");
-    uint32_t imageSize = 0;
-    ASSERT_EQ(QCam_GetInfo(handle, qcamInfoImageSize, &imageSize), qerrSuccess);
-    ASSERT_EQ(imageSize, 256u * 128u);
-    Buffers buffers(4, imageSize);
-    ASSERT_EQ(TavikDriver_StreamStart(handle, buffers.pointers.data(), 4, imageSize), qerrSuccess);
-    Taken taken = takeFrames(handle, 20, 2000);
-    EXPECT_EQ(QCam_CloseCamera(handle), qerrSuccess);
-    EXPECT_EQ(heldNow(), before);
+    OpenCamera camera;
+    ASSERT_NO_FATAL_FAILURE(openCamera("Width=256 Height=128 AcquisitionFrameRate=50", &camera));
+    ASSERT_EQ(camera.imageSize, 256u * 128u);
+    Buffers buffers(4, camera.imageSize);
+    ASSERT_NO_FATAL_FAILURE(startStream(camera, buffers));
+    Taken taken = takeFrames(camera.handle, 20, 2000);
+    EXPECT_EQ(QCam_CloseCamera(camera.handle), qerrSuccess);
+    EXPECT_EQ(heldNow(), camera.before);
     EXPECT_EQ(cameraFeature("AcquisitionMode"), "SingleFrame");
     EXPECT_EQ(cameraFeature("Width"), "256") << "settings stay on the camera";
 
@@ -281,16 +291,13 @@ TEST(GenicamStream, SettingsBeforeTheStartShapeTheFramesAndTheCloseEndsTheStream
 // come whole): each frame is whole or handed back as qerrLostSync with Aravis' buffer status and the
 // camera's region, never a frame with holes passed off as whole, and its lostBefore is its id's gap.
 TEST(GenicamStreamLossy, EveryFrameIsWholeOrLostSync) {
-    loadWith(std::string(fakeCamera) + ";pixelformat=Mono8");
-    QCam_Handle handle = openFirst();
-    applySettings(handle, "AcquisitionFrameRate=50");
-    uint32_t imageSize = 0;
-    ASSERT_EQ(QCam_GetInfo(handle, qcamInfoImageSize, &imageSize), qerrSuccess);
-    Buffers buffers(16, imageSize);
-    ASSERT_EQ(TavikDriver_StreamStart(handle, buffers.pointers.data(), 16, imageSize), qerrSuccess);
-    Taken taken = takeFrames(handle, 50, 2000);
-    EXPECT_EQ(TavikDriver_StreamStop(handle), qerrSuccess);
-    EXPECT_EQ(QCam_CloseCamera(handle), qerrSuccess);
+    OpenCamera camera;
+    ASSERT_NO_FATAL_FAILURE(openCamera("AcquisitionFrameRate=50", &camera));
+    Buffers buffers(16, camera.imageSize);
+    ASSERT_NO_FATAL_FAILURE(startStream(camera, buffers));
+    Taken taken = takeFrames(camera.handle, 50, 2000);
+    EXPECT_EQ(TavikDriver_StreamStop(camera.handle), qerrSuccess);
+    EXPECT_EQ(QCam_CloseCamera(camera.handle), qerrSuccess);
 
     ASSERT_EQ(taken.frames.size(), 50u) << "take answered " << taken.answers.back();
     int whole = 0;
@@ -321,27 +328,23 @@ TEST(GenicamStreamLossy, EveryFrameIsWholeOrLostSync) {
 // The fake camera makes no frames while frozen, so its ids go on without a gap; each frame's
 // lostBefore is its gap all the same.
 TEST(GenicamStream, AStallShorterThanTheTimeoutIsNoCameraGone) {
-    loadWith(std::string(fakeCamera) + ";pixelformat=Mono8");
-    Held before = heldNow();
-    QCam_Handle handle = openFirst();
-    applySettings(handle, "AcquisitionFrameRate=50");
-    uint32_t imageSize = 0;
-    ASSERT_EQ(QCam_GetInfo(handle, qcamInfoImageSize, &imageSize), qerrSuccess);
+    OpenCamera camera;
+    ASSERT_NO_FATAL_FAILURE(openCamera("AcquisitionFrameRate=50", &camera));
     int pid = fakeCameraPid();
     ASSERT_GT(pid, 0);
-    Buffers buffers(16, imageSize);
-    ASSERT_EQ(TavikDriver_StreamStart(handle, buffers.pointers.data(), 16, imageSize), qerrSuccess);
+    Buffers buffers(16, camera.imageSize);
+    ASSERT_NO_FATAL_FAILURE(startStream(camera, buffers));
     std::thread freezer([pid] {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         kill(pid, SIGSTOP);
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         kill(pid, SIGCONT);
     });
-    Taken taken = takeFrames(handle, 150, 2500);
+    Taken taken = takeFrames(camera.handle, 150, 2500);
     freezer.join();
-    EXPECT_EQ(TavikDriver_StreamStop(handle), qerrSuccess);
-    EXPECT_EQ(QCam_CloseCamera(handle), qerrSuccess);
-    EXPECT_EQ(heldNow(), before);
+    EXPECT_EQ(TavikDriver_StreamStop(camera.handle), qerrSuccess);
+    EXPECT_EQ(QCam_CloseCamera(camera.handle), qerrSuccess);
+    EXPECT_EQ(heldNow(), camera.before);
 
     ASSERT_EQ(taken.frames.size(), 150u) << "take answered " << taken.answers.back();
     uint64_t longestGapNs = 0;
@@ -371,17 +374,13 @@ TEST(GenicamStream, AStallShorterThanTheTimeoutIsNoCameraGone) {
 // nothing at all: the take that waited through three questions in a row answers qerrUnplugged at its
 // end, not sooner, and every later call at once, though the camera is let go on afterwards.
 TEST(GenicamStream, ACameraSilentThroughATakeIsGone) {
-    loadWith(std::string(fakeCamera) + ";pixelformat=Mono8");
-    Held before = heldNow();
-    QCam_Handle handle = openFirst();
-    applySettings(handle, "AcquisitionFrameRate=50");
-    uint32_t imageSize = 0;
-    ASSERT_EQ(QCam_GetInfo(handle, qcamInfoImageSize, &imageSize), qerrSuccess);
+    OpenCamera camera;
+    ASSERT_NO_FATAL_FAILURE(openCamera("AcquisitionFrameRate=50", &camera));
     int pid = fakeCameraPid();
     ASSERT_GT(pid, 0);
-    Buffers buffers(4, imageSize);
-    ASSERT_EQ(TavikDriver_StreamStart(handle, buffers.pointers.data(), 4, imageSize), qerrSuccess);
-    Taken first = takeFrames(handle, 10, 2000);
+    Buffers buffers(4, camera.imageSize);
+    ASSERT_NO_FATAL_FAILURE(startStream(camera, buffers));
+    Taken first = takeFrames(camera.handle, 10, 2000);
     ASSERT_EQ(first.frames.size(), 10u);
     struct Frozen {
         int pid;
@@ -390,13 +389,13 @@ TEST(GenicamStream, ACameraSilentThroughATakeIsGone) {
     ASSERT_EQ(kill(pid, SIGSTOP), 0);
     auto start = std::chrono::steady_clock::now();
     StreamFrame frame{};
-    QCam_Err answer = TavikDriver_StreamTake(handle, 1500, &frame);
+    QCam_Err answer = TavikDriver_StreamTake(camera.handle, 1500, &frame);
     double takeSeconds = secondsSince(start);
     // Frames sent before the freeze may still be in the stream: those come first.
     for (int k = 0; k < 8 && answer == qerrSuccess; ++k) {
-        EXPECT_EQ(TavikDriver_StreamQueue(handle, frame.frame.pBuffer), qerrSuccess);
+        EXPECT_EQ(TavikDriver_StreamQueue(camera.handle, frame.frame.pBuffer), qerrSuccess);
         start = std::chrono::steady_clock::now();
-        answer = TavikDriver_StreamTake(handle, 1500, &frame);
+        answer = TavikDriver_StreamTake(camera.handle, 1500, &frame);
         takeSeconds = secondsSince(start);
     }
     EXPECT_EQ(answer, qerrUnplugged);
@@ -404,12 +403,12 @@ TEST(GenicamStream, ACameraSilentThroughATakeIsGone) {
     EXPECT_LT(takeSeconds, 2.5);
     kill(pid, SIGCONT);
     start = std::chrono::steady_clock::now();
-    EXPECT_EQ(TavikDriver_StreamTake(handle, 1500, &frame), qerrUnplugged);
+    EXPECT_EQ(TavikDriver_StreamTake(camera.handle, 1500, &frame), qerrUnplugged);
     double laterSeconds = secondsSince(start);
     EXPECT_LT(laterSeconds, 0.1);
-    EXPECT_EQ(TavikDriver_StreamStop(handle), qerrUnplugged);
-    EXPECT_EQ(QCam_CloseCamera(handle), qerrSuccess);
-    EXPECT_EQ(heldNow(), before);
+    EXPECT_EQ(TavikDriver_StreamStop(camera.handle), qerrUnplugged);
+    EXPECT_EQ(QCam_CloseCamera(camera.handle), qerrSuccess);
+    EXPECT_EQ(heldNow(), camera.before);
     printf("camera frozen: the take of 1.5 s answered %d after %.2f s, the next %.3f s\n", answer, takeSeconds,
            laterSeconds);
 }
@@ -418,14 +417,10 @@ TEST(GenicamStream, ACameraSilentThroughATakeIsGone) {
 // and every later call at once; the stop says the camera is gone, the close works and gives back
 // all that the open took.
 TEST(GenicamStream, CameraKilledMidStreamAnswersUnpluggedAtOnce) {
-    loadWith(std::string(fakeCamera) + ";pixelformat=Mono8");
-    Held before = heldNow();
-    QCam_Handle handle = openFirst();
-    applySettings(handle, "AcquisitionFrameRate=50");
-    uint32_t imageSize = 0;
-    ASSERT_EQ(QCam_GetInfo(handle, qcamInfoImageSize, &imageSize), qerrSuccess);
-    Buffers buffers(8, imageSize);
-    ASSERT_EQ(TavikDriver_StreamStart(handle, buffers.pointers.data(), 8, imageSize), qerrSuccess);
+    OpenCamera camera;
+    ASSERT_NO_FATAL_FAILURE(openCamera("AcquisitionFrameRate=50", &camera));
+    Buffers buffers(8, camera.imageSize);
+    ASSERT_NO_FATAL_FAILURE(startStream(camera, buffers));
     auto start = std::chrono::steady_clock::now();
     std::atomic<double> goneAt{0};
     std::thread stopper([&start, &goneAt] {
@@ -436,24 +431,24 @@ TEST(GenicamStream, CameraKilledMidStreamAnswersUnpluggedAtOnce) {
         }
         goneAt = secondsSince(start);
     });
-    Taken taken = takeFrames(handle, 1000, 2000);
+    Taken taken = takeFrames(camera.handle, 1000, 2000);
     double answeredAt = secondsSince(start);
     stopper.join();
     auto later = std::chrono::steady_clock::now();
     StreamFrame frame{};
-    EXPECT_EQ(TavikDriver_StreamTake(handle, 2000, &frame), qerrUnplugged);
+    EXPECT_EQ(TavikDriver_StreamTake(camera.handle, 2000, &frame), qerrUnplugged);
     uint32_t imageSizeAfter = 0;
-    EXPECT_EQ(QCam_GetInfo(handle, qcamInfoImageSize, &imageSizeAfter), qerrUnplugged);
+    EXPECT_EQ(QCam_GetInfo(camera.handle, qcamInfoImageSize, &imageSizeAfter), qerrUnplugged);
     double laterSeconds = secondsSince(later);
     auto stopping = std::chrono::steady_clock::now();
-    EXPECT_EQ(TavikDriver_StreamStop(handle), qerrUnplugged);
+    EXPECT_EQ(TavikDriver_StreamStop(camera.handle), qerrUnplugged);
     double stopSeconds = secondsSince(stopping);
-    EXPECT_EQ(TavikDriver_StreamStop(handle), qerrNotStreaming);
-    EXPECT_EQ(grabInto(handle, imageSize).status, qerrUnplugged);
+    EXPECT_EQ(TavikDriver_StreamStop(camera.handle), qerrNotStreaming);
+    EXPECT_EQ(grabInto(camera.handle, camera.imageSize).status, qerrUnplugged);
     auto closing = std::chrono::steady_clock::now();
-    EXPECT_EQ(QCam_CloseCamera(handle), qerrSuccess);
+    EXPECT_EQ(QCam_CloseCamera(camera.handle), qerrSuccess);
     double closeSeconds = secondsSince(closing);
-    EXPECT_EQ(heldNow(), before);
+    EXPECT_EQ(heldNow(), camera.before);
 
     EXPECT_GE(taken.frames.size(), 10u);
     EXPECT_EQ(taken.answers.back(), qerrUnplugged);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <arv.h>
+
 #include "genicam_settings.h"
 #include "qcam_driver.h"
 
@@ -43,6 +45,20 @@ inline QCam_Handle openFirst(uint32_t *listed = nullptr) {
     QCam_Handle handle = 0;
     EXPECT_EQ(QCam_OpenCamera(list[0].cameraId, &handle), qerrSuccess);
     return handle;
+}
+
+// A connection of the test's own to the fake camera, to read or set it beside the driver; null, with
+// a failure added, when the camera cannot be reached.
+inline ArvDevice *connectToFakeCamera() {
+    GInetAddress *address = g_inet_address_new_from_string("127.0.0.1");
+    GError *error = nullptr;
+    ArvDevice *device = arv_gv_device_new(address, address, &error);
+    g_object_unref(address);
+    if (device == nullptr) {
+        ADD_FAILURE() << "the test cannot reach the fake camera: " << error->message;
+        g_clear_error(&error);
+    }
+    return device;
 }
 
 struct Grab {
