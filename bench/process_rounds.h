@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,13 +15,16 @@
 #include <string>
 #include <vector>
 
-// One process's run: whether it started, whether it was waited for, and then its wait status and the
-// seconds from its start to its end.
+// One process's run: whether it started, whether it was waited for, and then its wait status, the
+// seconds from its start to its end, the CPU seconds it used (user and system, all its threads) and
+// its peak resident size in KiB.
 struct ProcessRun {
     bool started;
     bool waited;
     int status;
     double seconds;
+    double cpuSeconds;
+    long peakKib;
 };
 
 // Runs arguments[0] with arguments and environment, its output and errors into the file outputPath,
@@ -28,7 +32,7 @@ struct ProcessRun {
 // said on stderr under the benchmark's name.
 inline ProcessRun runIntoFile(const char *benchmark, std::vector<std::string> &arguments, char *const *environment,
                               const char *outputPath) {
-    ProcessRun run{false, false, 0, 0.0};
+    ProcessRun run{false, false, 0, 0.0, 0.0, 0};
     std::vector<char *> argv;
     for (std::string &argument : arguments) {
         argv.push_back(&argument[0]);
@@ -47,8 +51,14 @@ inline ProcessRun runIntoFile(const char *benchmark, std::vector<std::string> &a
         return run;
     }
     run.started = true;
-    run.waited = waitpid(child, &run.status, 0) == child;
+    struct rusage usage;
+    run.waited = wait4(child, &run.status, 0, &usage) == child;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (run.waited) {
+        run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+        run.peakKib = usage.ru_maxrss;
+    }
     return run;
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "run_process.h"
 
@@ -16,8 +17,20 @@
 
 namespace {
 
-ProcessResult grabWith(const char *settings) {
-    return runProcess({TAVIK_GRAB_PATH}, {{"LD_LIBRARY_PATH", TAVIK_GENICAM_DIR}, {"QCAM_GENICAM", settings}});
+ProcessResult grabWith(const char *settings, const std::vector<std::string> &options = {}) {
+    std::vector<std::string> arguments = {TAVIK_GRAB_PATH};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return runProcess(arguments, {{"LD_LIBRARY_PATH", TAVIK_GENICAM_DIR}, {"QCAM_GENICAM", settings}});
+}
+
+// Every value of a report's field, in the reports' order.
+std::vector<unsigned long long> fieldValues(const std::string &output, const char *field) {
+    std::vector<unsigned long long> values;
+    std::regex line(std::string(" ") + field + ": ([0-9]+)");
+    for (std::sregex_iterator match(output.begin(), output.end(), line), end; match != end; ++match) {
+        values.push_back(std::stoull((*match)[1]));
+    }
+    return values;
 }
 
 long frameNumberOf(const std::string &report) {
@@ -58,6 +71,30 @@ TEST(GenicamConsole, RefusedSettingIsOneLineAndAFailedLoad) {
               "QCamDriver (GenICam): QCAM_GENICAM: setting 'timeout=soon': expected a whole number of milliseconds "
               "from 1 to 600000\n");
     EXPECT_EQ(run.standardOutput, "tavik_grab\nQCam_Err: qerrBadSettings\ntavik_grab: Failed to load camera driver.\n");
+}
+
+// Run against a camera started afresh and put back after, since the rate stays on the camera: 100
+// consecutive frames of its stream at a rate it sustains on a busy machine, each report with the next
+// id and no frame lost, none said lost.
+TEST(GenicamConsoleStream, ASeriesOf100At50FramesASecondIsConsecutive) {
+    auto start = std::chrono::steady_clock::now();
+    ProcessResult run = grabWith(fakeCamera, {"--quiet", "--frames", "100", "--set", "AcquisitionFrameRate=50"});
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
+    EXPECT_EQ(run.standardOutput.find(" lost during the "), std::string::npos) << run.standardOutput;
+    std::vector<unsigned long long> ids = fieldValues(run.standardOutput, "stream.frameId");
+    std::vector<unsigned long long> lost = fieldValues(run.standardOutput, "stream.lostBefore");
+    std::vector<unsigned long long> errors = fieldValues(run.standardOutput, "origFrame.errorCode");
+    ASSERT_EQ(ids.size(), 100u) << run.standardOutput;
+    ASSERT_EQ(lost.size(), 100u);
+    ASSERT_EQ(errors.size(), 100u);
+    EXPECT_GT(ids[0], 0u);
+    for (size_t k = 0; k < ids.size(); ++k) {
+        EXPECT_EQ(ids[k], ids[0] + k) << "report " << k;
+        EXPECT_EQ(lost[k], 0u) << "report " << k;
+        EXPECT_EQ(errors[k], 0u) << "report " << k;
+    }
+    printf("console --frames 100 at 50 a second: ids %llu to %llu, %.2f s\n", ids.front(), ids.back(), seconds);
 }
 
 // Run with the fake camera stopped: the listed address fails at the open, as a failed open does.
