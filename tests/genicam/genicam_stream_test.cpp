@@ -341,13 +341,15 @@ TEST(GenicamStreamLossy, EveryFrameIsWholeOrLostSync) {
 // second: no take fails, the frames go on in the same stream and those after the stall are whole.
 // The fake camera makes no frames while frozen, so its ids go on without a gap; each frame's
 // lostBefore is its gap all the same. So too with takes of timeout 0 in a loop, as the core makes them.
+// (Each case is a process of its own, the driver loaded once in it.)
 void stallOnce(bool looking);
 
 TEST(GenicamStream, AStallShorterThanTheTimeoutIsNoCameraGone) {
-    for (bool looking : {false, true}) {
-        SCOPED_TRACE(looking ? "takes of timeout 0 in a loop" : "takes that wait");
-        stallOnce(looking);
-    }
+    stallOnce(false);
+}
+
+TEST(GenicamStream, AStallShorterThanTheTimeoutIsNoCameraGoneToTakesOfTimeoutZero) {
+    stallOnce(true);
 }
 
 void stallOnce(bool looking) {
