@@ -37,9 +37,8 @@ enum {
     // The ring of a background stream: its frames when the start asks none, and the most it takes.
     sessionRingDefaultFrames = 16,
     sessionRingMostFrames = 4096,
-    // The longest a session's stream thread holds the driver's lock in one take: it takes again after
-    // that, so that other calls into the driver (a trigger, a feature read, another camera's
-    // stream) wait no longer for their turn.
+    // The longest a session's stream thread waits in one take (out of the driver's lock, which
+    // driverStreamTake holds only while it asks) before it looks whether a stop was asked.
     sessionTakeSliceMs = 10,
     // Room for a feature's value as text (TavikDriver_GetFeature), its terminating zero counted.
     sessionFeatureValueBytes = 256

@@ -10,6 +10,7 @@
 #  include <windows.h>
 #else
 #  include <pthread.h>
+#  include <time.h>
 #endif
 
 namespace {
@@ -69,6 +70,31 @@ struct DriverTurn {
     DriverTurn &operator=(const DriverTurn &) = delete;
 };
 
+// How long a take waiting for a frame sleeps, out of the lock, before it looks again: well under a
+// period of the fastest streams (2.5 ms at 400 frames a second), so that the driver's few buffers
+// do not fill meanwhile, and long enough that a stream with nothing coming costs little of a core.
+constexpr uint32_t takeLookEveryMs = 1;
+
+uint64_t steadyNowMs() {
+#ifdef _WIN32
+    return GetTickCount64();
+#else
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+#endif
+}
+
+void sleepMs(uint32_t milliseconds) {
+#ifdef _WIN32
+    Sleep(milliseconds);
+#else
+    timespec wait{static_cast<time_t>(milliseconds / 1000u), static_cast<long>(milliseconds % 1000u) * 1000000L};
+    while (nanosleep(&wait, &wait) != 0) {
+    }
+#endif
+}
+
 }  // namespace
 
 QCam_Err driverLoad(void) {
@@ -120,8 +146,20 @@ QCam_Err driverStreamQueue(const DriverExtensions *extensions, QCam_Handle handl
 
 QCam_Err driverStreamTake(const DriverExtensions *extensions, QCam_Handle handle, uint32_t timeoutMs,
                           StreamFrame *taken) {
-    DriverTurn turn;
-    return extensions->streamTake(handle, timeoutMs, taken);
+    const uint64_t deadline = steadyNowMs() + timeoutMs;
+    for (;;) {
+        QCam_Err status;
+        {
+            DriverTurn turn;
+            status = extensions->streamTake(handle, 0, taken);
+        }
+        const uint64_t now = steadyNowMs();
+        if (status != qerrLostSync || now >= deadline) {
+            return status;
+        }
+        const uint64_t left = deadline - now;
+        sleepMs(left < takeLookEveryMs ? static_cast<uint32_t>(left) : takeLookEveryMs);
+    }
 }
 
 QCam_Err driverStreamStop(const DriverExtensions *extensions, QCam_Handle handle) {

@@ -16,6 +16,14 @@
 // (the software trigger) may come while a grab or a take waits for it on another thread, as both
 // drivers' contracts have it, and waiting for the lock there would make the trigger wait for the
 // very take it ends.
+//
+// No take from a stream waits for a frame under the lock: driverStreamTake asks the driver for a
+// frame already filled (a take of timeout 0, which both drivers answer at once) and, finding none,
+// sleeps out of the lock for a millisecond before it asks again, until a frame comes or timeoutMs
+// has passed in all; a stream with frames waiting is taken again at once. So one camera's take
+// waiting for its next frame keeps no other camera's stream, and no other call, waiting for the
+// driver. (driverGrabFrame still holds the lock while the camera makes its one frame: the six
+// operations' grab has no form that answers at once.)
 QCam_Err driverLoad(void);
 QCam_Err driverListCameras(CameraListEntry *list, uint32_t *count);
 QCam_Err driverOpenCamera(int32_t cameraId, QCam_Handle *handle);

@@ -225,8 +225,9 @@ void endEarly(SessionStream *stream, GrabStreamEnd end, QCam_Err status) {
     unlock(stream);
 }
 
-// Takes from the driver's stream until the stop: a take waits one slice at a time, so the driver's
-// lock goes round between takes, and a take that found no frame in time is taken again.
+// Takes from the driver's stream until the stop: a take waits one slice at a time (out of the
+// driver's lock), so that a stop is seen within a slice, and a take that found no frame in time is
+// taken again.
 void takeFromStream(SessionStream *stream) {
     while (!stopAsked(stream)) {
         StreamFrame taken{};

@@ -61,11 +61,15 @@ void describeTaken(StreamRun &run, ArvBuffer *buffer, StreamFrame *taken) {
 // second from half a second after its last sign, whether it is there: one whose port is closed is
 // gone at once; one that leaves three questions in a row unanswered, the last of them asked at the
 // end of a take in which no frame came, is gone too. One that answers again before then has merely
-// stalled: its frames go on coming into the same stream.
+// stalled: its frames go on coming into the same stream. The count and the times are the stream's,
+// not the take's, so that takes shorter than the questions' interval (a caller looking again and
+// again with a timeout of 0) see a camera gone as one long take does; such a take asks no extra
+// question at its end, which would otherwise come at every take and find a stall of a few of them gone.
 QCam_Err takeFrame(CameraRecord *record, uint32_t timeoutMs, StreamFrame *taken) {
     StreamRun &run = record->run;
     gint64 now = g_get_monotonic_time();
     gint64 deadline = now + static_cast<gint64>(timeoutMs) * 1000;
+    const bool askAtTheEnd = static_cast<gint64>(timeoutMs) * 1000 >= gint64{questionEveryUs};
     for (;;) {
         gint64 slice = deadline - now < gint64{takeSliceUs} ? deadline - now : gint64{takeSliceUs};
         ArvBuffer *buffer = arv_stream_timeout_pop_buffer(run.stream, static_cast<guint64>(slice > 0 ? slice : 0));
@@ -80,7 +84,7 @@ QCam_Err takeFrame(CameraRecord *record, uint32_t timeoutMs, StreamFrame *taken)
         now = g_get_monotonic_time();
         bool ending = now >= deadline;
         bool due = now - run.lastSign >= questionAfterUs && now >= run.nextQuestion;
-        if (due || (ending && run.unanswered > 0)) {
+        if (due || (ending && askAtTheEnd && run.unanswered > 0)) {
             Answer answer = askCamera(*record);
             now = g_get_monotonic_time();
             run.nextQuestion = now + questionEveryUs;

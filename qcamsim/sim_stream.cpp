@@ -236,18 +236,29 @@ QCam_Err simStreamTake(SimStream *stream, const SimStreamCamera &camera, uint32_
         return takeTriggered(stream, camera, now, deadline, taken);
     }
     if (stream->periodNs <= 0) {
-        // As fast as the caller takes: the frame is made now, and takes delayNs.
+        // As fast as the caller takes: the frame is begun by the first take that finds none and
+        // takes delayNs, so that takes shorter than that (a caller looking again and again with a
+        // timeout of 0) get it once its time has passed.
         if (stream->filled.count == 0) {
-            if (stream->queued.count == 0 || stream->delayNs > deadline - now) {
+            if (stream->queued.count == 0) {
                 return sleepOutTheTimeout(camera, deadline);
-            }
-            if (stream->delayNs > 0) {
-                camera.sleepUntilNs(camera.context, now + stream->delayNs);
             }
             uint64_t kept = simNextKeptFrame(*camera.config, stream->nextFrameId);
             if (kept == UINT64_MAX) {
                 return sleepOutTheTimeout(camera, deadline);
             }
+            if (!stream->making) {
+                stream->making = true;
+                stream->makingSinceNs = now;
+            }
+            const uint64_t readyNs = stream->makingSinceNs + stream->delayNs;
+            if (readyNs > deadline) {
+                return sleepOutTheTimeout(camera, deadline);
+            }
+            if (readyNs > now) {
+                camera.sleepUntilNs(camera.context, readyNs);
+            }
+            stream->making = false;
             if (kept > stream->nextFrameId) {
                 loseUpTo(stream, kept - 1);
             }

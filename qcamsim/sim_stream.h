@@ -23,9 +23,11 @@ struct SimStream {
     bool gone;             // a take answered qerrUnplugged: the camera is no longer there
     uint32_t bufferSize;
     // With a rate, frame k is due periodNs x k after the start whether or not a buffer waits for it;
-    // without one (0), a take that finds nothing filled makes the next frame, delayNs after it asks.
+    // without one (0), a take that finds nothing filled begins the next frame, ready delayNs later.
     double periodNs;
     uint64_t delayNs;
+    bool making;             // without a rate: a take began the next frame at makingSinceNs
+    uint64_t makingSinceNs;
     // TriggerMode=On at the start: a frame for each software trigger, whatever the rate, sent into the
     // oldest queued buffer when the caller next queues or takes (lost, with no buffer queued).
     bool triggered;

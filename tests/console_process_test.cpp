@@ -378,7 +378,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "QCam_Err: qerrUnplugged\ntavik_grab: Failed to take a frame from the stream: it ended after 1 of 3 "
                       "frames.\nQCam_Err: qerrUnplugged\ntavik_grab: Failed to stop the camera's stream.\n",
                       2},
-        StreamEndCase{"TakeTimesOut", "fail=take:25:1:2",
+        // Every take after the second finds no frame: the stream waits its 20 s out in all.
+        StreamEndCase{"TakeTimesOut", "fail=take:25:4294967295:2",
                       "QCam_Err: qerrLostSync\ntavik_grab: No frame came from the stream within 20000 ms: it ended after 2 "
                       "of 3 frames.\n",
                       1},

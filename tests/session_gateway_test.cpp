@@ -243,6 +243,8 @@ TEST_P(HostEndsASessionCallTest, LeavesTheSessionAsItWas) {
     const double handle = open();
     if (ended.streaming) {
         streamFrames(handle, 3);
+    } else {
+        framesAllowed = UINT32_MAX;  // a series' stream gives its frames, not a wait of its whole timeout
     }
     int endedCalls = 0;
     for (int granted = 0; granted < 100; ++granted) {

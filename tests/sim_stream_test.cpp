@@ -135,8 +135,8 @@ TEST(SimStream, FramesLandLostAndWaitedForOnTheCamerasClock) {
           {take, 0, qerrLostSync, 0, 0, 10},
           {take, 1, 0, 11, 0, 11}},
          11},
-        // Without a rate a take makes the next frame, after the grab's delay, and none is ever lost
-        // but those dropped on purpose.
+        // Without a rate a take begins the next frame, ready after the grab's delay (for this take
+        // or a later one), and none is ever lost but those dropped on purpose.
         {"as fast as taken",
          "drop=2-3",
          0,
@@ -146,10 +146,13 @@ TEST(SimStream, FramesLandLostAndWaitedForOnTheCamerasClock) {
           {wait, 100, 0, 0, 0, 104},
           {take, 10, qerrLostSync, 0, 0, 114},
           {requeue, 0, 0, 0, 0, 114},
-          {take, 3, qerrLostSync, 0, 0, 117},  // the delay is longer than the timeout
-          {take, 4, 0, 4, 2, 121},
-          {requeue, 0, 0, 0, 0, 121},
-          {take, 4, 0, 5, 0, 125}},
+          {take, 3, qerrLostSync, 0, 0, 117},  // the delay is longer than the timeout: the frame goes on
+          {take, 4, 0, 4, 2, 118},             // begun at 114, by the take before
+          {requeue, 0, 0, 0, 0, 118},
+          {take, 0, qerrLostSync, 0, 0, 118},  // a take of timeout 0 begins the next
+          {wait, 3, 0, 0, 0, 121},
+          {take, 0, qerrLostSync, 0, 0, 121},
+          {take, 4, 0, 5, 0, 122}},
          5},
         {"all dropped",
          "drop=1-9223372036854775807",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -110,6 +111,53 @@ TEST(TwoCameraSessions, EachCountsItsOwnCamerasLostFramesAndItsOwnRingsDrops) {
     EXPECT_EQ(closeCameraSession(slow, captureSink), 0);
     EXPECT_EQ(QCamSim_CallCount("open"), QCamSim_CallCount("close"));
     EXPECT_EQ(QCamSim_CallCount("start"), QCamSim_CallCount("stop"));
+}
+
+// A camera at 400 frames a second beside one at 100, both streaming for a second: waiting for its next
+// frame, neither camera's take keeps the driver from the other, so that the fast one takes its frames
+// at its own rate and loses none to the slow one's waits. The bounds leave room for a busy machine.
+TEST(TwoCameraSessions, AFastCameraBesideASlowOneTakesEveryFrameAtItsOwnRate) {
+    // Without drops; the driver another test loaded takes the settings anew.
+    constexpr char settings[] = "cameras=2;width=64;height=8;bits=8";
+    setenv("QCAM_SIM", settings, 1);
+    QCamSim_Configure(settings);
+    GrabFrontEnd frontEnd{};
+    frontEnd.sink = captureSink;
+    frontEnd.allocZeroed = allocZeroed;
+    frontEnd.fail = failKeeping;
+    frontEnd.acceptLoadedDriver = true;
+    CameraSession *fast = openAt(&frontEnd, 0, "AcquisitionFrameRate=400");
+    CameraSession *slow = openAt(&frontEnd, 1, "AcquisitionFrameRate=100");
+    ASSERT_TRUE(fast != nullptr && slow != nullptr);
+    SessionStreamOptions ring{};
+    ring.ringFrames = sessionRingMostFrames;
+    SessionFailure failure{};
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(startCameraSessionStream(fast, &ring, &failure)) << failure.text;
+    ASSERT_TRUE(startCameraSessionStream(slow, &ring, &failure)) << failure.text;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    SessionStreamState fastState{};
+    SessionStreamState slowState{};
+    ASSERT_TRUE(stopCameraSessionStream(fast, &fastState));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(stopCameraSessionStream(slow, &slowState));
+    printf("%.2f s: the camera at 400/s delivered %llu (%.0f/s), lost %llu; the one at 100/s delivered %llu, lost %llu\n",
+           seconds, static_cast<unsigned long long>(fastState.delivered), fastState.delivered / seconds,
+           static_cast<unsigned long long>(fastState.lostByCamera),
+           static_cast<unsigned long long>(slowState.delivered), static_cast<unsigned long long>(slowState.lostByCamera));
+
+    EXPECT_EQ(fastState.end, streamRanToEnd);
+    EXPECT_EQ(slowState.end, streamRanToEnd);
+    const double fastExpected = 400 * seconds;
+    EXPECT_GE(static_cast<double>(fastState.delivered), 0.9 * fastExpected);
+    EXPECT_LE(static_cast<double>(fastState.lostByCamera), 0.05 * fastExpected);
+    EXPECT_GE(static_cast<double>(slowState.delivered), 0.9 * 100 * seconds);
+    EXPECT_LE(static_cast<double>(slowState.lostByCamera), 0.05 * 100 * seconds);
+    EXPECT_EQ(fastState.droppedByRing + slowState.droppedByRing, 0u);
+
+    EXPECT_EQ(closeCameraSession(fast, captureSink), 0);
+    EXPECT_EQ(closeCameraSession(slow, captureSink), 0);
+    EXPECT_EQ(QCamSim_CallCount("open"), QCamSim_CallCount("close"));
 }
 
 }  // namespace

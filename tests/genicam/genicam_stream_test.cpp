@@ -128,12 +128,26 @@ struct Taken {
     double longestTake = 0;
 };
 
-Taken takeFrames(QCam_Handle handle, int count, uint32_t timeoutMs) {
+// A take as the core makes one: takes of timeout 0, a millisecond apart, until a frame comes, the
+// take fails otherwise, or timeoutMs has passed in all.
+QCam_Err takeLooking(QCam_Handle handle, uint32_t timeoutMs, StreamFrame *frame) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        QCam_Err answer = TavikDriver_StreamTake(handle, 0, frame);
+        if (answer != qerrLostSync || std::chrono::steady_clock::now() >= deadline) {
+            return answer;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+Taken takeFrames(QCam_Handle handle, int count, uint32_t timeoutMs, bool looking = false) {
     Taken taken;
     for (int k = 0; k < count; ++k) {
         StreamFrame frame{};
         auto start = std::chrono::steady_clock::now();
-        QCam_Err answer = TavikDriver_StreamTake(handle, timeoutMs, &frame);
+        QCam_Err answer = looking ? takeLooking(handle, timeoutMs, &frame)
+                                  : TavikDriver_StreamTake(handle, timeoutMs, &frame);
         double seconds = secondsSince(start);
         taken.longestTake = seconds > taken.longestTake ? seconds : taken.longestTake;
         taken.answers.push_back(answer);
@@ -326,8 +340,19 @@ TEST(GenicamStreamLossy, EveryFrameIsWholeOrLostSync) {
 // The fake camera frozen (SIGSTOP) for 1 s, less than the takes' 2.5 s, while it streams at 50 a
 // second: no take fails, the frames go on in the same stream and those after the stall are whole.
 // The fake camera makes no frames while frozen, so its ids go on without a gap; each frame's
-// lostBefore is its gap all the same.
+// lostBefore is its gap all the same. So too with takes of timeout 0 in a loop, as the core makes them.
+// (Each case is a process of its own, the driver loaded once in it.)
+void stallOnce(bool looking);
+
 TEST(GenicamStream, AStallShorterThanTheTimeoutIsNoCameraGone) {
+    stallOnce(false);
+}
+
+TEST(GenicamStream, AStallShorterThanTheTimeoutIsNoCameraGoneToTakesOfTimeoutZero) {
+    stallOnce(true);
+}
+
+void stallOnce(bool looking) {
     OpenCamera camera;
     ASSERT_NO_FATAL_FAILURE(openCamera("AcquisitionFrameRate=50", &camera));
     int pid = fakeCameraPid();
@@ -340,7 +365,7 @@ TEST(GenicamStream, AStallShorterThanTheTimeoutIsNoCameraGone) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         kill(pid, SIGCONT);
     });
-    Taken taken = takeFrames(camera.handle, 150, 2500);
+    Taken taken = takeFrames(camera.handle, 150, 2500, looking);
     freezer.join();
     EXPECT_EQ(TavikDriver_StreamStop(camera.handle), qerrSuccess);
     EXPECT_EQ(QCam_CloseCamera(camera.handle), qerrSuccess);
@@ -411,6 +436,41 @@ TEST(GenicamStream, ACameraSilentThroughATakeIsGone) {
     EXPECT_EQ(heldNow(), camera.before);
     printf("camera frozen: the take of 1.5 s answered %d after %.2f s, the next %.3f s\n", answer, takeSeconds,
            laterSeconds);
+}
+
+// The fake camera frozen while the core's takes of timeout 0 look for its frames a millisecond apart:
+// the stream's own count of unanswered questions, one each half second from half a second after the
+// last frame, finds it gone by the third, not at the first take after the first question.
+TEST(GenicamStream, ACameraSilentThroughTakesOfTimeoutZeroIsGone) {
+    OpenCamera camera;
+    ASSERT_NO_FATAL_FAILURE(openCamera("AcquisitionFrameRate=50", &camera));
+    int pid = fakeCameraPid();
+    ASSERT_GT(pid, 0);
+    Buffers buffers(4, camera.imageSize);
+    ASSERT_NO_FATAL_FAILURE(startStream(camera, buffers));
+    ASSERT_EQ(takeFrames(camera.handle, 10, 2000, true).frames.size(), 10u);
+    struct Frozen {
+        int pid;
+        ~Frozen() { kill(pid, SIGCONT); }
+    } frozen{pid};
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    auto start = std::chrono::steady_clock::now();
+    StreamFrame frame{};
+    QCam_Err answer = qerrSuccess;
+    // Frames sent before the freeze may still be in the stream: those come first.
+    for (int k = 0; k < 8 && (answer = takeLooking(camera.handle, 5000, &frame)) == qerrSuccess; ++k) {
+        EXPECT_EQ(TavikDriver_StreamQueue(camera.handle, frame.frame.pBuffer), qerrSuccess);
+    }
+    double goneSeconds = secondsSince(start);
+    EXPECT_EQ(answer, qerrUnplugged);
+    EXPECT_GE(goneSeconds, 1.4);
+    EXPECT_LT(goneSeconds, 3.0);
+    kill(pid, SIGCONT);
+    EXPECT_EQ(TavikDriver_StreamTake(camera.handle, 0, &frame), qerrUnplugged);
+    EXPECT_EQ(TavikDriver_StreamStop(camera.handle), qerrUnplugged);
+    EXPECT_EQ(QCam_CloseCamera(camera.handle), qerrSuccess);
+    EXPECT_EQ(heldNow(), camera.before);
+    printf("camera frozen under takes of timeout 0: gone after %.2f s\n", goneSeconds);
 }
 
 // The fake camera stopped 1 s into a stream: the take answers qerrUnplugged soon after it has gone,
