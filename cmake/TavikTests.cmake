@@ -76,10 +76,13 @@ function(tavik_add_octave_test name)
   endif()
 
   # The checking build's plug-in needs the sanitizer runtimes loaded ahead of the uninstrumented host.
+  # Octave's own allocations kept to its exit are suppressed by name, which needs the whole stack of
+  # each (the fast unwinder stops at the host's first frame without a frame pointer).
   if(TAVIK_SANITIZE)
     tavik_sanitizer_preload(preload)
     list(APPEND arg_ENVIRONMENT_MODIFICATION
          "LD_PRELOAD=set:${preload}"
+         "ASAN_OPTIONS=set:fast_unwind_on_malloc=0"
          "LSAN_OPTIONS=set:suppressions=${CMAKE_SOURCE_DIR}/tests/octave/octave-host.supp:print_suppressions=0"
          "UBSAN_OPTIONS=set:halt_on_error=1:print_stacktrace=1")
   endif()
